@@ -1,0 +1,59 @@
+#include "platform/clock/clock.h"
+
+#include <QCoro/QCoroSignal>
+#include <QTimer>
+
+namespace {
+
+class RealClockTimer final : public ClockTimer
+{
+public:
+    RealClockTimer()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, &ClockTimer::timeout);
+    }
+    void start(std::chrono::milliseconds interval) override { m_timer.start(interval); }
+    void stop() override { m_timer.stop(); }
+    bool isActive() const override { return m_timer.isActive(); }
+    void setSingleShot(bool singleShot) override { m_timer.setSingleShot(singleShot); }
+
+private:
+    QTimer m_timer;
+};
+
+std::shared_ptr<Clock> &processClock()
+{
+    static std::shared_ptr<Clock> instance = std::make_shared<RealClock>();
+    return instance;
+}
+
+} // namespace
+
+QCoro::Task<void> Clock::sleep(std::chrono::milliseconds duration)
+{
+    auto timer = createTimer();
+    timer->setSingleShot(true);
+    timer->start(duration);
+    co_await qCoro(timer.get(), &ClockTimer::timeout);
+}
+
+QDateTime RealClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+std::unique_ptr<ClockTimer> RealClock::createTimer()
+{
+    return std::make_unique<RealClockTimer>();
+}
+
+Clock &clock()
+{
+    return *processClock();
+}
+
+void setClock(std::shared_ptr<Clock> clock)
+{
+    processClock() = std::move(clock);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QVariantMap>
+
+// Native side of the per-user preference store. Values are QString, qint64, bool or QStringList.
+// Every call may fail by throwing std::exception; writes are applied in the order issued.
+class PreferencesPlugin
+{
+public:
+    virtual ~PreferencesPlugin() = default;
+
+    virtual QCoro::Task<QVariantMap> loadAll() = 0;
+    virtual QCoro::Task<void> write(QString key, QVariant value) = 0;
+    virtual QCoro::Task<void> remove(QString key) = 0;
+    virtual QCoro::Task<void> clear() = 0;
+};

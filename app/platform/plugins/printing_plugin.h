@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+struct PrinterInfo
+{
+    QString url;  // the queue's "printer-uri-supported"
+    QString name; // the queue's name
+};
+
+enum class PageOrientation { Portrait, Landscape };
+
+struct PrintJobRequest
+{
+    QString printerUrl;
+    QByteArray pdf;
+    QString jobName = QStringLiteral("Document");
+    QString media = QStringLiteral("iso_a4_210x297mm");
+    PageOrientation orientation = PageOrientation::Portrait;
+};
+
+struct PrintJob
+{
+    QString printerUrl;
+    int id = 0;
+};
+
+enum class PrintJobState { Pending, Held, Processing, Stopped, Canceled, Aborted, Completed };
+
+struct PrintJobStatus
+{
+    PrintJobState state = PrintJobState::Pending;
+    // The destination's own view: stopped/paused/unreachable printers and their message.
+    bool printerAccepting = true;
+    bool printerStopped = false;
+    QString printerStateMessage;
+    QString printerStateReasons;
+};
+
+// The print system. Submitting hands the PDF bytes over as they are (no dialog, no scaling);
+// the caller decides how long to wait for the job and whether to cancel it.
+class PrintingPlugin
+{
+public:
+    virtual ~PrintingPlugin() = default;
+
+    virtual QCoro::Task<QList<PrinterInfo>> listPrinters() = 0;
+    virtual QCoro::Task<PrintJob> submit(PrintJobRequest request) = 0;
+    virtual QCoro::Task<PrintJobStatus> status(PrintJob job) = 0;
+    virtual QCoro::Task<void> cancel(PrintJob job) = 0;
+};
