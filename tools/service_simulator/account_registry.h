@@ -1,0 +1,34 @@
+#pragma once
+
+// The accounts the simulated service accepts and the bearer tokens it has issued.
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+struct SimulatedAccount
+{
+    QString companyId; // the form field "trazely_id"
+    QString userId;
+    QString password;
+};
+
+class AccountRegistry final
+{
+public:
+    // An account with the same company and user ids replaces the earlier one.
+    void addAccount(const SimulatedAccount &account);
+    QList<SimulatedAccount> accounts() const { return m_accounts; }
+    bool accepts(const QString &companyId, const QString &userId, const QString &password) const;
+
+    // A fresh random token on every call.
+    QString issueToken();
+    bool isValid(const QString &token) const { return m_tokens.contains(token); }
+    bool revoke(const QString &token) { return m_tokens.remove(token); }
+    int revokeAll();
+    int activeTokenCount() const { return int(m_tokens.size()); }
+
+private:
+    QList<SimulatedAccount> m_accounts;
+    QSet<QString> m_tokens;
+};

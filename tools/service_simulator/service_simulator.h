@@ -1,0 +1,97 @@
+#pragma once
+
+// A stand-in for the fleet-management service's HTTP server, for the demo and the tests:
+// login, latest services and report PDFs on 127.0.0.1, with faults on demand, a log of the
+// requests it received and a control interface (this C++ API, and the same over HTTP under
+// "/_control/"). Everything runs on the thread that owns it; it needs a QGuiApplication.
+
+#include "account_registry.h"
+#include "demo_data.h"
+#include "fault_plan.h"
+#include "http_server.h"
+#include "recorded_request.h"
+#include "simulated_report.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+
+class ControlApi;
+
+class ServiceSimulator final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ServiceSimulator(QObject *parent = nullptr);
+    ~ServiceSimulator() override;
+
+    // Listens on 127.0.0.1; port 0 takes a free one.
+    bool listen(quint16 port = 0);
+    void close();
+    QString errorString() const { return m_server.errorString(); }
+    quint16 port() const { return m_server.port(); }
+    // "http://127.0.0.1:PORT", the address the station's API paths are appended to.
+    QUrl baseUrl() const;
+
+    void addAccount(const SimulatedAccount &account);
+    QList<SimulatedAccount> accounts() const { return m_accounts.accounts(); }
+    // A token that the latest-services and PDF calls accept, as a login would issue it.
+    QString issueToken() { return m_accounts.issueToken(); }
+    bool revokeToken(const QString &token) { return m_accounts.revoke(token); }
+    int revokeAllTokens() { return m_accounts.revokeAll(); }
+    int activeTokenCount() const { return m_accounts.activeTokenCount(); }
+
+    // Stores a report and returns it as stored. Missing parts are filled in: the id with the next
+    // number, the end with now, the car number and driver with demo data, the duration from
+    // start and end (or a random trip), the start from end and duration. A report with the id of
+    // a stored one replaces it.
+    SimulatedReport addReport(SimulatedReport report);
+    QList<SimulatedReport> reports() const { return m_reports; }
+    // The report as the latest-services call lists it.
+    QJsonObject reportJson(const SimulatedReport &report) const;
+
+    // The size every PDF without a size of its own is padded to; 0 turns padding off.
+    void setDefaultPdfSizeBytes(qint64 bytes) { m_defaultPdfSizeBytes = qMax<qint64>(0, bytes); }
+    qint64 defaultPdfSizeBytes() const { return m_defaultPdfSizeBytes; }
+
+    void injectFault(SimulatedRoute route, const Fault &fault) { m_faults.add(route, fault); }
+
+    QList<RecordedRequest> requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+
+    // Completes a new service with demo data every interval.
+    void startDemo(std::chrono::milliseconds interval);
+    void stopDemo() { m_demoTimer.stop(); }
+    bool isDemoRunning() const { return m_demoTimer.isActive(); }
+    std::chrono::milliseconds demoInterval() const { return m_demoTimer.intervalAsDuration(); }
+
+    // Forgets reports, tokens, armed faults, the request log and the default PDF size. Accounts
+    // and the demo stay; report numbers keep counting, so no id is ever given out twice.
+    void reset();
+
+signals:
+    void requestRecorded(const RecordedRequest &request);
+    void reportAdded(const SimulatedReport &report);
+
+private:
+    HttpAnswer handle(const HttpRequest &request);
+    HttpResponse answer(const HttpRequest &request, std::optional<SimulatedRoute> route);
+    HttpResponse login(const HttpRequest &request);
+    HttpResponse latestServices(const HttpRequest &request) const;
+    HttpResponse reportPdf(const HttpRequest &request) const;
+    bool isAuthorised(const HttpRequest &request) const;
+
+    HttpServer m_server;
+    std::unique_ptr<ControlApi> m_control;
+    AccountRegistry m_accounts;
+    FaultPlan m_faults;
+    QList<SimulatedReport> m_reports;
+    QList<RecordedRequest> m_requests;
+    DemoData m_demoData;
+    QTimer m_demoTimer;
+    qint64 m_defaultPdfSizeBytes = 0;
+    int m_nextReportNumber = 1001;
+};
