@@ -48,7 +48,7 @@ std::unique_ptr<ClockTimer> RealClock::createTimer()
     return std::make_unique<RealClockTimer>();
 }
 
-Clock &clock()
+Clock &appClock()
 {
     return *processClock();
 }

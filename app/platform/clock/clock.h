@@ -46,5 +46,5 @@ public:
 };
 
 // The clock of the process; the real one unless a test installed another.
-Clock &clock();
+Clock &appClock();
 void setClock(std::shared_ptr<Clock> clock);

@@ -14,6 +14,12 @@ PluginRegistrar PluginRegistry::registrarFor(const QString &pluginName)
 
 void PluginRegistry::clear()
 {
+    m_hostView = nullptr;
     m_names.clear();
     m_facilities.clear();
+}
+
+QWidget *PluginRegistrar::view() const
+{
+    return m_registry->hostView();
 }

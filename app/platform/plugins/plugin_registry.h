@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 class PluginRegistry;
+class QWidget;
 
 // What one plug-in is handed when it registers: it provides its facilities under its own name.
 class PluginRegistrar final
@@ -22,6 +23,8 @@ public:
 
     template <class Interface> void provide(std::shared_ptr<Interface> implementation);
     const QString &pluginName() const { return m_pluginName; }
+    // The view the plug-ins serve (the host window's content), when there is one.
+    QWidget *view() const;
 
 private:
     PluginRegistry *m_registry;
@@ -71,7 +74,11 @@ public:
 
     void clear();
 
+    void setHostView(QWidget *view) { m_hostView = view; }
+    QWidget *hostView() const { return m_hostView; }
+
 private:
+    QWidget *m_hostView = nullptr;
     QStringList m_names;
     std::unordered_map<std::type_index, std::any> m_facilities;
 };

@@ -38,6 +38,7 @@ struct PrintJobStatus
     bool printerStopped = false;
     QString printerStateMessage;
     QString printerStateReasons;
+    QString jobStateReasons; // e.g. "job-printing", "printer-stopped"; comma-separated
 };
 
 // The print system. Submitting hands the PDF bytes over as they are (no dialog, no scaling);

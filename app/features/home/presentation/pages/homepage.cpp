@@ -1,0 +1,6 @@
+#include "features/home/presentation/pages/homepage.h"
+
+HomePage::HomePage(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("homePage"));
+}

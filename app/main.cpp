@@ -1,0 +1,38 @@
+#include "main.h"
+
+#include "my_app.h"
+#include "platform/async/unawaited.h"
+#include "platform/config/dot_env.h"
+#include "platform/l10n/localization.h"
+#include "platform/plugins/package_info_plugin.h"
+#include "platform/plugins/plugin_registry.h"
+#include "platform/plugins/window_plugin.h"
+#include "startup/error_reporting_startup.h"
+
+#include <QApplication>
+
+QCoro::Task<void> app::main()
+{
+    // 1. The toolkit binding: the host created the application object already.
+    Q_ASSERT(QApplication::instance());
+
+    // 2. Localisation, with the remembered locale.
+    co_await Localization::instance().initialize();
+
+    // 3. The packaged configuration; a missing or empty file stops start-up here.
+    DotEnv::instance().load();
+
+    // 4. Version data for the error-reporting options.
+    const PackageInfo package = co_await plugin<PackageInfoPlugin>().packageInfo();
+
+    // 5. Window title and minimum size, not waited for.
+    auto &window = plugin<WindowPlugin>();
+    unawaited(window.setTitle(QStringLiteral("TARV Printer")), "setting the window title");
+    unawaited(window.setMinimumSize(QSize(800, 550)), "setting the minimum window size");
+
+    // 6. Error reporting.
+    co_await startErrorReporting(package);
+
+    // 7. The root view.
+    window.showRootView(new AppRoot());
+}

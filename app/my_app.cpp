@@ -1,0 +1,60 @@
+#include "my_app.h"
+
+#include "features/authentication/presentation/pages/auth_check_page.h"
+#include "navigation_service.h"
+#include "platform/cells/cells.h"
+#include "platform/navigation/notice_host.h"
+#include "routing/app_router.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+MyApp::MyApp(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("myApp"));
+    applyTheme();
+    Ref ref(CellContainer::current());
+    auto router = ref.read(appRouterProvider);
+    m_navigator = new Navigator(
+        [router](const RouteSettings &settings) { return router->getRoute(settings); },
+        new AuthCheckPage(), this);
+    NavigationService::navigatorKey.attach(m_navigator);
+    m_noticeHost = new NoticeHost(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_navigator, 1);
+    layout->addWidget(m_noticeHost);
+}
+
+void MyApp::applyTheme()
+{
+    QPalette palette = QApplication::palette();
+    const QColor primary(0x00, 0x97, 0xE0);
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Button, Qt::white);
+    palette.setColor(QPalette::Highlight, primary);
+    QApplication::setPalette(palette);
+    QFont font = QApplication::font();
+    font.setFamilies({QStringLiteral("Noto Sans CJK JP"), font.family()});
+    QApplication::setFont(font);
+    setAutoFillBackground(true);
+}
+
+AppRoot::AppRoot(QWidget *parent) : QWidget(parent), m_container(new CellContainer())
+{
+    setObjectName(QStringLiteral("appRoot"));
+    m_app = new MyApp(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_app);
+}
+
+AppRoot::~AppRoot()
+{
+    // Views go before the cells they observe.
+    delete m_app;
+    delete m_container;
+}

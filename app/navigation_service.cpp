@@ -1,0 +1,3 @@
+#include "navigation_service.h"
+
+NavigatorKey NavigationService::navigatorKey;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+class ConfigFileNotFoundError final : public std::runtime_error
+{
+public:
+    explicit ConfigFileNotFoundError(const QString &name)
+        : std::runtime_error(QString(QStringLiteral("Configuration file not found: ") + name).toStdString())
+    {
+    }
+};
+
+class ConfigFileEmptyError final : public std::runtime_error
+{
+public:
+    explicit ConfigFileEmptyError(const QString &name)
+        : std::runtime_error(QString(QStringLiteral("Configuration file is empty: ") + name).toStdString())
+    {
+    }
+};
+
+class ConfigNotInitializedError final : public std::logic_error
+{
+public:
+    ConfigNotInitializedError()
+        : std::logic_error("The configuration was read before it was loaded")
+    {
+    }
+};
+
+// The packaged configuration: KEY=VALUE lines, loaded once at start-up and never changed.
+class DotEnv final
+{
+public:
+    static DotEnv &instance();
+
+    // Loads the packaged file (the resource ":/.env" unless another name is given).
+    void load(const QString &fileName = QStringLiteral(":/.env"));
+    void loadFromText(const QString &text, const QString &name = QStringLiteral(".env"));
+    bool isInitialized() const { return m_initialized; }
+    // Forgets everything (tests load several configurations in one process).
+    void clear();
+
+    std::optional<QString> get(const QString &key) const;
+    QString value(const QString &key, const QString &fallback = {}) const;
+
+    static QHash<QString, QString> parse(const QString &text);
+
+private:
+    QHash<QString, QString> m_values;
+    bool m_initialized = false;
+};

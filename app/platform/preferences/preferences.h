@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+#include <stdexcept>
+
+class PreferencesPlugin;
+
+class PreferenceTypeError final : public std::runtime_error
+{
+public:
+    PreferenceTypeError(const QString &key, const char *expected);
+};
+
+// The per-user preference store: an in-memory copy loaded on first use, so reads are immediate
+// and writes are seen at once; the plug-in persists the writes in the order they were issued.
+class Preferences final
+{
+public:
+    // The store of the process, on the registered preference plug-in.
+    static Preferences &instance();
+    explicit Preferences(PreferencesPlugin &plugin) : m_plugin(&plugin) {}
+
+    QCoro::Task<std::optional<QString>> getString(QString key);
+    QCoro::Task<std::optional<qint64>> getInt(QString key);
+    QCoro::Task<std::optional<bool>> getBool(QString key);
+    QCoro::Task<std::optional<QStringList>> getStringList(QString key);
+    QCoro::Task<bool> containsKey(QString key);
+
+    QCoro::Task<void> setString(QString key, QString value);
+    QCoro::Task<void> setInt(QString key, qint64 value);
+    QCoro::Task<void> setBool(QString key, bool value);
+    QCoro::Task<void> setStringList(QString key, QStringList value);
+    QCoro::Task<void> remove(QString key);
+    QCoro::Task<void> clear();
+    // Drops the in-memory copy; the next read loads the stored values again.
+    QCoro::Task<void> reload();
+
+    // Forgets the process-wide store (tests that register another plug-in).
+    static void resetInstance();
+
+private:
+    QCoro::Task<QVariant> lookup(QString key);
+    QCoro::Task<void> write(QString key, QVariant value);
+
+    PreferencesPlugin *m_plugin;
+    std::optional<QVariantMap> m_cache;
+};

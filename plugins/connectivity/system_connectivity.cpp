@@ -1,0 +1,70 @@
+#include "system_connectivity.h"
+
+#include "connectivity_registration.h"
+
+#include "platform/plugins/plugin_registry.h"
+
+#include <QCoro/QCoroFuture>
+#include <QHostInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+QList<ConnectionKind> SystemConnectivity::kindsOf(const QList<QNetworkInterface> &interfaces)
+{
+    QList<ConnectionKind> kinds;
+    const auto add = [&kinds](ConnectionKind kind) {
+        if (!kinds.contains(kind))
+            kinds.append(kind);
+    };
+    for (const auto &interface : interfaces) {
+        const auto flags = interface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
+            || flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        if (flags.testFlag(QNetworkInterface::IsPointToPoint)) {
+            add(ConnectionKind::Vpn);
+            continue;
+        }
+        switch (interface.type()) {
+        case QNetworkInterface::Ethernet:
+            add(ConnectionKind::Ethernet);
+            break;
+        case QNetworkInterface::Wifi:
+            add(ConnectionKind::Wifi);
+            break;
+        case QNetworkInterface::Phonet:
+        case QNetworkInterface::Ieee802154:
+        case QNetworkInterface::SixLoWPAN:
+            add(ConnectionKind::Mobile);
+            break;
+        case QNetworkInterface::Virtual:
+            add(ConnectionKind::Other);
+            break;
+        default:
+            add(ConnectionKind::Other);
+            break;
+        }
+    }
+    if (kinds.isEmpty())
+        kinds.append(ConnectionKind::None);
+    return kinds;
+}
+
+QCoro::Task<QList<ConnectionKind>> SystemConnectivity::connectionKinds()
+{
+    co_return kindsOf(QNetworkInterface::allInterfaces());
+}
+
+QCoro::Task<QList<QHostAddress>> SystemConnectivity::lookup(QString hostName)
+{
+    // The system resolver blocks: it runs on a worker and the answer comes back here.
+    const QHostInfo info =
+        co_await QtConcurrent::run([hostName] { return QHostInfo::fromName(hostName); });
+    if (info.error() != QHostInfo::NoError)
+        co_return QList<QHostAddress>();
+    co_return info.addresses();
+}
+
+void registerConnectivityPlugin(PluginRegistrar &registrar)
+{
+    registrar.provide<ConnectivityPlugin>(std::make_shared<SystemConnectivity>());
+}

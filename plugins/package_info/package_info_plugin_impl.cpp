@@ -1,0 +1,23 @@
+#include "package_info_registration.h"
+
+#include "platform/plugins/package_info_plugin.h"
+#include "platform/plugins/plugin_registry.h"
+
+namespace {
+
+class BuildPackageInfo final : public PackageInfoPlugin
+{
+public:
+    QCoro::Task<PackageInfo> packageInfo() override
+    {
+        co_return PackageInfo{QStringLiteral("TARV Printer"), QStringLiteral(TARV_VERSION),
+                              QStringLiteral(TARV_BUILD_NUMBER)};
+    }
+};
+
+} // namespace
+
+void registerPackageInfoPlugin(PluginRegistrar &registrar)
+{
+    registrar.provide<PackageInfoPlugin>(std::make_shared<BuildPackageInfo>());
+}

@@ -1,0 +1,106 @@
+#include "settings_preferences.h"
+
+#include "preferences_registration.h"
+
+#include "platform/plugins/plugin_registry.h"
+
+#include <stdexcept>
+
+namespace {
+const QString intTag = QStringLiteral("int:");
+const QString boolTag = QStringLiteral("bool:");
+const QString textTag = QStringLiteral("text:");
+const QString group = QStringLiteral("preferences");
+} // namespace
+
+SettingsPreferences::SettingsPreferences()
+    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                             QStringLiteral("TARV"), QStringLiteral("TARV Printer")))
+{
+}
+
+SettingsPreferences::SettingsPreferences(const QString &iniPath)
+    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+{
+}
+
+QVariant SettingsPreferences::encode(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QString(boolTag + (value.toBool() ? QStringLiteral("true") : QStringLiteral("false")));
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return QString(intTag + QString::number(value.toLongLong()));
+    case QMetaType::QString:
+        return QString(textTag + value.toString());
+    case QMetaType::QStringList:
+        return value;
+    default:
+        throw std::invalid_argument("A preference value must be a text, a whole number, a bool "
+                                    "or a list of texts");
+    }
+}
+
+QVariant SettingsPreferences::decode(const QVariant &stored)
+{
+    if (stored.typeId() == QMetaType::QStringList)
+        return stored;
+    const QString text = stored.toString();
+    if (text.startsWith(textTag))
+        return text.mid(textTag.size());
+    if (text.startsWith(boolTag))
+        return text.mid(boolTag.size()) == QLatin1String("true");
+    if (text.startsWith(intTag)) {
+        bool ok = false;
+        const qint64 number = text.mid(intTag.size()).toLongLong(&ok);
+        return ok ? QVariant(number) : QVariant(text);
+    }
+    return stored; // written by someone else: kept as it is
+}
+
+QCoro::Task<QVariantMap> SettingsPreferences::loadAll()
+{
+    m_settings->sync();
+    if (m_settings->status() == QSettings::FormatError)
+        throw std::runtime_error("The preference file is damaged: " + m_settings->fileName().toStdString());
+    QVariantMap values;
+    m_settings->beginGroup(group);
+    for (const auto &key : m_settings->childKeys())
+        values.insert(key, decode(m_settings->value(key)));
+    m_settings->endGroup();
+    co_return values;
+}
+
+QCoro::Task<void> SettingsPreferences::write(QString key, QVariant value)
+{
+    m_settings->setValue(group + u'/' + key, encode(value));
+    flush();
+    co_return;
+}
+
+QCoro::Task<void> SettingsPreferences::remove(QString key)
+{
+    m_settings->remove(group + u'/' + key);
+    flush();
+    co_return;
+}
+
+QCoro::Task<void> SettingsPreferences::clear()
+{
+    m_settings->remove(group);
+    flush();
+    co_return;
+}
+
+void SettingsPreferences::flush()
+{
+    m_settings->sync();
+    if (m_settings->status() != QSettings::NoError)
+        throw std::runtime_error("Cannot write the preference file " + m_settings->fileName().toStdString());
+}
+
+void registerPreferencesPlugin(PluginRegistrar &registrar)
+{
+    registrar.provide<PreferencesPlugin>(std::make_shared<SettingsPreferences>());
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/plugins/preferences_plugin.h"
+
+#include <QSettings>
+
+#include <memory>
+
+// Preferences kept by QSettings. Each write is flushed at once through QSettings' atomic
+// save (a new file renamed over the old), so a crash between writes never leaves a torn file.
+// Formats without types (ini) keep the type of whole numbers and bools in a tag of our own.
+class SettingsPreferences final : public PreferencesPlugin
+{
+public:
+    SettingsPreferences();                               // the user's own store
+    explicit SettingsPreferences(const QString &iniPath); // a given file (tests)
+
+    QCoro::Task<QVariantMap> loadAll() override;
+    QCoro::Task<void> write(QString key, QVariant value) override;
+    QCoro::Task<void> remove(QString key) override;
+    QCoro::Task<void> clear() override;
+
+    static QVariant encode(const QVariant &value);
+    static QVariant decode(const QVariant &stored);
+
+private:
+    void flush();
+
+    std::unique_ptr<QSettings> m_settings;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/plugins/package_info_plugin.h"
+#include "platform/plugins/preferences_plugin.h"
+#include "platform/plugins/window_plugin.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+// An in-memory preference store that remembers the order of writes and can be made to fail.
+class FakePreferences final : public PreferencesPlugin
+{
+public:
+    QCoro::Task<QVariantMap> loadAll() override;
+    QCoro::Task<void> write(QString key, QVariant value) override;
+    QCoro::Task<void> remove(QString key) override;
+    QCoro::Task<void> clear() override;
+
+    QVariantMap stored;
+    QStringList operations; // "write key", "remove key", "clear"
+    bool failWrites = false;
+    int loads = 0;
+};
+
+class FakePackageInfo final : public PackageInfoPlugin
+{
+public:
+    QCoro::Task<PackageInfo> packageInfo() override { co_return info; }
+    PackageInfo info{QStringLiteral("TARV Printer"), QStringLiteral("1.4.2"), QStringLiteral("17")};
+};
+
+class FakeWindow final : public WindowPlugin
+{
+public:
+    QCoro::Task<void> setTitle(QString title) override;
+    QCoro::Task<void> setMinimumSize(QSize size) override;
+    void showRootView(QWidget *view) override;
+
+    QString title;
+    QSize minimumSize;
+    QPointer<QWidget> rootView;
+};

@@ -1,0 +1,88 @@
+#include "platform/preferences/preferences.h"
+#include "settings_preferences.h"
+
+#include "await_outcome.h"
+#include "fake_plugins.h"
+
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class PreferencesTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void typedValuesSurviveARestart()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.ini");
+        {
+            SettingsPreferences plugin(path);
+            Preferences store(plugin);
+            QCoro::waitFor(store.setString("printer_margin_top_key", "5"));
+            QCoro::waitFor(store.setString("tricky", "@bool:true, a,b"));
+            QCoro::waitFor(store.setInt("report_type_index", 1));
+            QCoro::waitFor(store.setBool("is_authenticated", true));
+            QCoro::waitFor(store.setStringList("user_info_list", {"c-1", "ユーザー"}));
+        }
+        SettingsPreferences plugin(path);
+        Preferences store(plugin);
+        QCOMPARE(QCoro::waitFor(store.getString("printer_margin_top_key")), QStringLiteral("5"));
+        QCOMPARE(QCoro::waitFor(store.getString("tricky")), QStringLiteral("@bool:true, a,b"));
+        QCOMPARE(QCoro::waitFor(store.getInt("report_type_index")), 1);
+        QCOMPARE(QCoro::waitFor(store.getBool("is_authenticated")), true);
+        QCOMPARE(QCoro::waitFor(store.getStringList("user_info_list")),
+                 (QStringList{"c-1", "ユーザー"}));
+        QCOMPARE(QCoro::waitFor(store.getString("absent")), std::nullopt);
+    }
+
+    void valueOfAnotherTypeIsAnError()
+    {
+        FakePreferences plugin;
+        Preferences store(plugin);
+        QCoro::waitFor(store.setString("is_authenticated", "yes"));
+        const auto asBool = awaitOutcome(store.getBool("is_authenticated"));
+        QCOMPARE(asBool.error, QStringLiteral("The stored value of \"is_authenticated\" is not a bool"));
+        QCoro::waitFor(store.setBool("flag", true));
+        QVERIFY(awaitOutcome(store.getString("flag")).failed());
+    }
+
+    void writesAreSeenAtOnceAndPersistedInOrder()
+    {
+        FakePreferences plugin;
+        Preferences store(plugin);
+        auto first = store.setString("a", "1");
+        auto second = store.remove("a");
+        auto third = store.setBool("b", true);
+        QCOMPARE(QCoro::waitFor(store.getBool("b")), true);
+        QCOMPARE(QCoro::waitFor(store.getString("a")), std::nullopt);
+        QCOMPARE(plugin.operations, (QStringList{"write a", "remove a", "write b"}));
+    }
+
+    void reloadAndClear()
+    {
+        FakePreferences plugin;
+        Preferences store(plugin);
+        QCoro::waitFor(store.setString("a", "1"));
+        plugin.stored.insert("outside", QStringLiteral("written elsewhere"));
+        QCOMPARE(QCoro::waitFor(store.getString("outside")), std::nullopt);
+        QCoro::waitFor(store.reload());
+        QCOMPARE(QCoro::waitFor(store.getString("outside")), QStringLiteral("written elsewhere"));
+
+        QCoro::waitFor(store.clear());
+        QCOMPARE(QCoro::waitFor(store.getString("a")), std::nullopt);
+        QVERIFY(plugin.stored.isEmpty());
+    }
+
+    void failedWriteIsReportedToTheCaller()
+    {
+        FakePreferences plugin;
+        plugin.failWrites = true;
+        Preferences store(plugin);
+        QCOMPARE(awaitOutcome(store.setString("a", "1")).error, QStringLiteral("disk full"));
+    }
+};
+
+QTEST_GUILESS_MAIN(PreferencesTest)
+#include "preferences_test.moc"
