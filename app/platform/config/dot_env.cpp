@@ -50,6 +50,11 @@ QHash<QString, QString> DotEnv::parse(const QString &text)
     return values;
 }
 
+void DotEnv::load()
+{
+    load(m_packagedFileName);
+}
+
 void DotEnv::load(const QString &fileName)
 {
     QFile file(fileName);

@@ -39,8 +39,11 @@ class DotEnv final
 public:
     static DotEnv &instance();
 
-    // Loads the packaged file (the resource ":/.env" unless another name is given).
-    void load(const QString &fileName = QStringLiteral(":/.env"));
+    // Loads the packaged file (the resource ":/.env" unless another name was set).
+    void load();
+    void load(const QString &fileName);
+    // Which file load() reads; tests point it elsewhere.
+    void setPackagedFileName(const QString &fileName) { m_packagedFileName = fileName; }
     void loadFromText(const QString &text, const QString &name = QStringLiteral(".env"));
     bool isInitialized() const { return m_initialized; }
     // Forgets everything (tests load several configurations in one process).
@@ -53,5 +56,6 @@ public:
 
 private:
     QHash<QString, QString> m_values;
+    QString m_packagedFileName = QStringLiteral(":/.env");
     bool m_initialized = false;
 };

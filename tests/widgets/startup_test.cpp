@@ -1,0 +1,55 @@
+#include "main.h"
+#include "my_app.h"
+#include "navigation_service.h"
+#include "platform/config/dot_env.h"
+#include "platform/plugins/plugin_registry.h"
+
+#include "await_outcome.h"
+#include "fake_plugins.h"
+
+#include <QtTest>
+
+class StartupTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        PluginRegistry::instance().clear();
+        DotEnv::instance().clear();
+        m_window = std::make_shared<FakeWindow>();
+        PluginRegistry::instance().provide<WindowPlugin>(m_window);
+        PluginRegistry::instance().provide<PackageInfoPlugin>(std::make_shared<FakePackageInfo>());
+    }
+
+    void startUpShowsTheRootViewWithTitleAndMinimumSize()
+    {
+        const auto outcome = awaitOutcome(app::main());
+        QVERIFY2(!outcome.failed(), qPrintable(outcome.error.value_or(QString())));
+        QCOMPARE(m_window->title, QStringLiteral("TARV Printer"));
+        QCOMPARE(m_window->minimumSize, QSize(800, 550));
+        QVERIFY(m_window->rootView);
+        auto *root = qobject_cast<AppRoot *>(m_window->rootView.data());
+        QVERIFY(root);
+        QCOMPARE(root->app()->navigator()->currentPage()->objectName(), QStringLiteral("authCheckPage"));
+        QVERIFY(root->findChild<QWidget *>(QStringLiteral("loadingSplash")));
+        QCOMPARE(MyApp::title, QStringLiteral("TARV printer"));
+        delete m_window->rootView.data();
+    }
+
+    void startUpWithoutConfigurationShowsNothing()
+    {
+        DotEnv::instance().setPackagedFileName(QStringLiteral(":/missing.env"));
+        const auto outcome = awaitOutcome(app::main());
+        DotEnv::instance().setPackagedFileName(QStringLiteral(":/.env"));
+        QCOMPARE(outcome.error, QStringLiteral("Configuration file not found: :/missing.env"));
+        QVERIFY(!m_window->rootView);
+    }
+
+private:
+    std::shared_ptr<FakeWindow> m_window;
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"
