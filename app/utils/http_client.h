@@ -12,7 +12,8 @@
 #include <stdexcept>
 
 // One request as the station sends it. Header names are matched without regard to case.
-struct HttpRequest
+// (Named Api* so that nothing clashes with the HTTP records of a server in the same program.)
+struct ApiRequest
 {
     QByteArray method = "GET";
     QUrl url;
@@ -25,18 +26,24 @@ struct HttpRequest
 
     QByteArray header(const QByteArray &name) const;
     bool hasHeader(const QByteArray &name) const;
-    void setHeader(const QByteArray &name, const QByteArray &value); // replaces, any case
+    // Replaces every header of that name, in any case. A value with a line break or NUL (which
+    // would smuggle in other headers) throws std::invalid_argument naming the header, not the
+    // value.
+    void setHeader(const QByteArray &name, const QByteArray &value);
+    void removeHeader(const QByteArray &name);
 };
 
 // The answer of the server, whatever its status.
-struct HttpResponse
+struct ApiResponse
 {
     int status = 0;
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+
+    QByteArray header(const QByteArray &name) const;
 };
 
-// The request did not get an answer: refused, dropped, timed out, aborted.
+// The request did not get an answer: refused, dropped, timed out, aborted, redirected badly.
 class HttpTransportError final : public std::runtime_error
 {
 public:
@@ -55,13 +62,16 @@ private:
 class HttpClient final
 {
 public:
-    HttpClient();
-
-    QCoro::Task<HttpResponse> send(HttpRequest request);
-    QCoro::Task<HttpResponse> get(QUrl url);
+    QCoro::Task<ApiResponse> send(ApiRequest request);
+    QCoro::Task<ApiResponse> get(QUrl url);
     // Writes the standard headers into the request and hands it back.
-    QCoro::Task<HttpRequest> headersForRequest(HttpRequest request);
+    QCoro::Task<ApiRequest> headersForRequest(ApiRequest request);
 };
 
+// Whether the url has the scheme, host and port of BASE_URL: the only place the token may go.
+bool isServiceOrigin(const QUrl &url);
+
 // Sends a request as it is, with the station's time limits; shared by HttpClient and the login.
-QCoro::Task<HttpResponse> sendRequest(HttpRequest request);
+// Redirects are followed (at most a few hops, never from https to http); a hop to another origin
+// goes without "Authorization". HTTP error statuses are answers, not failures.
+QCoro::Task<ApiResponse> sendRequest(ApiRequest request);

@@ -1,0 +1,108 @@
+#include "utils/token_helper.h"
+
+#include "platform/plugins/credential_store_plugin.h"
+#include "platform/plugins/plugin_registry.h"
+#include "platform/preferences/preferences.h"
+
+#include <QDebug>
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+namespace {
+
+QString tokenKey()
+{
+    return QStringLiteral("personal_token");
+}
+
+QString authenticatedKey()
+{
+    return QStringLiteral("is_authenticated");
+}
+
+// Waits until every task has ended, then passes on the first failure.
+QCoro::Task<void> awaitAll(std::vector<QCoro::Task<void>> tasks)
+{
+    std::exception_ptr firstFailure;
+    for (auto &task : tasks) {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    }
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+}
+
+QCoro::Task<void> attemptQuietly(std::function<QCoro::Task<void>()> step)
+{
+    try {
+        co_await step();
+    } catch (...) {
+    }
+}
+
+// The store's error texts name the entry, never its secret.
+QCoro::Task<void> moveIntoProtectedStore(QString token)
+{
+    try {
+        co_await plugin<CredentialStorePlugin>().write(tokenKey(), token);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "The old token entry stays in the preference store: moving it "
+                                "into the credential store failed:"
+                             << error.what();
+        co_return;
+    }
+    try {
+        co_await Preferences::instance().remove(tokenKey());
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "The old token entry could not be removed from the preference "
+                                "store:"
+                             << error.what();
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> TokenHelper::save(QString token)
+{
+    auto &credentials = plugin<CredentialStorePlugin>();
+    auto &preferences = Preferences::instance();
+    std::vector<QCoro::Task<void>> writes;
+    writes.push_back(credentials.write(tokenKey(), token));
+    writes.push_back(preferences.setBool(authenticatedKey(), true));
+    writes.push_back(preferences.remove(tokenKey()));
+    co_await awaitAll(std::move(writes));
+}
+
+QCoro::Task<std::optional<PersonalToken>> TokenHelper::retrieve()
+{
+    std::optional<QString> token = co_await plugin<CredentialStorePlugin>().read(tokenKey());
+    if (!token) {
+        auto &preferences = Preferences::instance();
+        co_await preferences.reload();
+        token = co_await preferences.getString(tokenKey());
+        if (!token)
+            co_return std::nullopt;
+        co_await moveIntoProtectedStore(*token);
+    }
+    co_return PersonalToken::fromJson(QJsonObject{{QStringLiteral("token"), *token}});
+}
+
+QCoro::Task<bool> TokenHelper::isLoggedOn()
+{
+    co_return (co_await Preferences::instance().getBool(authenticatedKey())).value_or(false);
+}
+
+QCoro::Task<void> TokenHelper::cleanCredentials()
+{
+    auto removal =
+        attemptQuietly([] { return plugin<CredentialStorePlugin>().remove(tokenKey()); });
+    auto clearing = attemptQuietly([] { return Preferences::instance().clear(); });
+    co_await std::move(removal);
+    co_await std::move(clearing);
+}
