@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+// Which completed services a fetch asks for. Each fetch looks back 90 seconds from its start;
+// after a fetch whose answer arrived, the next one asks from 60 seconds after that fetch's
+// reference moment, so consecutive windows overlap by about 30 seconds.
+inline constexpr std::chrono::seconds fetchLookBack{90};
+inline constexpr std::chrono::seconds windowAdvance{60};
+
+QDateTime referenceMoment(const QDateTime &fetchStart);
+QDateTime windowStart(const QDateTime &reference, const std::optional<QDateTime> &lastSuccess);
+
+// Local time in ISO 8601 extended form without a zone: "2024-05-01T09:59:30.000", with three
+// more digits when the microseconds within the millisecond are not zero.
+QString datetimeText(const QDateTime &moment, int microsecondsWithinMillisecond = 0);

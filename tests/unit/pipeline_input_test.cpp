@@ -1,0 +1,136 @@
+#include "features/home/application/fetch_window.h"
+#include "features/home/application/operator_input.h"
+
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+class PipelineInputTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void datetimeTextIsLocalIsoWithoutZone_data()
+    {
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<int>("micros");
+        QTest::addColumn<QString>("expected");
+        const QDate day(2024, 5, 1);
+        QTest::newRow("whole milliseconds")
+            << QDateTime(day, QTime(9, 59, 30)) << 0 << QStringLiteral("2024-05-01T09:59:30.000");
+        QTest::newRow("padded fields") << QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5, 6)) << 0
+                                       << QStringLiteral("2024-01-02T03:04:05.006");
+        QTest::newRow("microseconds") << QDateTime(day, QTime(9, 59, 30, 123)) << 45
+                                      << QStringLiteral("2024-05-01T09:59:30.123045");
+        QTest::newRow("from UTC to local") << QDateTime(day, QTime(9, 59, 30)).toUTC() << 0
+                                           << QStringLiteral("2024-05-01T09:59:30.000");
+    }
+    void datetimeTextIsLocalIsoWithoutZone()
+    {
+        QFETCH(QDateTime, moment);
+        QFETCH(int, micros);
+        QFETCH(QString, expected);
+        QCOMPARE(datetimeText(moment, micros), expected);
+    }
+
+    void windowsOfConsecutiveTicksOverlap()
+    {
+        const QDateTime tick(QDate(2024, 5, 1), QTime(10, 0));
+        // First fetch: 90 s back from its own start.
+        const QDateTime first = referenceMoment(tick);
+        QCOMPARE(windowStart(first, std::nullopt), QDateTime(QDate(2024, 5, 1), QTime(9, 58, 30)));
+        // The next tick asks from 60 s after the last answered fetch's reference moment.
+        const QDateTime second = referenceMoment(tick.addSecs(60));
+        QCOMPARE(windowStart(second, first), QDateTime(QDate(2024, 5, 1), QTime(9, 59, 30)));
+        // After ticks without an answer the window reaches back over the gap.
+        const QDateTime later = referenceMoment(tick.addSecs(300));
+        QCOMPARE(windowStart(later, first), QDateTime(QDate(2024, 5, 1), QTime(9, 59, 30)));
+    }
+
+    void decimalsAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("whole") << "10" << 10.0 << true;
+        QTest::newRow("fraction") << "2.5" << 2.5 << true;
+        QTest::newRow("leading point") << ".5" << 0.5 << true;
+        QTest::newRow("trailing point") << "3." << 3.0 << true;
+        QTest::newRow("signs") << "-1" << -1.0 << true;
+        QTest::newRow("spaces around") << " 7 " << 7.0 << true;
+        QTest::newRow("empty") << "" << 0.0 << false;
+        QTest::newRow("letters") << "abc" << 0.0 << false;
+        QTest::newRow("comma") << "2,5" << 0.0 << false;
+        QTest::newRow("exponent") << "1e3" << 0.0 << false;
+        QTest::newRow("half typed") << "-" << 0.0 << false;
+        QTest::newRow("full-width digits") << "１０" << 0.0 << false;
+    }
+    void decimalsAsTyped()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QFETCH(bool, valid);
+        const auto parsed = parseDecimal(text);
+        QCOMPARE(parsed.has_value(), valid);
+        if (valid)
+            QCOMPARE(*parsed, value);
+    }
+
+    void aTextThatIsNoNumberFallsBack()
+    {
+        auto chosen =
+            chooseNumber(QStringLiteral("Delay"), QStringLiteral("2.5"), QStringLiteral("10"), 10);
+        QCOMPARE(chosen.value, 2.5);
+        QVERIFY(!chosen.fallbackNote);
+
+        chosen =
+            chooseNumber(QStringLiteral("Delay"), QStringLiteral("abc"), QStringLiteral("3"), 10);
+        QCOMPARE(chosen.value, 3.0);
+        QVERIFY(chosen.fallbackNote->contains(QStringLiteral("\"abc\"")));
+
+        chosen = chooseNumber(QStringLiteral("Scale"), QString(), QStringLiteral("x"), 100);
+        QCOMPARE(chosen.value, 100.0);
+        QVERIFY(chosen.fallbackNote->contains(QStringLiteral("default")));
+    }
+
+    void delayMinutesAsWaits()
+    {
+        QCOMPARE(delayFromMinutes(2.5), 150000ms);
+        QCOMPARE(delayFromMinutes(0), 0ms);
+        QCOMPARE(delayFromMinutes(-3), 0ms);
+        QCOMPARE(delayFromMinutes(1e12),
+                 std::chrono::milliseconds(std::numeric_limits<int>::max()));
+    }
+
+    void scaleQueryTexts_data()
+    {
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("100") << 100.0 << "1.0";
+        QTest::newRow("95") << 95.0 << "0.95";
+        QTest::newRow("150") << 150.0 << "1.5";
+        QTest::newRow("5") << 5.0 << "0.05";
+        QTest::newRow("0") << 0.0 << "0.0";
+        QTest::newRow("75.5") << 75.5 << "0.755";
+        QTest::newRow("1000") << 1000.0 << "10.0";
+    }
+    void scaleQueryTexts()
+    {
+        QFETCH(double, percent);
+        QFETCH(QString, expected);
+        QCOMPARE(scaleQueryText(percent), expected);
+    }
+
+    void reportTypeChoosesQueryAndOrientation()
+    {
+        QCOMPARE(reportTypeText(0), QStringLiteral("digitacho"));
+        QCOMPARE(pageOrientationFor(0), PageOrientation::Landscape);
+        QCOMPARE(reportTypeText(1), QStringLiteral("formal"));
+        QCOMPARE(pageOrientationFor(1), PageOrientation::Portrait);
+        QCOMPARE(reportTypeText(2), QStringLiteral("formal"));
+        QCOMPARE(pageOrientationFor(2), PageOrientation::Landscape);
+    }
+};
+
+QTEST_GUILESS_MAIN(PipelineInputTest)
+#include "pipeline_input_test.moc"
