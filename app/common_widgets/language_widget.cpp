@@ -1,0 +1,65 @@
+#include "common_widgets/language_widget.h"
+
+#include "features/home/presentation/pages/language_cells.h"
+#include "platform/l10n/localization.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace {
+const char *const segmentNames[] = {"languageJapaneseButton", "languageEnglishButton"};
+
+const QString &segmentStyle()
+{
+    static const QString style =
+        QStringLiteral("QPushButton { background: white; color: #0097E0; border: 1px solid #0097E0;"
+                       " padding: 6px 16px; min-height: 22px; }"
+                       "QPushButton:checked { background: #0097E0; color: white; }"
+                       "QPushButton#languageJapaneseButton { border-top-left-radius: 8px;"
+                       " border-bottom-left-radius: 8px; border-right: none; }"
+                       "QPushButton#languageEnglishButton { border-top-right-radius: 8px;"
+                       " border-bottom-right-radius: 8px; }");
+    return style;
+}
+} // namespace
+
+const QStringList &languageWidget()
+{
+    static const QStringList labels{translate(QStringLiteral("general.language_japanese")),
+                                    translate(QStringLiteral("general.language_english"))};
+    return labels;
+}
+
+LanguageWidget::LanguageWidget(std::function<void(int)> onPressed, QWidget *parent)
+    : QWidget(parent), m_onPressed(std::move(onPressed))
+{
+    setObjectName(QStringLiteral("languageWidget"));
+    setStyleSheet(segmentStyle());
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int index = 0; index < languageWidget().size(); ++index) {
+        auto *segment = new QPushButton(languageWidget().at(index), this);
+        segment->setObjectName(QLatin1String(segmentNames[index]));
+        segment->setAccessibleName(languageWidget().at(index));
+        segment->setCheckable(true);
+        segment->setCursor(Qt::PointingHandCursor);
+        connect(segment, &QPushButton::clicked, this, [this, index] {
+            // The cell decides what is highlighted, not the click.
+            showSelection(Ref(CellContainer::current()).read(languageBoolListProvider));
+            if (m_onPressed)
+                m_onPressed(index);
+        });
+        layout->addWidget(segment);
+        m_segments.append(segment);
+    }
+    Ref ref(CellContainer::current());
+    showSelection(ref.observe(languageBoolListProvider, this,
+                              [this](const QList<bool> &flags) { showSelection(flags); }));
+}
+
+void LanguageWidget::showSelection(const QList<bool> &flags)
+{
+    for (qsizetype index = 0; index < m_segments.size(); ++index)
+        m_segments.at(index)->setChecked(flags.value(index, false));
+}
