@@ -62,6 +62,9 @@ public:
             dismiss->setObjectName(QStringLiteral("snackbarDismiss"));
             dismiss->setAccessibleName(closeLabel);
             dismiss->setToolTip(closeLabel);
+            QFont glyph = dismiss->font();
+            glyph.setPointSizeF(glyph.pointSizeF() * 1.4);
+            dismiss->setFont(glyph);
             connect(dismiss, &QPushButton::clicked, this, std::move(onDismiss));
             layout->addWidget(dismiss);
         }
@@ -72,9 +75,13 @@ public:
 class SnackbarQueue final : public QObject
 {
 public:
-    explicit SnackbarQueue(NoticeHost *host) : QObject(host), m_host(host)
+    explicit SnackbarQueue(NoticeHost *host)
+        : QObject(host), m_host(host), m_timer(appClock().createTimer())
     {
         setObjectName(QStringLiteral("snackbarQueue"));
+        // One timer for every notice: closing a notice must not delete the timer that fired.
+        m_timer->setSingleShot(true);
+        connect(m_timer.get(), &ClockTimer::timeout, this, &SnackbarQueue::closeCurrent);
     }
 
     static SnackbarQueue &of(NoticeHost *host)
@@ -97,7 +104,7 @@ public:
         QWidget *notice = m_current;
         if (!notice)
             return;
-        m_timer.reset();
+        m_timer->stop();
         m_current = nullptr;
         disconnect(notice, &QObject::destroyed, this, nullptr);
         if (m_host->currentNotice() == notice)
@@ -123,7 +130,7 @@ private:
         m_current = notice;
         // Someone else may take the notice off the host; the queue then moves on.
         connect(notice, &QObject::destroyed, this, [this] {
-            m_timer.reset();
+            m_timer->stop();
             m_current = nullptr;
             showNext();
         });
@@ -131,12 +138,8 @@ private:
 
         // A notice with details is persistent: it stays (beyond its 10 seconds) until its
         // action or its close button is pressed.
-        if (info.details)
-            return;
-        m_timer = appClock().createTimer();
-        m_timer->setSingleShot(true);
-        connect(m_timer.get(), &ClockTimer::timeout, this, &SnackbarQueue::closeCurrent);
-        m_timer->start(plainDisplayTime);
+        if (!info.details)
+            m_timer->start(plainDisplayTime);
     }
 
     NoticeHost *m_host;
