@@ -1,10 +1,37 @@
 #include "features/home/presentation/pages/homepage_controller.h"
 
+#include "features/authentication/application/auth_service.h"
+#include "features/home/application/homepage_service.h"
+#include "features/home/application/timer_controller.h"
+#include "platform/async/unawaited.h"
+#include "platform/l10n/localization.h"
+#include "platform/logging/log_sink.h"
+#include "platform/plugins/plugin_registry.h"
+#include "routing/app_router.h"
+#include "utils/reachability.h"
+#include "utils/snackbar.h"
+
+#include <QDebug>
+
 namespace {
 template <class T> typename ValueCell<T>::Initializer constant(T value)
 {
     return [value](Ref &) { return value; };
 }
+
+QCoro::Task<QList<PrinterInfo>> listPrinters(Ref ref)
+{
+    auto printing = PluginRegistry::instance().find<PrintingPlugin>();
+    if (!printing)
+        throw MissingPluginError("PrintingPlugin");
+    const QList<PrinterInfo> printers = co_await printing->listPrinters();
+    // From here on, choosing another printer lists the printers again.
+    const QString selected = ref.observe(selectedPrinterUrlProvider);
+    if (selected.isEmpty() && !printers.isEmpty())
+        ref.set(selectedPrinterUrlProvider, printers.first().url);
+    co_return printers;
+}
+
 } // namespace
 
 const ValueCell<bool> serviceStartedProvider{constant(false)};
@@ -25,8 +52,142 @@ const ValueCell<QString> savedDelayProvider{constant(QStringLiteral("10"))};
 const ValueCell<QString> selectedPrinterUrlProvider{constant(QString())};
 const ValueCell<int> selectedReportTypeIndexProvider{constant(0)};
 const ValueCell<int> savedReportTypeIndexProvider{constant(0)};
-const ValueCell<QStringList> listReportTypeProvider{
-    constant(QStringList{QStringLiteral("general.report.horizontal"),
-                         QStringLiteral("general.report.vertical")})};
+const ValueCell<QStringList> listReportTypeProvider{constant(QStringList{
+    QStringLiteral("general.report.horizontal"), QStringLiteral("general.report.vertical")})};
 const ValueCell<bool> formModifiedProvider{constant(false)};
 const ValueCell<bool> isResettingProvider{constant(false)};
+
+const ValueCell<std::shared_ptr<LogSink>> logProvider{
+    [](Ref &) { return std::make_shared<LogSink>(); }};
+
+const AsyncCell<QList<PrinterInfo>> printersProvider{[](Ref ref) { return listPrinters(ref); }};
+
+const ControllerCell<HomePageController> homePageControllerProvider{[](Ref &ref) {
+    return std::make_shared<HomePageController>(ref.observe(authServiceProvider),
+                                                ref.observe(homePageServiceProvider),
+                                                Ref(ref.container()));
+}};
+
+HomePageController::HomePageController(std::shared_ptr<AuthService> authService,
+                                       std::shared_ptr<HomePageService> homePageService, Ref ref)
+    : m_authService(std::move(authService)), m_homePageService(std::move(homePageService)),
+      m_ref(std::move(ref))
+{}
+
+QCoro::Task<QList<Report>> HomePageController::fetchReports()
+{
+    auto self = shared_from_this();
+    std::exception_ptr error;
+    try {
+        co_return co_await m_homePageService->fetchReports();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const QString text = exceptionText(error);
+    if (!text.contains(QStringLiteral("401"))) {
+        qWarning().noquote() << QString(QStringLiteral("Error fetching reports: ") + text);
+        co_return QList<Report>{};
+    }
+    co_await logOut();
+    co_return QList<Report>{};
+}
+
+QCoro::Task<void> HomePageController::printReports(QList<Report> reports)
+{
+    auto self = shared_from_this();
+    co_await m_homePageService->printReports(std::move(reports));
+}
+
+QCoro::Task<void> HomePageController::printReport(Report report)
+{
+    auto self = shared_from_this();
+    co_await m_homePageService->printReport(std::move(report));
+}
+
+void HomePageController::initTimer()
+{
+    qInfo().noquote() << "initializing RESTARTABLE timer!";
+    unawaited(startService(), "starting the service");
+    Ref ref(m_ref.container());
+    // Each tick takes the controller afresh from its cell: this one may be gone by then.
+    m_ref.read(timerControllerProvider)->start([ref]() mutable {
+        unawaited(ref.read(homePageControllerProvider)->checkServer(), "poll tick");
+    });
+}
+
+QCoro::Task<void> HomePageController::checkServer()
+{
+    auto self = shared_from_this();
+    // First, so the next tick comes a period after this one began, however long this one takes.
+    m_ref.read(timerControllerProvider)->restart();
+    if (!co_await hasNetwork()) {
+        showSnackbar(SnackbarInfo{translate(QStringLiteral("error.no_internet")),
+                                  SnackbarType::danger, std::nullopt});
+        co_return;
+    }
+    const QList<Report> reports = co_await fetchReports();
+    qInfo().noquote() << "FETCH NEW REPORTS FROM THE SERVER!";
+    co_await printReports(reports);
+    qInfo().noquote() << "PRINT NEW REPORTS IF ANY!";
+}
+
+QCoro::Task<void> HomePageController::startService()
+{
+    auto self = shared_from_this();
+    co_await m_homePageService->startService();
+}
+
+QCoro::Task<void> HomePageController::savePrintingParameters(QString top, QString bottom,
+                                                             QString left, QString right,
+                                                             QString printerUrl, QString delay,
+                                                             QString scale, int reportTypeIndex)
+{
+    auto self = shared_from_this();
+    co_await m_homePageService->savePrintingParameters(top, bottom, left, right, printerUrl, delay,
+                                                       scale, reportTypeIndex);
+}
+
+QCoro::Task<void> HomePageController::savePrinterUrl(QString url)
+{
+    auto self = shared_from_this();
+    co_await m_homePageService->savePrinterUrl(url);
+}
+
+QCoro::Task<void> HomePageController::getUserInfo()
+{
+    auto self = shared_from_this();
+    co_await m_homePageService->getUserInfo();
+}
+
+QCoro::Task<void> HomePageController::logOut()
+{
+    auto self = shared_from_this();
+    std::exception_ptr error;
+    try {
+        if (isAlive())
+            setState(AsyncVoid::loading());
+        co_await m_authService->logOut();
+        if (isAlive())
+            setState(AsyncVoid::data({}));
+        if (!globalContext()) {
+            qWarning().noquote() << "Global context is null, cannot navigate to login page";
+            co_return;
+        }
+        const NavigatorContext navigator = context();
+        if (!navigator)
+            throw std::runtime_error("The navigator of this screen is gone");
+        navigator->pushNamedAndRemoveAll(QStringLiteral("/login"));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error)
+        co_return;
+    const QString text = exceptionText(error);
+    qWarning().noquote() << QString(QStringLiteral("Error during logout: ") + text);
+    if (isAlive())
+        setState(AsyncVoid::error(error, text));
+    if (const NavigatorContext navigator = globalContext()) {
+        qWarning().noquote() << "State or Context error, for logout";
+        navigator->pushNamedAndRemoveAll(QStringLiteral("/login"));
+    }
+}

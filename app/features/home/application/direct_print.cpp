@@ -1,0 +1,97 @@
+#include "features/home/application/direct_print.h"
+
+#include "features/home/application/deadline_wait.h"
+#include "features/home/application/print_verdict.h"
+#include "platform/async/unawaited.h"
+#include "platform/cells/async_value.h"
+
+#include <QDebug>
+
+#include <functional>
+
+namespace {
+
+QCoro::Task<bool> cancelled(std::shared_ptr<PrintingPlugin> printing, PrintJob job)
+{
+    co_await printing->cancel(job);
+    co_return true;
+}
+
+class PrintSystemTimeout final : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace
+
+DirectPrint::DirectPrint(std::shared_ptr<PrintingPlugin> printing) : m_printing(std::move(printing))
+{}
+
+QCoro::Task<PrintOutcome> DirectPrint::print(PrintJobRequest request,
+                                             std::chrono::milliseconds limit)
+{
+    const QDateTime deadline = appClock().now().addMSecs(limit.count());
+    auto printing = m_printing;
+    // A job the print system accepts only after we stopped waiting must not print behind a
+    // false mark.
+    // (Named, not a temporary: g++ 12 destroys a lambda converted to std::function inside a
+    // co_await expression twice.)
+    std::function<void(PrintJob)> cancelLate = [printing](PrintJob late) {
+        unawaited(cancelled(printing, late), "cancelling a print job accepted too late");
+    };
+    auto submission = printing->submit(std::move(request));
+    auto submitted =
+        co_await awaitUntil<PrintJob>(std::move(submission), deadline, std::move(cancelLate));
+    if (submitted.error)
+        std::rethrow_exception(submitted.error);
+    if (submitted.timedOut())
+        co_return PrintOutcome{false,
+                               QStringLiteral("the print system took no job within the limit")};
+    const PrintJob job = *submitted.value;
+
+    QString lastProblem;
+    while (true) {
+        const QDateTime now = appClock().now();
+        const bool limitReached = now >= deadline;
+        auto polled = co_await awaitUntil<PrintJobStatus>(
+            printing->status(job), limitReached ? now.addSecs(grace.count()) : deadline);
+        if (polled.value) {
+            const PrintVerdict verdict = judgePrintJob(*polled.value, limitReached);
+            if (verdict != PrintVerdict::Undecided) {
+                const QString description = describePrintJob(*polled.value);
+                const bool printed = verdict == PrintVerdict::Printed;
+                const bool finished = polled.value->state == PrintJobState::Canceled ||
+                                      polled.value->state == PrintJobState::Aborted ||
+                                      polled.value->state == PrintJobState::Completed;
+                if (!printed && !finished)
+                    co_await cancel(job, description);
+                co_return PrintOutcome{printed, description};
+            }
+        } else {
+            lastProblem = polled.error ? exceptionText(polled.error)
+                                       : QStringLiteral("the print system did not answer");
+            if (limitReached) {
+                co_await cancel(job, lastProblem);
+                co_return PrintOutcome{false, QStringLiteral("job state unknown at the limit: ") +
+                                                  lastProblem};
+            }
+        }
+        if (appClock().now() >= deadline)
+            continue; // one last look at the limit
+        const qint64 left = appClock().now().msecsTo(deadline);
+        co_await appClock().sleep(std::min(statusInterval, std::chrono::milliseconds(left)));
+    }
+}
+
+QCoro::Task<void> DirectPrint::cancel(PrintJob job, QString why)
+{
+    const QDateTime deadline = appClock().now().addSecs(grace.count());
+    auto result = co_await awaitUntil<bool>(cancelled(m_printing, job), deadline);
+    if (!result.value)
+        throw PrintSystemTimeout(
+            QString(QStringLiteral("could not cancel print job ") + QString::number(job.id) +
+                    QStringLiteral(" (") + why + QStringLiteral("): ") +
+                    (result.error ? exceptionText(result.error) : QStringLiteral("no answer")))
+                .toStdString());
+}

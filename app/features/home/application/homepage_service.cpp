@@ -1,0 +1,107 @@
+#include "features/home/application/homepage_service.h"
+
+#include "features/home/application/fetch_window.h"
+#include "features/home/application/operator_input.h"
+#include "features/home/application/report_admission.h"
+#include "features/home/application/timer_controller.h"
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/clock/clock.h"
+#include "platform/logging/logger.h"
+
+HomePageService::HomePageService(Ref ref) : Service(std::move(ref)) {}
+
+QCoro::Task<QList<Report>> HomePageService::fetchReports()
+{
+    auto self = shared_from_this();
+    const QDateTime reference = referenceMoment(appClock().now());
+    const QString since = datetimeText(windowStart(reference, ref().read(lastSuccessTimeProvider)));
+    auto repository = ref().read(homePageRepositoryProvider);
+    const std::optional<QList<Report>> answer = co_await repository->fetchReports(since);
+    if (answer) {
+        // Only an answer that arrived moves the window; a failed fetch is asked for again.
+        const auto last = ref().read(lastSuccessTimeProvider);
+        if (!last || *last < reference)
+            ref().set(lastSuccessTimeProvider, std::optional<QDateTime>(reference));
+    }
+
+    // Read now, not at the start: an edit in the settings counts from the next wait.
+    const ChosenNumber delay =
+        chooseNumber(QStringLiteral("Delay"), ref().read(delayControllerProvider)->text(),
+                     ref().read(savedDelayProvider), defaultDelayMinutes);
+    if (delay.fallbackNote)
+        logger().error(*delay.fallbackNote);
+    const auto wait = delayFromMinutes(delay.value);
+    if (wait.count() > 0)
+        co_await appClock().sleep(wait);
+
+    // One step without waiting: overlapping fetches never admit a report twice.
+    const Admission admission = admitBatch(ref().read(reportListProvider),
+                                           answer.value_or(QList<Report>{}), receivedReportIds());
+    ref().set(reportListProvider, admission.listed);
+    co_return admission.newReports;
+}
+
+QCoro::Task<void> HomePageService::savePrintingParameters(QString top, QString bottom, QString left,
+                                                          QString right, QString printerUrl,
+                                                          QString delay, QString scale,
+                                                          int reportTypeIndex)
+{
+    auto self = shared_from_this();
+    co_await ref()
+        .read(homePageRepositoryProvider)
+        ->savePrintingParameters(top, bottom, left, right, printerUrl, delay, scale,
+                                 reportTypeIndex);
+}
+
+QCoro::Task<void> HomePageService::savePrinterUrl(QString url)
+{
+    auto self = shared_from_this();
+    co_await ref().read(homePageRepositoryProvider)->savePrinterUrl(url);
+}
+
+QCoro::Task<void> HomePageService::getUserInfo()
+{
+    auto self = shared_from_this();
+    auto repository = ref().read(homePageRepositoryProvider);
+    const QStringList parameters = co_await repository->getPrintingParameters();
+    const std::optional<QString> printerUrl = co_await repository->getPrinterUrl();
+    const QString delay = co_await repository->getDelay();
+    ref().read(delayControllerProvider)->setText(delay);
+    ref().set(savedDelayProvider, delay);
+    const std::optional<bool> serviceStarted = co_await repository->getServiceStatus();
+    ref().read(topMarginControllerProvider)->setText(parameters.at(0));
+    ref().read(bottomMarginControllerProvider)->setText(parameters.at(1));
+    ref().read(leftMarginControllerProvider)->setText(parameters.at(2));
+    ref().read(rightMarginControllerProvider)->setText(parameters.at(3));
+    ref().read(scaleControllerProvider)->setText(parameters.at(4));
+    if (printerUrl)
+        ref().set(selectedPrinterUrlProvider, *printerUrl);
+    ref().set(serviceStartedProvider, serviceStarted.value_or(false));
+}
+
+QCoro::Task<void> HomePageService::startService()
+{
+    auto self = shared_from_this();
+    const bool stored = co_await ref().read(homePageRepositoryProvider)->startService();
+    ref().set(serviceStartedProvider, stored);
+}
+
+Logger HomePageService::logger()
+{
+    return Logger(ref().read(logProvider));
+}
+
+const ObjectCell<HomePageService> homePageServiceProvider{
+    [](Ref &ref) { return std::make_shared<HomePageService>(ref); }};
+
+const StreamCell<double> checkServerTimerProgressProvider{[](Ref &ref, StreamSink<double> sink) {
+    constexpr std::chrono::milliseconds emitInterval{250};
+    auto timer = ref.read(timerControllerProvider);
+    std::shared_ptr<ClockTimer> ticker = appClock().createTimer();
+    QObject::connect(ticker.get(), &ClockTimer::timeout, ticker.get(), [timer, sink]() mutable {
+        sink.add(timerProgress(timer->isRunning(), timer->startTime(), appClock().now()));
+    });
+    ticker->setSingleShot(false);
+    ticker->start(emitInterval);
+    ref.onDispose([ticker] { ticker->stop(); });
+}};

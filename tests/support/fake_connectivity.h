@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/plugins/connectivity_plugin.h"
+
+#include <QHash>
+#include <QStringList>
+
+// Connection kinds and host names as a test sets them.
+class FakeConnectivity final : public ConnectivityPlugin
+{
+public:
+    QCoro::Task<QList<ConnectionKind>> connectionKinds() override;
+    QCoro::Task<QList<QHostAddress>> lookup(QString hostName) override;
+
+    // Makes the host resolve to 127.0.0.1.
+    void resolve(const QString &hostName);
+
+    QList<ConnectionKind> kinds{ConnectionKind::Ethernet};
+    QHash<QString, QList<QHostAddress>> hosts;
+    QStringList lookups;
+};

@@ -1,0 +1,53 @@
+#include "fake_printing.h"
+
+#include <QCoro/QCoroSignal>
+
+#include <stdexcept>
+
+QCoro::Task<QList<PrinterInfo>> FakePrinting::listPrinters()
+{
+    ++listings;
+    co_return printers;
+}
+
+QCoro::Task<PrintJob> FakePrinting::submit(PrintJobRequest request)
+{
+    submitted.append(request);
+    if (holdSubmissions)
+        co_await qCoro(this, &FakePrinting::submissionsReleased);
+    if (submitError)
+        throw std::runtime_error(submitError->toStdString());
+    co_return PrintJob{request.printerUrl, ++m_nextJobId};
+}
+
+QCoro::Task<PrintJobStatus> FakePrinting::status(PrintJob job)
+{
+    if (statusError)
+        throw std::runtime_error(statusError->toStdString());
+    const int look = m_looks[job.id]++;
+    if (cancelled.contains(job.id))
+        co_return jobStatus(PrintJobState::Canceled);
+    co_return statusOf ? statusOf(job, look) : jobStatus(PrintJobState::Completed);
+}
+
+QCoro::Task<void> FakePrinting::cancel(PrintJob job)
+{
+    cancelled.append(job.id);
+    co_return;
+}
+
+void FakePrinting::releaseSubmissions()
+{
+    holdSubmissions = false;
+    emit submissionsReleased();
+}
+
+PrintJobStatus jobStatus(PrintJobState state, QString printerStateReasons,
+                         QString printerStateMessage)
+{
+    PrintJobStatus status;
+    status.state = state;
+    status.printerStateReasons = std::move(printerStateReasons);
+    status.printerStateMessage = std::move(printerStateMessage);
+    return status;
+}

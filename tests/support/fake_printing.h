@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/plugins/printing_plugin.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+// A print system for the rules of printing: it keeps what it is sent, answers job states from a
+// script, and can refuse or hold submissions the way a stuck print system would.
+class FakePrinting final : public QObject, public PrintingPlugin
+{
+    Q_OBJECT
+public:
+    QCoro::Task<QList<PrinterInfo>> listPrinters() override;
+    QCoro::Task<PrintJob> submit(PrintJobRequest request) override;
+    QCoro::Task<PrintJobStatus> status(PrintJob job) override;
+    QCoro::Task<void> cancel(PrintJob job) override;
+
+    // Lets every held submission go on.
+    void releaseSubmissions();
+
+    QList<PrinterInfo> printers;
+    int listings = 0;
+    QList<PrintJobRequest> submitted;
+    QList<int> cancelled;
+    // The state of a job at its n-th look (0-based); completed when unset.
+    std::function<PrintJobStatus(const PrintJob &job, int look)> statusOf;
+    std::optional<QString> submitError; // thrown by submit
+    std::optional<QString> statusError; // thrown by status
+    bool holdSubmissions = false;       // submit waits for releaseSubmissions()
+
+signals:
+    void submissionsReleased();
+
+private:
+    QHash<int, int> m_looks;
+    int m_nextJobId = 0;
+};
+
+PrintJobStatus jobStatus(PrintJobState state, QString printerStateReasons = QStringLiteral("none"),
+                         QString printerStateMessage = {});

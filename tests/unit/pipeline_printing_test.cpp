@@ -1,0 +1,314 @@
+// The print step's rules: the time limit, the truthful printed mark, the switch that turns
+// printing off, the shared flags of overlapping prints, and the recording of the mark.
+#include "features/home/application/homepage_service.h"
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/clock/fake_clock.h"
+#include "platform/config/dot_env.h"
+#include "platform/logging/log_sink.h"
+#include "platform/plugins/plugin_registry.h"
+
+#include "await_outcome.h"
+#include "fake_printing.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString printerUrl = QStringLiteral("ipp://localhost:8632/printers/TestPrinter");
+
+// Runs a task and tells when it has ended, so virtual time can be moved meanwhile.
+template <class T> struct Started
+{
+    std::shared_ptr<std::optional<T>> result = std::make_shared<std::optional<T>>();
+    bool finished() const { return result->has_value(); }
+    const T &value() const { return **result; }
+};
+
+template <class T>
+QCoro::Task<void> keep(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> into)
+{
+    *into = co_await std::move(task);
+}
+
+template <class T> Started<T> start(QCoro::Task<T> task)
+{
+    Started<T> started;
+    (void)keep<T>(std::move(task), started.result);
+    return started;
+}
+
+Report report(const QString &id)
+{
+    return Report(QStringLiteral("http://127.0.0.1:1/reports/%1/pdf").arg(id), std::nullopt,
+                  std::nullopt, 10, std::nullopt, std::nullopt, id);
+}
+
+PdfAnswer pdf()
+{
+    return PdfAnswer{200, QByteArrayLiteral("%PDF-1.4 test")};
+}
+
+} // namespace
+
+class PipelinePrintingTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<FakeClock> m_clock;
+    std::shared_ptr<FakePrinting> m_printing;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CellContainer> m_container;
+    std::unique_ptr<Ref> m_ref;
+
+    std::shared_ptr<HomePageService> service() { return m_ref->read(homePageServiceProvider); }
+
+    // The error records written so far, newest first, read from the log's file once its sink has
+    // written everything (a new sink takes over). Not through LogSink::records, whose lambda
+    // g++ 12 destroys twice inside its co_await.
+    QStringList errorRecords()
+    {
+        const QString path = m_ref->read(logProvider)->property("tarvPath").toString();
+        useNewLog();
+        QStringList messages;
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
+            database.setDatabaseName(path);
+            if (database.open()) {
+                QSqlQuery query(QStringLiteral("SELECT message FROM log_records WHERE level = "
+                                               "'error' ORDER BY id DESC"),
+                                database);
+                while (query.next())
+                    messages.append(query.value(0).toString());
+            }
+        }
+        QSqlDatabase::removeDatabase(path);
+        return messages;
+    }
+
+    void useNewLog()
+    {
+        LogSinkOptions options;
+        options.databasePath = m_dir->filePath(QStringLiteral("log-%1.sqlite").arg(++m_logs));
+        auto sink = std::make_shared<LogSink>(options);
+        sink->setProperty("tarvPath", options.databasePath);
+        m_ref->set(logProvider, sink);
+    }
+    int m_logs = 0;
+
+    void configure(const QString &doPrinting)
+    {
+        DotEnv::instance().clear();
+        DotEnv::instance().loadFromText(
+            QStringLiteral("BASE_URL=http://127.0.0.1:1\nDO_PRINTING=") + doPrinting);
+    }
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_shared<FakeClock>();
+        setClock(m_clock);
+        m_printing = std::make_shared<FakePrinting>();
+        PluginRegistry::instance().clear();
+        PluginRegistry::instance().provide<PrintingPlugin>(m_printing);
+        configure(QStringLiteral("true"));
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_container = std::make_unique<CellContainer>();
+        m_ref = std::make_unique<Ref>(*m_container);
+        useNewLog();
+        m_ref->set(selectedPrinterUrlProvider, printerUrl);
+    }
+
+    void cleanup()
+    {
+        m_ref.reset();
+        m_container.reset();
+        PluginRegistry::instance().clear();
+        setClock(std::make_shared<RealClock>());
+    }
+
+    void theMarkTellsWhatTheJobBecame_data()
+    {
+        QTest::addColumn<QList<PrintJobStatus>>("looks"); // the last one repeats
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("recorded"); // in the error record when not printed
+
+        const auto processing = jobStatus(PrintJobState::Processing);
+        QTest::newRow("completed at once")
+            << QList{jobStatus(PrintJobState::Completed)} << true << false << "";
+        QTest::newRow("completed after a while")
+            << QList{processing, processing, jobStatus(PrintJobState::Completed)} << true << false
+            << "";
+        QTest::newRow("still printing at the limit, no error")
+            << QList{processing} << true << false << "";
+        QTest::newRow("still printing with a toner warning")
+            << QList{jobStatus(PrintJobState::Processing, "toner-low-warning")} << true << false
+            << "";
+        QTest::newRow("aborted") << QList{jobStatus(PrintJobState::Aborted, "none",
+                                                    "Filter failed")}
+                                 << false << false << "Filter failed";
+        QTest::newRow("canceled elsewhere")
+            << QList{jobStatus(PrintJobState::Canceled)} << false << false << "canceled";
+        QTest::newRow("job stopped")
+            << QList{jobStatus(PrintJobState::Stopped)} << false << true << "stopped";
+        QTest::newRow("never reached the printer")
+            << QList{jobStatus(PrintJobState::Pending)} << false << true << "pending";
+        QTest::newRow("held") << QList{jobStatus(PrintJobState::Held)} << false << true << "held";
+        QTest::newRow("printer unreachable at the limit")
+            << QList{jobStatus(PrintJobState::Processing, "connecting-to-device",
+                               "The printer is not responding.")}
+            << false << true << "The printer is not responding.";
+        QTest::newRow("printer out of paper")
+            << QList{jobStatus(PrintJobState::Processing, "media-empty-error", "Out of paper")}
+            << false << true << "Out of paper";
+        PrintJobStatus paused =
+            jobStatus(PrintJobState::Pending, "paused", "Paused by the operator");
+        paused.printerStopped = true;
+        QTest::newRow("queue paused") << QList{paused} << false << true << "Paused by the operator";
+        PrintJobStatus refusing = jobStatus(PrintJobState::Pending);
+        refusing.printerAccepting = false;
+        QTest::newRow("queue refusing jobs") << QList{refusing} << false << true << "not accepting";
+    }
+    void theMarkTellsWhatTheJobBecame()
+    {
+        QFETCH(QList<PrintJobStatus>, looks);
+        QFETCH(bool, printed);
+        QFETCH(bool, cancelled);
+        QFETCH(QString, recorded);
+        m_printing->statusOf = [looks](const PrintJob &, int look) {
+            return looks.at(std::min<int>(look, looks.size() - 1));
+        };
+        m_ref->set(savedReportTypeIndexProvider, 1);
+
+        auto run = start(service()->printPdf(pdf()));
+        m_clock->advance(HomePageService::printTimeLimit + 2s);
+        QVERIFY(run.finished());
+        QCOMPARE(run.value(), printed);
+
+        QCOMPARE(m_printing->submitted.size(), 1);
+        const PrintJobRequest &request = m_printing->submitted.first();
+        QCOMPARE(request.printerUrl, printerUrl);
+        QCOMPARE(request.pdf, pdf().body);
+        QCOMPARE(request.jobName, QStringLiteral("Document"));
+        QCOMPARE(request.media, QStringLiteral("iso_a4_210x297mm"));
+        QCOMPARE(request.orientation, PageOrientation::Portrait);
+        QCOMPARE(m_printing->cancelled.isEmpty(), !cancelled);
+        if (!printed) {
+            const auto errors = errorRecords();
+            QVERIFY(!errors.isEmpty());
+            QVERIFY2(errors.first().contains(recorded), qPrintable(errors.first()));
+        }
+        QCOMPARE(m_ref->read(showAnimationProvider), false);
+    }
+
+    void aPrintSystemThatTakesNoJobGivesFalseWithinTheLimitAndTheJobIsCancelledLater()
+    {
+        m_printing->holdSubmissions = true;
+        auto run = start(service()->printPdf(pdf()));
+        QVERIFY(m_ref->read(showAnimationProvider));
+        m_clock->advance(HomePageService::printTimeLimit - 1ms);
+        QVERIFY(!run.finished());
+        m_clock->advance(1ms + HomePageService::finishingPause);
+        QVERIFY(run.finished());
+        QCOMPARE(run.value(), false);
+        QVERIFY(!m_ref->read(showAnimationProvider));
+        QVERIFY(errorRecords().first().contains(QStringLiteral("took no job")));
+
+        m_printing->releaseSubmissions();
+        QTRY_COMPARE(m_printing->cancelled, QList<int>{1});
+    }
+
+    void printSystemFailuresGiveFalse()
+    {
+        m_printing->submitError = QStringLiteral("cupsd is not running");
+        auto run = start(service()->printPdf(pdf()));
+        m_clock->advance(HomePageService::finishingPause);
+        QVERIFY(run.finished());
+        QCOMPARE(run.value(), false);
+        QVERIFY(errorRecords().first().contains(QStringLiteral("cupsd is not running")));
+
+        m_printing->submitError.reset();
+        m_ref->set(selectedPrinterUrlProvider, QString());
+        run = start(service()->printPdf(pdf()));
+        m_clock->advance(HomePageService::finishingPause);
+        QCOMPARE(run.value(), false);
+        QCOMPARE(m_printing->submitted.size(), 1);
+    }
+
+    void printingSwitchedOffSendsNothingAndCountsAsPrinted_data()
+    {
+        QTest::addColumn<QString>("doPrinting");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("false") << "false" << false;
+        QTest::newRow("False") << "False" << false;
+        QTest::newRow("FALSE") << "FALSE" << false;
+        QTest::newRow("no") << "no" << true;
+        QTest::newRow("true") << "true" << true;
+    }
+    void printingSwitchedOffSendsNothingAndCountsAsPrinted()
+    {
+        QFETCH(QString, doPrinting);
+        QFETCH(bool, sent);
+        configure(doPrinting);
+        auto run = start(service()->printPdf(pdf()));
+        QVERIFY(!run.finished());
+        QVERIFY(m_ref->read(showAnimationProvider)); // shown for the finishing second
+        m_clock->advance(HomePageService::finishingPause);
+        QVERIFY(run.finished());
+        QCOMPARE(run.value(), true);
+        QCOMPARE(m_printing->submitted.size(), sent ? 1 : 0);
+        QVERIFY(!m_ref->read(showAnimationProvider));
+    }
+
+    void missingConfigurationOrAnswerGivesFalse()
+    {
+        QCOMPARE(*awaitOutcome(service()->printPdf(std::nullopt)).value, false);
+        QVERIFY(!m_ref->read(showAnimationProvider));
+
+        DotEnv::instance().clear();
+        auto run = start(service()->printPdf(pdf()));
+        m_clock->advance(HomePageService::finishingPause);
+        QCOMPARE(run.value(), false);
+        QVERIFY(m_printing->submitted.isEmpty());
+    }
+
+    void overlappingPrintsKeepTheAnimationUntilTheLastEnds()
+    {
+        m_printing->statusOf = [](const PrintJob &job, int look) {
+            // The first job takes 3 s, the second completes at once.
+            return job.id == 1 && look < 6 ? jobStatus(PrintJobState::Processing)
+                                           : jobStatus(PrintJobState::Completed);
+        };
+        auto slow = start(service()->printPdf(pdf()));
+        auto quick = start(service()->printPdf(pdf()));
+        m_clock->advance(HomePageService::finishingPause);
+        QVERIFY(quick.finished() && !slow.finished());
+        QVERIFY(m_ref->read(showAnimationProvider));
+        m_clock->advance(5s);
+        QVERIFY(slow.finished());
+        QVERIFY(!m_ref->read(showAnimationProvider));
+    }
+
+    void theMarkGoesToTheListedEntryWithThatId()
+    {
+        const QList<Report> listed{report("A"), report("B"), report("B")};
+        m_ref->set(reportListProvider, listed);
+        service()->_updateReportBool(report("B"), true);
+        QList<Report> expected = listed;
+        expected[1] = report("B").copyWith(true);
+        QCOMPARE(m_ref->read(reportListProvider), expected);
+
+        // Trimmed away or reset by a logout: nothing changes.
+        service()->_updateReportBool(report("Z"), false);
+        QCOMPARE(m_ref->read(reportListProvider), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(PipelinePrintingTest)
+#include "pipeline_printing_test.moc"
