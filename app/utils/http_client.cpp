@@ -265,7 +265,8 @@ bool isServiceOrigin(const QUrl &url)
 
 QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request)
 {
-    co_return co_await sendRequest(co_await headersForRequest(std::move(request)));
+    ApiRequest stamped = co_await headersForRequest(std::move(request));
+    co_return co_await sendRequest(std::move(stamped));
 }
 
 QCoro::Task<ApiResponse> HttpClient::get(QUrl url)

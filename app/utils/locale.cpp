@@ -6,13 +6,15 @@
 
 QCoro::Task<QString> getLocale()
 {
+    // Awaited values go into locals: g++ 12 mishandles temporaries inside co_await expressions.
+    const QString key = QStringLiteral("lang_code");
     const QString fallback = QStringLiteral("ja");
+    std::optional<QString> stored;
     try {
-        co_return (co_await Preferences::instance().getString(QStringLiteral("lang_code")))
-            .value_or(fallback);
+        stored = co_await Preferences::instance().getString(key);
     } catch (const PreferenceTypeError &error) {
         // Nothing of the station writes this entry; a stray value must not stop every request.
         qWarning().noquote() << error.what() << "- using" << fallback;
-        co_return fallback;
     }
+    co_return stored.value_or(fallback);
 }

@@ -49,8 +49,9 @@ QCoro::Task<void> attemptQuietly(std::function<QCoro::Task<void>()> step)
 // The store's error texts name the entry, never its secret.
 QCoro::Task<void> moveIntoProtectedStore(QString token)
 {
+    const QString key = tokenKey();
     try {
-        co_await plugin<CredentialStorePlugin>().write(tokenKey(), token);
+        co_await plugin<CredentialStorePlugin>().write(key, token);
     } catch (const std::exception &error) {
         qWarning().noquote() << "The old token entry stays in the preference store: moving it "
                                 "into the credential store failed:"
@@ -58,7 +59,7 @@ QCoro::Task<void> moveIntoProtectedStore(QString token)
         co_return;
     }
     try {
-        co_await Preferences::instance().remove(tokenKey());
+        co_await Preferences::instance().remove(key);
     } catch (const std::exception &error) {
         qWarning().noquote() << "The old token entry could not be removed from the preference "
                                 "store:"
@@ -79,13 +80,16 @@ QCoro::Task<void> TokenHelper::save(QString token)
     co_await awaitAll(std::move(writes));
 }
 
+// Keys and awaited values live in locals: g++ 12 mishandles temporaries inside co_await
+// expressions.
 QCoro::Task<std::optional<PersonalToken>> TokenHelper::retrieve()
 {
-    std::optional<QString> token = co_await plugin<CredentialStorePlugin>().read(tokenKey());
+    const QString key = tokenKey();
+    std::optional<QString> token = co_await plugin<CredentialStorePlugin>().read(key);
     if (!token) {
         auto &preferences = Preferences::instance();
         co_await preferences.reload();
-        token = co_await preferences.getString(tokenKey());
+        token = co_await preferences.getString(key);
         if (!token)
             co_return std::nullopt;
         co_await moveIntoProtectedStore(*token);
@@ -95,7 +99,9 @@ QCoro::Task<std::optional<PersonalToken>> TokenHelper::retrieve()
 
 QCoro::Task<bool> TokenHelper::isLoggedOn()
 {
-    co_return (co_await Preferences::instance().getBool(authenticatedKey())).value_or(false);
+    const QString key = authenticatedKey();
+    const std::optional<bool> authenticated = co_await Preferences::instance().getBool(key);
+    co_return authenticated.value_or(false);
 }
 
 QCoro::Task<void> TokenHelper::cleanCredentials()
