@@ -1,0 +1,145 @@
+#include "platform/error_reporting/sentry_transport.h"
+
+#include "platform/async/unawaited.h"
+#include "platform/clock/clock.h"
+#include "platform/error_reporting/error_reporting_log.h"
+#include "platform/error_reporting/sentry_envelope.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkReply>
+#include <QScopeGuard>
+#include <QtConcurrent>
+
+SentryTransport::SentryTransport(SentryDsn dsn, int maxQueuedEvents,
+                                 std::chrono::milliseconds sendTimeout, QObject *parent)
+    : QObject(parent), m_dsn(std::move(dsn)), m_maxQueuedEvents(std::max(1, maxQueuedEvents)),
+      m_sendTimeout(sendTimeout)
+{
+    // One thread that stays: the symbol tables it reads once are kept per thread.
+    m_symbolizer.setMaxThreadCount(1);
+    m_symbolizer.setExpiryTimeout(-1);
+}
+
+SentryTransport::~SentryTransport()
+{
+    // Ends the send under way; its coroutine resumes here, sees m_closing and stops.
+    m_closing = true;
+    m_queue.clear();
+    if (m_inFlight)
+        m_inFlight->abort();
+}
+
+bool SentryTransport::isRateLimited() const
+{
+    return m_rateLimits.isLimited(appClock().now());
+}
+
+void SentryTransport::enqueue(SentryEvent event, StackTrace stackTrace)
+{
+    if (isRateLimited()) {
+        qCInfo(lcErrorReporting).noquote()
+            << "event" << event.eventId << "dropped: rate limited until"
+            << m_rateLimits.limitedUntil().toUTC().toString(Qt::ISODate);
+        return;
+    }
+    if (int(m_queue.size()) >= m_maxQueuedEvents) {
+        qCWarning(lcErrorReporting).noquote()
+            << "event" << m_queue.front().event.eventId << "dropped: too many events waiting";
+        m_queue.pop_front();
+    }
+    m_queue.push_back({std::move(event), std::move(stackTrace)});
+    if (!m_draining) {
+        m_draining = true;
+        unawaited(drain(), "sending error reports");
+    }
+}
+
+QCoro::Task<void> SentryTransport::drain()
+{
+    QPointer<SentryTransport> self(this);
+    while (!m_closing && !m_queue.empty()) {
+        PendingEvent pending = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (isRateLimited()) {
+            qCInfo(lcErrorReporting).noquote()
+                << "event" << pending.event.eventId << "dropped: rate limited";
+            continue;
+        }
+        m_busy = true;
+        pending.event.frames = co_await lookUpFrames(std::move(pending.stackTrace));
+        if (!self || m_closing)
+            co_return;
+        co_await send(pending.event.toJson());
+        if (!self || m_closing)
+            co_return;
+        m_busy = false;
+    }
+    m_draining = false;
+}
+
+QCoro::Task<QList<StackFrame>> SentryTransport::lookUpFrames(StackTrace stackTrace)
+{
+    if (stackTrace.isEmpty())
+        co_return QList<StackFrame>{};
+    // g++ 12 destroys a lambda written inside a co_await expression twice: keep it out of one.
+    auto lookup = QtConcurrent::run(&m_symbolizer, [stackTrace] { return stackTrace.frames(); });
+    co_return co_await lookup;
+}
+
+QCoro::Task<void> SentryTransport::send(QJsonObject event)
+{
+    QPointer<SentryTransport> self(this);
+    const QString eventId = event.value(QStringLiteral("event_id")).toString();
+
+    QNetworkRequest request(m_dsn.envelopeUrl);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-sentry-envelope"));
+    request.setRawHeader("X-Sentry-Auth", sentryAuthHeader(m_dsn.publicKey));
+    const QByteArray body = serializeEventEnvelope(event, m_dsn.text, appClock().now());
+
+    QNetworkReply *reply = m_network.post(request, body);
+    m_inFlight = reply;
+    const auto cleanUp = qScopeGuard([reply] { reply->deleteLater(); });
+
+    bool timedOut = false;
+    auto limit = appClock().createTimer();
+    limit->setSingleShot(true);
+    connect(limit.get(), &ClockTimer::timeout, reply, [reply, &timedOut] {
+        timedOut = true;
+        reply->abort();
+    });
+    limit->start(m_sendTimeout);
+
+    co_await reply;
+    if (!self || m_closing)
+        co_return;
+    m_inFlight = nullptr;
+    handleAnswer(reply, eventId, timedOut);
+}
+
+void SentryTransport::handleAnswer(QNetworkReply *reply, const QString &eventId, bool timedOut)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_rateLimits.update(status, reply->rawHeader("X-Sentry-Rate-Limits"),
+                        reply->rawHeader("Retry-After"), appClock().now());
+
+    if (timedOut) {
+        qCWarning(lcErrorReporting).noquote()
+            << "event" << eventId << "not sent: no answer within"
+            << std::chrono::duration_cast<std::chrono::seconds>(m_sendTimeout).count() << "s";
+    } else if (status == 0) {
+        qCWarning(lcErrorReporting).noquote()
+            << "event" << eventId << "not sent:" << reply->errorString();
+    } else if (status == 429) {
+        qCWarning(lcErrorReporting).noquote()
+            << "event" << eventId << "refused: rate limited until"
+            << m_rateLimits.limitedUntil().toUTC().toString(Qt::ISODate);
+    } else if (status < 200 || status >= 300) {
+        qCWarning(lcErrorReporting).noquote()
+            << "event" << eventId << "refused with HTTP" << status << ":"
+            << QString::fromUtf8(reply->readAll().left(300));
+    } else {
+        qCDebug(lcErrorReporting).noquote() << "event" << eventId << "sent";
+    }
+}

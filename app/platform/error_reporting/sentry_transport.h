@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/error_reporting/sentry_dsn.h"
+#include "platform/error_reporting/sentry_event.h"
+#include "platform/error_reporting/sentry_rate_limits.h"
+#include "platform/error_reporting/stack_trace.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+
+#include <chrono>
+#include <deque>
+
+// Sends events to the endpoint of a DSN in the background, one at a time and in order. The queue
+// is bounded (the oldest waiting event is dropped), every request has a time limit on the app
+// clock, and rate limits of the endpoint are honoured by dropping events while they last. The
+// names, files and lines of stack frames are looked up on a worker thread (the first lookup reads
+// the debug information and takes long). Failures go to the diagnostic log only.
+class SentryTransport final : public QObject
+{
+    Q_OBJECT
+public:
+    SentryTransport(SentryDsn dsn, int maxQueuedEvents, std::chrono::milliseconds sendTimeout,
+                    QObject *parent = nullptr);
+    ~SentryTransport() override;
+
+    // Returns at once; the frames of the trace are added to the event before it is sent.
+    void enqueue(SentryEvent event, StackTrace stackTrace);
+    // Events waiting or on their way.
+    int pendingCount() const { return int(m_queue.size()) + (m_busy ? 1 : 0); }
+    bool isRateLimited() const;
+
+private:
+    struct PendingEvent
+    {
+        SentryEvent event;
+        StackTrace stackTrace;
+    };
+
+    QCoro::Task<void> drain();
+    QCoro::Task<QList<StackFrame>> lookUpFrames(StackTrace stackTrace);
+    QCoro::Task<void> send(QJsonObject event);
+    void handleAnswer(QNetworkReply *reply, const QString &eventId, bool timedOut);
+
+    SentryDsn m_dsn;
+    int m_maxQueuedEvents;
+    std::chrono::milliseconds m_sendTimeout;
+    QNetworkAccessManager m_network;
+    std::deque<PendingEvent> m_queue;
+    QPointer<QNetworkReply> m_inFlight;
+    QThreadPool m_symbolizer;
+    SentryRateLimits m_rateLimits;
+    bool m_draining = false;
+    bool m_busy = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+struct StackFrame
+{
+    QString function;
+    QString fileName;
+    int line = 0;
+    quintptr address = 0;
+};
+
+// A call stack taken where a failure was caught. Taking it only records return addresses; the
+// names, files and lines are looked up when an error report is built.
+class StackTrace final
+{
+public:
+    StackTrace() = default;
+
+    // The stack of the caller; skipFrames leaves out that many of its innermost frames.
+    static StackTrace current(int skipFrames = 0);
+
+    bool isEmpty() const { return m_addresses.empty(); }
+    // Innermost frame first.
+    QList<StackFrame> frames() const;
+
+private:
+    std::vector<quintptr> m_addresses;
+};

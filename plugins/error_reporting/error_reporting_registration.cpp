@@ -1,0 +1,10 @@
+#include "error_reporting_registration.h"
+
+#include "system_error_reporting_plugin.h"
+
+#include "platform/plugins/plugin_registry.h"
+
+void registerErrorReportingPlugin(PluginRegistrar &registrar)
+{
+    registrar.provide<ErrorReportingPlugin>(std::make_shared<SystemErrorReportingPlugin>());
+}
