@@ -1,0 +1,376 @@
+// The error-reporting client against the fake ingest endpoint, which parses every envelope with
+// the official SDK's parser and checks its framing. The endpoint comes from TARV_TEST_SENTRY_URL,
+// or this test starts one with scripts/services/sentry-ingest and stops it at the end.
+
+#include "error_reporting_registration.h"
+#include "platform/clock/fake_clock.h"
+#include "platform/error_reporting/sentry_client.h"
+#include "platform/plugins/plugin_registry.h"
+#include "utils/sentry_helper.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString projectId = QStringLiteral("42");
+const QString publicKey = QStringLiteral("publickey0123");
+
+struct Received
+{
+    QJsonArray events; // entries of the fake: event, envelope_header, auth, project, status, held
+    QJsonArray rejected;
+
+    QStringList eventIds() const
+    {
+        QStringList ids;
+        for (const auto &entry : events)
+            ids << entry.toObject().value("event").toObject().value("event_id").toString();
+        return ids;
+    }
+};
+
+} // namespace
+
+class SentryClientTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void reportCarriesUserBreadcrumbsAndTrace();
+    void disabledClientSendsNothing_data();
+    void disabledClientSendsNothing();
+    void slowEndpointNeverHoldsTheCaller();
+    void refusedEventDoesNotStopTheNext();
+    void rateLimitDropsEventsUntilItEnds_data();
+    void rateLimitDropsEventsUntilItEnds();
+
+private:
+    QString dsn() const;
+    SentryOptions options() const;
+    Received received();
+    Received waitForEvents(int count);
+    void control(const QString &route, const QJsonObject &body = {});
+    QCoro::Task<QByteArray> request(QString route, QByteArray body, bool post);
+
+    QNetworkAccessManager m_network;
+    QUrl m_ingest;
+    std::unique_ptr<QTemporaryDir> m_ownIngestDir;
+    std::shared_ptr<FakeClock> m_clock;
+};
+
+QString SentryClientTest::dsn() const
+{
+    return QStringLiteral("http://%1@127.0.0.1:%2/%3")
+        .arg(publicKey)
+        .arg(m_ingest.port())
+        .arg(projectId);
+}
+
+SentryOptions SentryClientTest::options() const
+{
+    SentryOptions options;
+    options.dsn = dsn();
+    options.release = QStringLiteral("1.4.2.17");
+    options.tracesSampleRate = 1.0;
+    return options;
+}
+
+void SentryClientTest::initTestCase()
+{
+    QString url = qEnvironmentVariable("TARV_TEST_SENTRY_URL");
+    if (url.isEmpty()) {
+        m_ownIngestDir = std::make_unique<QTemporaryDir>();
+        const QString script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+                               QStringLiteral("/../../scripts/services/sentry-ingest");
+        QCOMPARE(QProcess::execute(script, {QStringLiteral("start"), m_ownIngestDir->path()}), 0);
+        QFile env(m_ownIngestDir->filePath(QStringLiteral("sentry-ingest.env")));
+        QVERIFY(env.open(QIODevice::ReadOnly));
+        url = QString::fromUtf8(env.readAll()).trimmed().section(QLatin1Char('='), 1);
+    }
+    m_ingest = QUrl(url);
+    QVERIFY2(m_ingest.isValid() && m_ingest.port() > 0, qPrintable(url));
+
+    m_clock = std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC));
+    setClock(m_clock);
+    PluginRegistry::instance().clear();
+    auto registrar = PluginRegistry::instance().registrarFor(QStringLiteral("error_reporting"));
+    registerErrorReportingPlugin(registrar);
+}
+
+void SentryClientTest::cleanupTestCase()
+{
+    if (m_ownIngestDir) {
+        control(QStringLiteral("release"));
+        QProcess::execute(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
+                              QStringLiteral("/../../scripts/services/sentry-ingest"),
+                          {QStringLiteral("stop"), m_ownIngestDir->path()});
+    }
+}
+
+void SentryClientTest::init()
+{
+    control(QStringLiteral("reset"));
+}
+
+QCoro::Task<QByteArray> SentryClientTest::request(QString route, QByteArray body, bool post)
+{
+    QNetworkRequest request(m_ingest.resolved(QUrl(route)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply(post ? m_network.post(request, body)
+                                              : m_network.get(request));
+    co_await reply.get();
+    co_return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+}
+
+void SentryClientTest::control(const QString &route, const QJsonObject &body)
+{
+    const QByteArray answer = QCoro::waitFor(
+        request(QStringLiteral("/control/") + route, QJsonDocument(body).toJson(), true));
+    QVERIFY2(!answer.isEmpty(), qPrintable(route));
+}
+
+Received SentryClientTest::received()
+{
+    const QJsonObject all =
+        QJsonDocument::fromJson(QCoro::waitFor(request(QStringLiteral("/received"), {}, false)))
+            .object();
+    return {all.value("events").toArray(), all.value("rejected").toArray()};
+}
+
+// What the endpoint holds once it has at least count requests, or after 10 s.
+Received SentryClientTest::waitForEvents(int count)
+{
+    QDeadlineTimer deadline(10s);
+    Received now = received();
+    while (now.events.size() + now.rejected.size() < count && !deadline.hasExpired()) {
+        QTest::qWait(20);
+        now = received();
+    }
+    return now;
+}
+
+void SentryClientTest::reportCarriesUserBreadcrumbsAndTrace()
+{
+    bool applicationRan = false;
+    SentryClient::init(
+        [this](SentryOptions &options) {
+            options = this->options();
+            options.environment = QStringLiteral("staging");
+        },
+        [&applicationRan] { applicationRan = true; });
+    QVERIFY(applicationRan);
+
+    const auto sentry = SentryHelper::instance();
+    sentry->loadUser({{QStringLiteral("id"), QStringLiteral("C001")},
+                      {QStringLiteral("username"), QStringLiteral("U001")}});
+    QCoro::waitFor(sentry->addBreadrumb(QStringLiteral("Fetching reports from server")));
+    QCoro::waitFor(sentry->addBreadrumb(QStringLiteral("Getting PDF from server")));
+
+    std::optional<QString> eventId;
+    try {
+        throw std::runtime_error("download failed; Authorization: Bearer t0ken.abc");
+    } catch (...) {
+        eventId =
+            QCoro::waitFor(sentry->sendError(std::current_exception(), StackTrace::current()));
+    }
+    QVERIFY(eventId);
+    QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(*eventId).hasMatch());
+
+    const Received got = waitForEvents(1);
+    QCOMPARE(got.rejected, QJsonArray());
+    QCOMPARE(got.events.size(), 1);
+    const QJsonObject entry = got.events[0].toObject();
+    const QJsonObject event = entry.value("event").toObject();
+    QCOMPARE(event.value("event_id").toString(), *eventId);
+    QCOMPARE(entry.value("auth").toObject().value("sentry_key").toString(), publicKey);
+    QCOMPARE(entry.value("project").toString(), projectId);
+    QCOMPARE(entry.value("envelope_header").toObject().value("dsn").toString(), dsn());
+    QCOMPARE(event.value("release").toString(), QStringLiteral("1.4.2.17"));
+    QCOMPARE(event.value("environment").toString(), QStringLiteral("staging"));
+    QCOMPARE(event.value("user").toObject().value("id").toString(), QStringLiteral("C001"));
+    QCOMPARE(event.value("user").toObject().value("username").toString(), QStringLiteral("U001"));
+
+    const QJsonArray crumbs = event.value("breadcrumbs").toObject().value("values").toArray();
+    QCOMPARE(crumbs.size(), 2);
+    QCOMPARE(crumbs[0].toObject().value("message").toString(),
+             QStringLiteral("Fetching reports from server"));
+    QCOMPARE(crumbs[1].toObject().value("message").toString(),
+             QStringLiteral("Getting PDF from server"));
+    QCOMPARE(crumbs[1].toObject().value("level").toString(), QStringLiteral("info"));
+    QCOMPARE(crumbs[1].toObject().value("timestamp").toString(),
+             m_clock->now().toUTC().toString(Qt::ISODateWithMs));
+
+    const QJsonObject exception =
+        event.value("exception").toObject().value("values").toArray()[0].toObject();
+    QCOMPARE(exception.value("type").toString(), QStringLiteral("std::runtime_error"));
+    QVERIFY2(!exception.value("value").toString().contains("t0ken"),
+             qPrintable(exception.value("value").toString()));
+
+    // Oldest first: main() comes before this test function, which is the innermost frame.
+    const QJsonArray frames = exception.value("stacktrace").toObject().value("frames").toArray();
+    QVERIFY(frames.size() >= 3);
+    qsizetype mainFrame = -1;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        if (frames[i].toObject().value("function").toString() == QLatin1String("main"))
+            mainFrame = i;
+    }
+    const QJsonObject innermost = frames.last().toObject();
+    QVERIFY2(
+        innermost.value("function").toString().contains("reportCarriesUserBreadcrumbsAndTrace"),
+        qPrintable(QJsonDocument(innermost).toJson()));
+    QVERIFY(innermost.value("filename").toString().endsWith("sentry_client_test.cpp"));
+    QVERIFY(innermost.value("lineno").toInt() > 0);
+    QVERIFY(mainFrame >= 0 && mainFrame < frames.size() - 1);
+
+    const QJsonObject contexts = event.value("contexts").toObject();
+    QVERIFY(!contexts.value("os").toObject().value("name").toString().isEmpty());
+    QVERIFY(!contexts.value("device").toObject().value("arch").toString().isEmpty());
+    QCOMPARE(contexts.value("app").toObject().value("app_version").toString(),
+             QStringLiteral("1.4.2.17"));
+
+    SentryClient::instance().start({}); // leave the process's client switched off
+}
+
+void SentryClientTest::disabledClientSendsNothing_data()
+{
+    QTest::addColumn<QString>("dsn");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("not a DSN") << QStringLiteral("production");
+    QTest::newRow("no key") << QStringLiteral("http://127.0.0.1:%1/42").arg(m_ingest.port());
+}
+
+void SentryClientTest::disabledClientSendsNothing()
+{
+    QFETCH(QString, dsn);
+    SentryClient disabled;
+    SentryOptions settings = options();
+    settings.dsn = dsn;
+    disabled.start(settings);
+    SentryHelper sentry(disabled);
+
+    QVERIFY(!disabled.isEnabled());
+    sentry.loadUser({{QStringLiteral("id"), QStringLiteral("C001")}});
+    QCoro::waitFor(sentry.addBreadrumb(QStringLiteral("Fetching reports from server")));
+    QVERIFY(!QCoro::waitFor(
+        sentry.sendError(std::make_exception_ptr(std::runtime_error("x")), StackTrace::current())));
+    QVERIFY(!disabled.captureMessage(QStringLiteral("x"), {}));
+
+    // A marker from a working client arrives alone: nothing else was sent.
+    SentryClient working;
+    working.start(options());
+    const auto marker = working.captureMessage(QStringLiteral("marker"), StackTrace::current());
+    const Received got = waitForEvents(1);
+    QCOMPARE(got.rejected, QJsonArray());
+    QCOMPARE(got.eventIds(), QStringList{*marker});
+}
+
+void SentryClientTest::slowEndpointNeverHoldsTheCaller()
+{
+    SentryClient client;
+    SentryOptions settings = options();
+    settings.maxQueuedEvents = 3;
+    settings.sendTimeout = 30s;
+    client.start(settings);
+    control(QStringLiteral("hold"), {{"count", 1}});
+
+    const auto capture = [&client](const char *what) {
+        return *client.captureError(std::make_exception_ptr(std::runtime_error(what)),
+                                    StackTrace::current());
+    };
+    const QString first = capture("first");
+    // The endpoint has the first event and keeps it unanswered; the capture had already returned.
+    QTRY_COMPARE_WITH_TIMEOUT(received().events.size(), 1, 10000);
+    QCOMPARE(received().events[0].toObject().value("held").toBool(), true);
+
+    // Five more while it waits: the queue keeps the newest three.
+    QStringList later;
+    for (const char *what : {"second", "third", "fourth", "fifth", "sixth"})
+        later << capture(what);
+    QCOMPARE(client.pendingEventCount(), 4);
+
+    // The time limit of the first request runs on the app clock; then the rest go in order.
+    m_clock->advance(30s);
+    const Received got = waitForEvents(4);
+    QCOMPARE(got.rejected, QJsonArray());
+    QCOMPARE(got.eventIds(), (QStringList{first, later[2], later[3], later[4]}));
+    QTRY_COMPARE(client.pendingEventCount(), 0);
+    control(QStringLiteral("release"));
+}
+
+void SentryClientTest::refusedEventDoesNotStopTheNext()
+{
+    SentryClient client;
+    client.start(options());
+    control(QStringLiteral("respond"), {{"status", 500}, {"count", 1}});
+
+    const auto first = client.captureMessage(QStringLiteral("first"), StackTrace::current());
+    const auto second = client.captureMessage(QStringLiteral("second"), StackTrace::current());
+    const Received got = waitForEvents(2);
+    QCOMPARE(got.eventIds(), (QStringList{*first, *second}));
+    QCOMPARE(got.events[0].toObject().value("status").toInt(), 500);
+    QCOMPARE(got.events[1].toObject().value("status").toInt(), 200);
+    QTRY_COMPARE(client.pendingEventCount(), 0);
+}
+
+void SentryClientTest::rateLimitDropsEventsUntilItEnds_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QJsonObject>("headers");
+    QTest::addColumn<int>("limitSeconds");
+
+    QTest::newRow("429 without headers") << 429 << QJsonObject() << 60;
+    QTest::newRow("429 Retry-After") << 429 << QJsonObject{{"Retry-After", "120"}} << 120;
+    QTest::newRow("429 rate limits header")
+        << 429 << QJsonObject{{"Retry-After", "600"}, {"X-Sentry-Rate-Limits", "30:error:key"}}
+        << 30;
+    QTest::newRow("200 rate limits header")
+        << 200 << QJsonObject{{"X-Sentry-Rate-Limits", "90:error;default:organization"}} << 90;
+}
+
+void SentryClientTest::rateLimitDropsEventsUntilItEnds()
+{
+    QFETCH(int, status);
+    QFETCH(QJsonObject, headers);
+    QFETCH(int, limitSeconds);
+
+    SentryClient client;
+    client.start(options());
+    control(QStringLiteral("respond"), {{"status", status}, {"count", 1}, {"headers", headers}});
+
+    const auto limited = client.captureMessage(QStringLiteral("answered with a limit"), {});
+    QTRY_COMPARE(client.pendingEventCount(), 0);
+
+    QVERIFY(client.captureMessage(QStringLiteral("dropped at once"), {}));
+    m_clock->advance(std::chrono::seconds(limitSeconds - 1));
+    QVERIFY(client.captureMessage(QStringLiteral("dropped before the end"), {}));
+    QCOMPARE(client.pendingEventCount(), 0);
+
+    m_clock->advance(1s);
+    const auto after = client.captureMessage(QStringLiteral("sent after the limit"), {});
+    // In order: had the dropped ones been sent, they would have arrived before this one.
+    const Received got = waitForEvents(2);
+    QCOMPARE(got.rejected, QJsonArray());
+    QCOMPARE(got.eventIds(), (QStringList{*limited, *after}));
+}
+
+QTEST_GUILESS_MAIN(SentryClientTest)
+#include "sentry_client_test.moc"
