@@ -164,6 +164,10 @@ private slots:
             << QList{jobStatus(PrintJobState::Processing, "connecting-to-device",
                                "The printer is not responding.")}
             << false << true << "The printer is not responding.";
+        QTest::newRow("network printer gone, said only in the message")
+            << QList{jobStatus(PrintJobState::Processing, "none",
+                               "The printer may not exist or is unavailable at this time.")}
+            << false << true << "may not exist";
         QTest::newRow("printer out of paper")
             << QList{jobStatus(PrintJobState::Processing, "media-empty-error", "Out of paper")}
             << false << true << "Out of paper";

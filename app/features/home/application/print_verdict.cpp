@@ -35,8 +35,17 @@ QString stateName(PrintJobState state)
 
 } // namespace
 
-bool printerReportsError(const QString &printerStateReasons)
+bool printerReportsError(const QString &printerStateReasons, const QString &printerStateMessage)
 {
+    static const QStringList unreachable{
+        QStringLiteral("may not exist"),       QStringLiteral("unavailable"),
+        QStringLiteral("not responding"),      QStringLiteral("unable to"),
+        QStringLiteral("waiting for printer"), QStringLiteral("offline"),
+        QStringLiteral("not connected")};
+    for (const QString &words : unreachable) {
+        if (printerStateMessage.contains(words, Qt::CaseInsensitive))
+            return true;
+    }
     // Reasons of a printer that cannot put anything on paper right now. "-report" and "-warning"
     // severities (toner low, ...) do not stop output; "-error" always does.
     static const QStringList stopping{QStringLiteral("connecting-to-device"),
@@ -78,7 +87,8 @@ PrintVerdict judgePrintJob(const PrintJobStatus &status, bool limitReached)
     if (!limitReached)
         return PrintVerdict::Undecided;
     const bool atThePrinter = status.state == PrintJobState::Processing;
-    return atThePrinter && !printerReportsError(status.printerStateReasons)
+    return atThePrinter &&
+                   !printerReportsError(status.printerStateReasons, status.printerStateMessage)
                ? PrintVerdict::Printed
                : PrintVerdict::NotPrinted;
 }

@@ -18,8 +18,10 @@ enum class PrintVerdict
 // reports no error counts as printed; one that never got to the printer does not.
 PrintVerdict judgePrintJob(const PrintJobStatus &status, bool limitReached);
 
-// Whether the printer's state reasons tell of a fault that stops output.
-bool printerReportsError(const QString &printerStateReasons);
+// Whether the printer's state tells of a fault that stops output: an error reason, or a message
+// that it cannot be reached (the print system reports an unreachable network printer with the
+// reason "none" and only says so in its message).
+bool printerReportsError(const QString &printerStateReasons, const QString &printerStateMessage);
 
 // One line for the log: the job's state, the printer's message and reasons.
 QString describePrintJob(const PrintJobStatus &status);

@@ -1,0 +1,251 @@
+// Reports from the service simulator printed through the real print system: a private cupsd
+// with a queue on a virtual printer that keeps what it receives (scripts/services/print-stack).
+// The printed mark must tell the truth, and a report marked not printed leaves no job behind.
+#include "features/home/application/homepage_service.h"
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/config/dot_env.h"
+#include "platform/logging/log_sink.h"
+#include "platform/plugins/credential_store_plugin.h"
+#include "platform/plugins/plugin_registry.h"
+#include "platform/preferences/preferences.h"
+#include "printing_registration.h"
+#include "service_simulator.h"
+
+#include "await_outcome.h"
+#include "fake_plugins.h"
+#include "test_services.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class TestCredentials final : public CredentialStorePlugin
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override { co_return secrets.value(key); }
+    QCoro::Task<void> write(QString key, QString secret) override
+    {
+        secrets.insert(key, secret);
+        co_return;
+    }
+    QCoro::Task<void> remove(QString key) override
+    {
+        secrets.remove(key);
+        co_return;
+    }
+    QHash<QString, QString> secrets;
+};
+
+QString runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAll()).trimmed();
+}
+
+// One map of NAME=value fields per document the virtual printer received.
+QList<QMap<QString, QString>> receivedJobs(const QString &jobLog)
+{
+    QFile file(jobLog);
+    QList<QMap<QString, QString>> jobs;
+    if (!file.open(QIODevice::ReadOnly))
+        return jobs;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QMap<QString, QString> fields;
+        for (const QString &field : QString::fromUtf8(line).split(u'\t')) {
+            const auto equals = field.indexOf(u'=');
+            fields.insert(field.left(equals), field.mid(equals + 1));
+        }
+        jobs.append(fields);
+    }
+    return jobs;
+}
+
+} // namespace
+
+class PipelineCupsTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    PrintStackServices m_services;
+    std::unique_ptr<ServiceSimulator> m_simulator;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_logPath;
+    std::unique_ptr<CellContainer> m_container;
+    std::unique_ptr<Ref> m_ref;
+
+    std::shared_ptr<HomePageService> service() { return m_ref->read(homePageServiceProvider); }
+
+    QString printStack(const QString &command)
+    {
+        // The script that started the stack, in this source tree.
+        const QString script = QFileInfo(QStringLiteral(__FILE__))
+                                   .dir()
+                                   .filePath(QStringLiteral("../../scripts/services/print-stack"));
+        return runTool(script, {command, QFileInfo(m_services.jobLog).absolutePath()});
+    }
+
+    QString pendingJobs()
+    {
+        return runTool(QStringLiteral("lpstat"), {QStringLiteral("-o"), m_services.printerName});
+    }
+
+    // Fetches the reports completed just now and prints them as a poll tick would.
+    QList<Report> fetchAndPrint()
+    {
+        const auto fetched = awaitOutcome(service()->fetchReports());
+        if (!fetched.value)
+            return {};
+        awaitOutcome(service()->printReports(*fetched.value));
+        return m_ref->read(reportListProvider);
+    }
+
+    void completeService(const QString &id)
+    {
+        SimulatedReport report;
+        report.id = id;
+        report.end = QDateTime::currentDateTime().addSecs(-5);
+        m_simulator->addReport(report);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TARV_REQUIRE_SERVICE(missingPrintStack());
+        m_services = printStackServices();
+    }
+
+    void init()
+    {
+        m_simulator = std::make_unique<ServiceSimulator>();
+        QVERIFY(m_simulator->listen());
+        auto credentials = std::make_shared<TestCredentials>();
+        credentials->secrets.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
+        PluginRegistry::instance().clear();
+        auto registrar = PluginRegistry::instance().registrarFor(QStringLiteral("printing"));
+        registerPrintingPlugin(registrar);
+        PluginRegistry::instance().provide<CredentialStorePlugin>(credentials);
+        PluginRegistry::instance().provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
+        Preferences::resetInstance();
+        DotEnv::instance().clear();
+        DotEnv::instance().loadFromText(QStringLiteral("BASE_URL=") +
+                                        m_simulator->baseUrl().toString() +
+                                        QStringLiteral("\nDO_PRINTING=true\n"));
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_container = std::make_unique<CellContainer>();
+        m_ref = std::make_unique<Ref>(*m_container);
+        LogSinkOptions options;
+        m_logPath = options.databasePath = m_dir->filePath(QStringLiteral("logs.sqlite"));
+        m_ref->set(logProvider, std::make_shared<LogSink>(options));
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        m_ref->set(selectedPrinterUrlProvider, m_services.printerUrl);
+    }
+
+    void cleanup()
+    {
+        printStack(QStringLiteral("start-printer"));
+        printStack(QStringLiteral("resume-printer"));
+        m_ref.reset();
+        m_container.reset();
+        m_simulator.reset();
+        PluginRegistry::instance().clear();
+        Preferences::resetInstance();
+    }
+
+    void eachReportTypeIsPrintedOnceInItsOrientation_data()
+    {
+        QTest::addColumn<int>("reportType");
+        // What reaches the printer: the landscape page turned onto the A4 sheet, not scaled.
+        QTest::addColumn<QString>("pageFacts");
+        QTest::newRow("horizontal") << 0 << "Page size: 841.89 x 595.276 pts (A4) rot 270";
+        QTest::newRow("vertical") << 1 << "Page size: 595.276 x 841.89 pts (A4) rot 0";
+    }
+    void eachReportTypeIsPrintedOnceInItsOrientation()
+    {
+        QFETCH(int, reportType);
+        QFETCH(QString, pageFacts);
+        m_ref->set(savedReportTypeIndexProvider, reportType);
+        const QString id =
+            QStringLiteral("C-%1-%2").arg(reportType).arg(QDateTime::currentMSecsSinceEpoch());
+        completeService(id);
+        const auto jobsBefore = receivedJobs(m_services.jobLog).size();
+
+        const QList<Report> listed = fetchAndPrint();
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().id(), std::optional<QString>(id));
+        QCOMPARE(listed.first().printed(), std::optional<bool>(true));
+
+        QTRY_COMPARE(receivedJobs(m_services.jobLog).size(), jobsBefore + 1);
+        const auto received = receivedJobs(m_services.jobLog).constLast();
+        QCOMPARE(received.value(QStringLiteral("IPP_JOB_NAME")), QStringLiteral("Document"));
+        QVERIFY2(received.value(QStringLiteral("IPP_MEDIA_COL"))
+                     .contains(QLatin1String("x-dimension=21000 y-dimension=29700")),
+                 qPrintable(received.value(QStringLiteral("IPP_MEDIA_COL"))));
+        const QString info =
+            runTool(QStringLiteral("pdfinfo"), {received.value(QStringLiteral("file"))});
+        const auto field = [&info](const QString &name) {
+            const QRegularExpression line(QStringLiteral("^") + name + QStringLiteral(":\\s+(.*)$"),
+                                          QRegularExpression::MultilineOption);
+            return line.match(info).captured(1).trimmed();
+        };
+        QCOMPARE(field(QStringLiteral("Pages")), QStringLiteral("1"));
+        QCOMPARE(QString(QStringLiteral("Page size: ") + field(QStringLiteral("Page size")) +
+                         QStringLiteral(" rot ") + field(QStringLiteral("Page rot"))),
+                 pageFacts);
+        QVERIFY(pendingJobs().isEmpty());
+    }
+
+    void aPausedQueueGivesANotPrintedMarkAndNoJob()
+    {
+        printStack(QStringLiteral("pause-printer"));
+        completeService(QStringLiteral("P-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+        const auto jobsBefore = receivedJobs(m_services.jobLog).size();
+        const QList<Report> listed = fetchAndPrint();
+        QCOMPARE(listed.first().printed(), std::optional<bool>(false));
+        QVERIFY2(pendingJobs().isEmpty(), qPrintable(pendingJobs()));
+        printStack(QStringLiteral("resume-printer"));
+        QTest::qWait(2000); // nothing may come out after the false mark
+        QCOMPARE(receivedJobs(m_services.jobLog).size(), jobsBefore);
+    }
+
+    void anUnreachablePrinterGivesANotPrintedMarkAtTheLimit()
+    {
+        printStack(QStringLiteral("stop-printer"));
+        completeService(QStringLiteral("U-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+        const QList<Report> listed = fetchAndPrint();
+        QCOMPARE(listed.first().printed(), std::optional<bool>(false));
+        QVERIFY2(pendingJobs().isEmpty(), qPrintable(pendingJobs()));
+
+        // Read from the log's file once the sink has written everything (not through
+        // LogSink::records, whose lambda g++ 12 destroys twice inside its co_await).
+        m_ref->set(logProvider, std::shared_ptr<LogSink>());
+        QStringList errors;
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_logPath);
+            database.setDatabaseName(m_logPath);
+            QVERIFY(database.open());
+            QSqlQuery query(QStringLiteral("SELECT message FROM log_records WHERE level = 'error'"),
+                            database);
+            while (query.next())
+                errors.append(query.value(0).toString());
+        }
+        QSqlDatabase::removeDatabase(m_logPath);
+        // The printer's own message is in the record.
+        QVERIFY2(errors.join(u'\n').contains(QStringLiteral("message: \"")),
+                 qPrintable(errors.join(u'\n')));
+    }
+};
+
+QTEST_MAIN(PipelineCupsTest)
+#include "pipeline_cups_test.moc"
