@@ -1,0 +1,151 @@
+// The stored printing parameters, the service flag and the printer list, through the home
+// controller's service on an in-memory preference store.
+#include "features/home/application/homepage_service.h"
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/plugins/plugin_registry.h"
+#include "platform/preferences/preferences.h"
+
+#include "await_outcome.h"
+#include "fake_plugins.h"
+#include "fake_printing.h"
+
+#include <QtTest>
+
+class PipelineSettingsTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<FakePreferences> m_store;
+    std::shared_ptr<FakePrinting> m_printing;
+    std::unique_ptr<CellContainer> m_container;
+    std::unique_ptr<Ref> m_ref;
+
+    std::shared_ptr<HomePageService> service() { return m_ref->read(homePageServiceProvider); }
+    QString text(const TextFieldCell &cell) { return m_ref->read(cell)->text(); }
+    QStringList fields()
+    {
+        return {text(topMarginControllerProvider),  text(bottomMarginControllerProvider),
+                text(leftMarginControllerProvider), text(rightMarginControllerProvider),
+                text(scaleControllerProvider),      text(delayControllerProvider),
+                m_ref->read(savedDelayProvider)};
+    }
+
+private slots:
+    void init()
+    {
+        m_store = std::make_shared<FakePreferences>();
+        m_printing = std::make_shared<FakePrinting>();
+        PluginRegistry::instance().clear();
+        PluginRegistry::instance().provide<PreferencesPlugin>(m_store);
+        PluginRegistry::instance().provide<PrintingPlugin>(m_printing);
+        Preferences::resetInstance();
+        m_container = std::make_unique<CellContainer>();
+        m_ref = std::make_unique<Ref>(*m_container);
+    }
+    void cleanup()
+    {
+        m_ref.reset();
+        m_container.reset();
+        PluginRegistry::instance().clear();
+        Preferences::resetInstance();
+    }
+
+    void anEmptyStoreLoadsTheDefaults()
+    {
+        m_ref->read(topMarginControllerProvider)->setText(QStringLiteral("99"));
+        m_ref->set(selectedPrinterUrlProvider, QStringLiteral("ipp://kept"));
+        m_ref->set(serviceStartedProvider, true);
+        QVERIFY(!awaitOutcome(service()->getUserInfo()).failed());
+        QCOMPARE(fields(), (QStringList{"5", "0", "10", "7", "100", "10", "10"}));
+        QCOMPARE(m_ref->read(selectedPrinterUrlProvider), QStringLiteral("ipp://kept"));
+        QVERIFY(!m_ref->read(serviceStartedProvider));
+    }
+
+    void whatWasSavedIsStoredAndLoadedAsTyped()
+    {
+        QVERIFY(!awaitOutcome(service()->savePrintingParameters(" 3", "4", "7.5", "6", "ipp://P",
+                                                                "2", "90", 1))
+                     .failed());
+        const QStringList writes{"write printer_margin_top_key",
+                                 "write printer_margin_bottom_key",
+                                 "write printer_margin_left_key",
+                                 "write printer_margin_right_key",
+                                 "write selected_printer_key",
+                                 "write delay_key",
+                                 "write scale_value",
+                                 "write report_type_index"};
+        QCOMPARE(m_store->operations, writes);
+        QCOMPARE(m_store->stored.value("report_type_index"), QVariant(qint64(1)));
+        QCOMPARE(m_store->stored.value("printer_margin_top_key"), QVariant(QStringLiteral(" 3")));
+
+        QVERIFY(!awaitOutcome(service()->startService()).failed());
+        QVERIFY(m_ref->read(serviceStartedProvider));
+        QCOMPARE(*awaitOutcome(m_ref->read(homePageRepositoryProvider)->getServiceStatus()).value,
+                 std::optional<bool>(true));
+
+        // A fresh run reads it all back.
+        Preferences::resetInstance();
+        m_ref.reset();
+        m_container = std::make_unique<CellContainer>();
+        m_ref = std::make_unique<Ref>(*m_container);
+        QVERIFY(!awaitOutcome(service()->getUserInfo()).failed());
+        QCOMPARE(fields(), (QStringList{" 3", "4", "7.5", "6", "90", "2", "2"}));
+        QCOMPARE(m_ref->read(selectedPrinterUrlProvider), QStringLiteral("ipp://P"));
+        QVERIFY(m_ref->read(serviceStartedProvider));
+    }
+
+    void aLoadThatFailsPartWayKeepsWhatItSet()
+    {
+        m_store->stored = {{"delay_key", "3"},
+                           {"printer_margin_top_key", "8"},
+                           {"start_service_key", "yes"}}; // not a bool
+        const auto outcome = awaitOutcome(service()->getUserInfo());
+        QVERIFY(outcome.failed());
+        QCOMPARE(text(delayControllerProvider), QStringLiteral("3"));
+        QCOMPARE(m_ref->read(savedDelayProvider), QStringLiteral("3"));
+        QCOMPARE(text(topMarginControllerProvider), QStringLiteral("5")); // not reached
+    }
+
+    void choosingAPrinterStoresItAtOnce()
+    {
+        QVERIFY(!awaitOutcome(service()->savePrinterUrl("ipp://Q")).failed());
+        QCOMPARE(m_store->operations, QStringList{"write selected_printer_key"});
+        QCOMPARE(m_store->stored.value("selected_printer_key"),
+                 QVariant(QStringLiteral("ipp://Q")));
+    }
+
+    void aStoreThatCannotWriteLeavesTheServiceStopped()
+    {
+        m_store->failWrites = true;
+        m_ref->set(serviceStartedProvider, true);
+        QVERIFY(!awaitOutcome(service()->startService()).failed());
+        QVERIFY(!m_ref->read(serviceStartedProvider));
+    }
+
+    void theFirstListedPrinterBecomesTheSelection()
+    {
+        m_printing->printers = {{"ipp://a", "A"}, {"ipp://b", "B"}};
+        QObject view;
+        m_ref->observe(printersProvider, &view, [](const AsyncValue<QList<PrinterInfo>> &) {});
+        QTRY_VERIFY(m_ref->read(printersProvider).hasData());
+        QCOMPARE(m_ref->read(selectedPrinterUrlProvider), QStringLiteral("ipp://a"));
+        QVERIFY(m_store->operations.isEmpty()); // not stored by the listing
+
+        const int listings = m_printing->listings;
+        m_ref->set(selectedPrinterUrlProvider, QStringLiteral("ipp://gone"));
+        QTRY_VERIFY(m_printing->listings > listings); // another choice lists again
+        QTRY_VERIFY(m_ref->read(printersProvider).hasData());
+        QCOMPARE(m_ref->read(selectedPrinterUrlProvider), QStringLiteral("ipp://gone"));
+    }
+
+    void noPrinterLeavesTheSelectionEmpty()
+    {
+        QTRY_VERIFY(m_ref->read(printersProvider).hasData());
+        QVERIFY(m_ref->read(printersProvider).value().isEmpty());
+        QVERIFY(m_ref->read(selectedPrinterUrlProvider).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(PipelineSettingsTest)
+#include "pipeline_settings_test.moc"
