@@ -1,0 +1,25 @@
+#pragma once
+
+// Blocking calls into libcups, one connection of their own each: any worker thread may make them,
+// never the UI thread. Failures throw PrintSystemError with the print system's own reason.
+
+#include "platform/plugins/printing_plugin.h"
+
+#include <stdexcept>
+
+class PrintSystemError final : public std::runtime_error
+{
+public:
+    explicit PrintSystemError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
+namespace cups_client {
+
+// The queues of the scheduler named by CUPS_SERVER (or the system's default one).
+QList<PrinterInfo> listPrinters();
+// Creates the job, sends the document from memory and returns the job's id.
+int submit(const PrintJobRequest &request);
+PrintJobStatus status(const PrintJob &job);
+void cancel(const PrintJob &job);
+
+} // namespace cups_client
