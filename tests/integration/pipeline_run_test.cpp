@@ -279,6 +279,16 @@ private slots:
         QCOMPARE(pdf.query, QByteArray("top=3&bottom=0&left=12.5&right=7&scale=0.95&type=formal"));
         QCOMPARE(m_printing->submitted.first().orientation, PageOrientation::Portrait);
         QVERIFY(m_printing->submitted.first().pdf.startsWith("%PDF"));
+
+        // A scale typed half-way does not cost the batch: the saved one is used.
+        awaitOutcome(
+            Preferences::instance().setString(QStringLiteral("scale_value"), QStringLiteral("80")));
+        m_ref->read(scaleControllerProvider)->setText(QStringLiteral("8x"));
+        completeService(QStringLiteral("Q-2"));
+        const auto more = awaitOutcome(service()->fetchReports());
+        auto printingMore = service()->printReports(*more.value);
+        QTRY_COMPARE(m_printing->submitted.size(), 2);
+        QVERIFY(m_simulator->requests().constLast().query.contains("&scale=0.8&"));
     }
 };
 

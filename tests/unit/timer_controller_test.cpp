@@ -1,3 +1,4 @@
+#include "features/home/application/homepage_service.h"
 #include "features/home/application/timer_controller.h"
 #include "platform/clock/fake_clock.h"
 
@@ -87,6 +88,27 @@ private slots:
         m_clock->advance(60s);
         QCOMPARE(ticks, 10);
         QCOMPARE(m_clock->activeTimerCount(), 0);
+    }
+
+    void theProgressCellShowsTheElapsedPartOfThePeriod()
+    {
+        CellContainer container;
+        Ref ref(container);
+        QObject view;
+        ref.observe(checkServerTimerProgressProvider, &view, [](const AsyncValue<double> &) {});
+        QVERIFY(ref.read(checkServerTimerProgressProvider).isLoading());
+        m_clock->advance(1s);
+        QCOMPARE(ref.read(checkServerTimerProgressProvider).value(), 0.0); // not started
+
+        auto timer = ref.read(timerControllerProvider);
+        timer->start([] {});
+        m_clock->advance(30s);
+        QCOMPARE(ref.read(checkServerTimerProgressProvider).value(), 0.5);
+        m_clock->advance(30s);
+        QCOMPARE(ref.read(checkServerTimerProgressProvider).value(), 0.0); // expired, no restart
+        timer->restart();
+        m_clock->advance(15s);
+        QCOMPARE(ref.read(checkServerTimerProgressProvider).value(), 0.25);
     }
 
     void disposeSilencesTheTimer()

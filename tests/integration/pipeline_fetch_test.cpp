@@ -1,0 +1,269 @@
+// Fetching against the service simulator over real HTTP, on virtual time: the window each
+// request asks for, that only an answer that arrived moves it, the operator's delay as typed,
+// and the lost sign-in.
+#include "features/home/application/homepage_service.h"
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/clock/fake_clock.h"
+#include "platform/config/dot_env.h"
+#include "platform/logging/log_sink.h"
+#include "platform/plugins/credential_store_plugin.h"
+#include "platform/plugins/plugin_registry.h"
+#include "platform/preferences/preferences.h"
+#include "service_simulator.h"
+
+#include "await_outcome.h"
+#include "fake_plugins.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class TestCredentials final : public CredentialStorePlugin
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override { co_return secrets.value(key); }
+    QCoro::Task<void> write(QString key, QString secret) override
+    {
+        secrets.insert(key, secret);
+        co_return;
+    }
+    QCoro::Task<void> remove(QString key) override
+    {
+        secrets.remove(key);
+        co_return;
+    }
+    QHash<QString, QString> secrets;
+};
+
+// A fetch under way, and what it ended with.
+struct Fetch
+{
+    std::shared_ptr<std::optional<Outcome<QList<Report>>>> outcome =
+        std::make_shared<std::optional<Outcome<QList<Report>>>>();
+    bool ended() const { return outcome->has_value(); }
+    QStringList ids() const
+    {
+        QStringList ids;
+        for (const Report &report : *(*outcome)->value)
+            ids.append(report.id().value_or(QString()));
+        return ids;
+    }
+};
+
+QCoro::Task<void> keep(QCoro::Task<QList<Report>> task, Fetch fetch)
+{
+    Outcome<QList<Report>> outcome;
+    try {
+        outcome.value = co_await std::move(task);
+    } catch (...) {
+        outcome.error = exceptionText(std::current_exception());
+    }
+    *fetch.outcome = std::move(outcome);
+}
+
+} // namespace
+
+class PipelineFetchTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<FakeClock> m_clock;
+    QList<std::shared_ptr<FakeClock>> m_pastClocks;
+    std::unique_ptr<ServiceSimulator> m_simulator;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CellContainer> m_container;
+    std::unique_ptr<Ref> m_ref;
+    QString m_logPath;
+
+    Fetch startFetch()
+    {
+        Fetch fetch;
+        (void)keep(m_ref->read(homePageServiceProvider)->fetchReports(), fetch);
+        return fetch;
+    }
+
+    QList<QByteArray> latestQueries() const
+    {
+        QList<QByteArray> queries;
+        for (const RecordedRequest &request : m_simulator->requests())
+            if (request.route == SimulatedRoute::Latest)
+                queries.append(request.query);
+        return queries;
+    }
+
+    void completeService(const QString &id)
+    {
+        SimulatedReport report;
+        report.id = id;
+        report.end = m_clock->now().addSecs(-5);
+        m_simulator->addReport(report);
+    }
+
+    QStringList errorRecords()
+    {
+        m_ref->set(logProvider, std::shared_ptr<LogSink>()); // the sink writes all and closes
+        QStringList messages;
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_logPath);
+            database.setDatabaseName(m_logPath);
+            if (database.open()) {
+                QSqlQuery query(
+                    QStringLiteral("SELECT message FROM log_records WHERE level = 'error'"),
+                    database);
+                while (query.next())
+                    messages.append(query.value(0).toString());
+            }
+        }
+        QSqlDatabase::removeDatabase(m_logPath);
+        return messages;
+    }
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
+        setClock(m_clock);
+        m_simulator = std::make_unique<ServiceSimulator>();
+        QVERIFY(m_simulator->listen());
+        auto credentials = std::make_shared<TestCredentials>();
+        credentials->secrets.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
+        PluginRegistry::instance().clear();
+        PluginRegistry::instance().provide<CredentialStorePlugin>(credentials);
+        PluginRegistry::instance().provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
+        Preferences::resetInstance();
+        DotEnv::instance().clear();
+        DotEnv::instance().loadFromText(QStringLiteral("BASE_URL=") +
+                                        m_simulator->baseUrl().toString() +
+                                        QStringLiteral("\nDO_PRINTING=false\n"));
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_container = std::make_unique<CellContainer>();
+        m_ref = std::make_unique<Ref>(*m_container);
+        LogSinkOptions options;
+        m_logPath = options.databasePath = m_dir->filePath(QStringLiteral("logs.sqlite"));
+        m_ref->set(logProvider, std::make_shared<LogSink>(options));
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+    }
+
+    void cleanup()
+    {
+        m_clock->advance(1h); // every wait under way ends before its cells go
+        QTest::qWait(50);
+        m_pastClocks.append(m_clock);
+        m_ref.reset();
+        m_container.reset();
+        m_simulator.reset();
+        PluginRegistry::instance().clear();
+        Preferences::resetInstance();
+        setClock(std::make_shared<RealClock>());
+    }
+
+    void onlyAnAnswerThatArrivedMovesTheWindow()
+    {
+        // The first request reaches 90 s back from its start.
+        Fetch first = startFetch();
+        QTRY_VERIFY(first.ended());
+        QCOMPARE(latestQueries().last(), QByteArray("datetime=2024-05-01T09:58:30.000"));
+        QCOMPARE(m_ref->read(lastSuccessTimeProvider),
+                 std::optional(QDateTime(QDate(2024, 5, 1), QTime(9, 58, 30))));
+
+        // A minute later the window starts 60 s after the last answered one.
+        m_clock->advance(60s);
+        completeService(QStringLiteral("F-1"));
+        Fault failure;
+        failure.status = 500;
+        m_simulator->injectFault(SimulatedRoute::Latest, failure);
+        Fetch failed = startFetch();
+        QTRY_VERIFY(failed.ended());
+        QCOMPARE(latestQueries().last(), QByteArray("datetime=2024-05-01T09:59:30.000"));
+        QVERIFY(failed.ids().isEmpty());
+
+        // An answer that is no list of reports is no answer either.
+        m_clock->advance(60s);
+        Fault garbage;
+        garbage.status = 200;
+        garbage.body = QByteArray("[{\"id\": 7, \"duration\": 1}]");
+        garbage.contentType = "application/json";
+        m_simulator->injectFault(SimulatedRoute::Latest, garbage);
+        Fetch unreadable = startFetch();
+        QTRY_VERIFY(unreadable.ended());
+        QVERIFY(unreadable.ids().isEmpty());
+
+        // So the next request asks for the failed windows again and gets their report.
+        m_clock->advance(60s);
+        Fetch next = startFetch();
+        QTRY_VERIFY(next.ended());
+        QCOMPARE(latestQueries().last(), QByteArray("datetime=2024-05-01T09:59:30.000"));
+        QCOMPARE(next.ids(), QStringList{"F-1"});
+        QCOMPARE(m_ref->read(lastSuccessTimeProvider),
+                 std::optional(QDateTime(QDate(2024, 5, 1), QTime(10, 1, 30))));
+    }
+
+    void theDelayIsReadAsTypedWhenItIsNeeded_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<int>("waitSeconds");
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("minutes") << "2"
+                                 << "10" << 120 << false;
+        QTest::newRow("fraction") << "2.5"
+                                  << "10" << 150 << false;
+        QTest::newRow("negative") << "-1"
+                                  << "10" << 0 << false;
+        QTest::newRow("letters: the saved value") << "abc"
+                                                  << "1" << 60 << true;
+        QTest::newRow("empty: the saved value") << ""
+                                                << "0.5" << 30 << true;
+        QTest::newRow("nothing usable: the default") << "x"
+                                                     << "y" << 600 << true;
+    }
+    void theDelayIsReadAsTypedWhenItIsNeeded()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QFETCH(int, waitSeconds);
+        QFETCH(bool, recorded);
+        const QString id = QStringLiteral("D-") + QString::fromLatin1(QTest::currentDataTag());
+        completeService(id);
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        m_ref->set(savedDelayProvider, saved);
+        Fetch fetch = startFetch();
+        // Typed while the request is under way: counts for this fetch.
+        m_ref->read(delayControllerProvider)->setText(typed);
+        QTRY_VERIFY(m_ref->read(lastSuccessTimeProvider).has_value() || fetch.ended());
+        if (waitSeconds > 0) {
+            QVERIFY(!fetch.ended());
+            m_clock->advance(std::chrono::seconds(waitSeconds) - 1ms);
+            QVERIFY(!fetch.ended());
+            m_clock->advance(1ms);
+        }
+        QVERIFY(fetch.ended());
+        QCOMPARE(fetch.ids(), QStringList{id}); // the batch is never dropped
+        QCOMPARE(m_ref->read(reportListProvider).constLast().id(), std::optional(id));
+        const QStringList errors = errorRecords();
+        QCOMPARE(!errors.isEmpty(), recorded);
+        if (recorded)
+            QVERIFY2(errors.first().contains(QStringLiteral("\"") + typed + QStringLiteral("\"")),
+                     qPrintable(errors.first()));
+    }
+
+    void aLostSignInIsPassedUpAtOnce()
+    {
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("5"));
+        m_simulator->revokeAllTokens();
+        Fetch fetch = startFetch();
+        QTRY_VERIFY(fetch.ended());
+        QVERIFY((*fetch.outcome)->failed());
+        QVERIFY((*fetch.outcome)->error->contains(QStringLiteral("401")));
+        QVERIFY(!m_ref->read(lastSuccessTimeProvider));
+    }
+};
+
+QTEST_MAIN(PipelineFetchTest)
+#include "pipeline_fetch_test.moc"
