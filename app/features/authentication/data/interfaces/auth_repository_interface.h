@@ -1,13 +1,22 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
+#include "utils/snackbar.h"
 
-// What the authentication service asks of its repository: the stored sign-in and its end.
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+// What the authentication service asks of its repository: the login, the stored sign-in and
+// its end.
 class AuthRepositoryInterface
 {
 public:
     virtual ~AuthRepositoryInterface() = default;
 
+    // Signs the station in with the server; nothing on success, else the notice to show.
+    virtual QCoro::Task<std::optional<SnackbarInfo>> logIn(QString companyId, QString userId,
+                                                           QString password) = 0;
     // Whether a sign-in was saved on this station.
     virtual QCoro::Task<bool> isLoggedIn() = 0;
     // Starts wiping the token and every stored setting and returns without waiting for it.

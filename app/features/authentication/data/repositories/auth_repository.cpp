@@ -1,16 +1,14 @@
 #include "features/authentication/data/repositories/auth_repository.h"
 
 #include "platform/async/unawaited.h"
+#include "platform/preferences/preferences.h"
 #include "routing/app_router.h"
 #include "utils/sentry_helper.h"
 #include "utils/token_helper.h"
 
-const ObjectCell<AuthRepository> authRepositoryProvider{[](Ref &) {
-    return std::make_shared<AuthRepository>(globalContext(), SentryHelper::instance(),
-                                            std::make_shared<TokenHelper>());
-}};
-
 namespace {
+
+const QString userInfoListKey = QStringLiteral("user_info_list");
 
 // Keeps the helper alive for as long as the wipe runs, whatever happens to the repository.
 QCoro::Task<void> cleanCredentials(std::shared_ptr<TokenHelper> tokenHelper)
@@ -20,6 +18,15 @@ QCoro::Task<void> cleanCredentials(std::shared_ptr<TokenHelper> tokenHelper)
 
 } // namespace
 
+const ObjectCell<AuthRepository> authRepositoryProvider{[](Ref &) {
+    return std::make_shared<AuthRepository>(globalContext(), SentryHelper::instance(),
+                                            std::make_shared<TokenHelper>());
+}};
+
+LoginFailedError::LoginFailedError(const QString &message)
+    : std::runtime_error(QString(QStringLiteral("Exception: ") + message).toStdString())
+{}
+
 AuthRepository::AuthRepository(NavigatorContext context, std::shared_ptr<SentryHelper> sentryHelper,
                                std::shared_ptr<TokenHelper> tokenHelper)
     : m_context(std::move(context)), m_sentryHelper(std::move(sentryHelper)),
@@ -28,8 +35,19 @@ AuthRepository::AuthRepository(NavigatorContext context, std::shared_ptr<SentryH
 
 QCoro::Task<bool> AuthRepository::isLoggedIn()
 {
-    const auto tokenHelper = m_tokenHelper;
-    co_return co_await tokenHelper->isLoggedOn();
+    auto self = shared_from_this();
+    if (!co_await m_tokenHelper->isLoggedOn())
+        co_return false;
+    const QStringList userInfo =
+        (co_await Preferences::instance().getStringList(userInfoListKey)).value_or(QStringList());
+    // A saved flag without its user list is no sign-in.
+    if (userInfo.isEmpty())
+        co_return false;
+    if (userInfo.size() < 2)
+        throw std::runtime_error("The stored user list holds fewer than two entries");
+    m_sentryHelper->loadUser(
+        {{QStringLiteral("id"), userInfo.at(0)}, {QStringLiteral("username"), userInfo.at(1)}});
+    co_return true;
 }
 
 QCoro::Task<void> AuthRepository::logOut()

@@ -1,0 +1,161 @@
+// The login call of AuthRepository and the details text of its failures.
+#include "features/authentication/data/repositories/auth_repository.h"
+
+#include "platform/async/unawaited.h"
+#include "platform/clock/clock.h"
+#include "platform/config/dot_env.h"
+#include "platform/l10n/localization.h"
+#include "platform/preferences/preferences.h"
+#include "utils/sentry_helper.h"
+#include "utils/token_helper.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+#include <QSysInfo>
+#include <QUrl>
+
+namespace {
+
+// The writes of a granted login; nobody waits for them, the stores apply them in order.
+QCoro::Task<void> saveToken(std::shared_ptr<TokenHelper> tokenHelper, QString token)
+{
+    co_await tokenHelper->save(std::move(token));
+}
+
+QCoro::Task<void> saveUserInfo(QString companyId, QString userId)
+{
+    QStringList userInfo;
+    userInfo << companyId << userId;
+    co_await Preferences::instance().setStringList(QStringLiteral("user_info_list"), userInfo);
+}
+
+QCoro::Task<void> leaveBreadcrumb(std::shared_ptr<SentryHelper> sentryHelper, QString message)
+{
+    co_await sentryHelper->addBreadrumb(std::move(message));
+}
+
+QJsonObject parseAnswer(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(body);
+    if (decoder.hasError())
+        throw std::runtime_error("The login answer is not UTF-8");
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw std::runtime_error(
+            QString(QStringLiteral("The login answer is not JSON: ") + parseError.errorString())
+                .toStdString());
+    if (!document.isObject())
+        throw std::runtime_error("The login answer is not a JSON object");
+    return document.object();
+}
+
+QString stackText(const StackTrace &stackTrace)
+{
+    QStringList lines;
+    const QList<StackFrame> frames = stackTrace.frames();
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const StackFrame &frame = frames.at(i);
+        QString line = u'#' + QString::number(i) + u' ' +
+                       (frame.function.isEmpty() ? QStringLiteral("<unknown>") : frame.function);
+        if (!frame.fileName.isEmpty())
+            line += QString(QStringLiteral(" (") + frame.fileName + u':' +
+                            QString::number(frame.line) + u')');
+        lines.append(line);
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+QByteArray auth_repository_detail::loginFormBody(const QString &companyId, const QString &userId,
+                                                 const QString &password)
+{
+    // Only the unreserved characters stay as they are, so "&", "=", "+" and non-ASCII letters
+    // arrive as typed.
+    return QByteArray("trazely_id=") + QUrl::toPercentEncoding(companyId) +
+           "&user_id=" + QUrl::toPercentEncoding(userId) +
+           "&password=" + QUrl::toPercentEncoding(password);
+}
+
+QCoro::Task<std::optional<SnackbarInfo>> AuthRepository::logIn(QString companyId, QString userId,
+                                                               QString password)
+{
+    auto self = shared_from_this();
+    unawaited(leaveBreadcrumb(m_sentryHelper, QStringLiteral("User logging in from server")),
+              "login breadcrumb");
+    // Reading the configuration before start-up loaded it is a programming fault: it is not
+    // turned into a notice.
+    if (!DotEnv::instance().isInitialized())
+        throw ConfigNotInitializedError();
+    const std::optional<QString> baseUrl = DotEnv::instance().get(QStringLiteral("BASE_URL"));
+    const QString address = baseUrl.value_or(QString()) + QStringLiteral("/auth/login");
+
+    std::optional<ApiResponse> answer;
+    std::exception_ptr error;
+    StackTrace stackTrace;
+    try {
+        if (!baseUrl)
+            throw LoginFailedError(QStringLiteral("BASE_URL is not set"));
+        ApiRequest request;
+        request.method = "POST";
+        request.url = QUrl(address, QUrl::StrictMode);
+        if (!request.url.isValid())
+            throw LoginFailedError(QStringLiteral("Not a login address: ") + address);
+        request.setHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
+        request.body = auth_repository_detail::loginFormBody(companyId, userId, password);
+        answer = co_await sendRequest(std::move(request));
+        const QJsonObject object = parseAnswer(answer->body);
+        if (answer->status == 401) {
+            co_return SnackbarInfo{translate(QStringLiteral("error.wrong_credentials")),
+                                   SnackbarType::danger, std::nullopt};
+        }
+        if (object.contains(QStringLiteral("error")))
+            throw LoginFailedError(QString::number(answer->status));
+        const QJsonValue token = object.value(QStringLiteral("access_token"));
+        // Without a token there is no sign-in, whatever the status said.
+        if (!token.isString() || token.toString().isEmpty()) {
+            throw LoginFailedError(
+                QString(QStringLiteral("No access token in the answer (status ") +
+                        QString::number(answer->status) + u')'));
+        }
+        unawaited(saveToken(m_tokenHelper, token.toString()), "saving the token");
+        unawaited(saveUserInfo(companyId, userId), "saving the user list");
+        m_sentryHelper->loadUser(
+            {{QStringLiteral("id"), companyId}, {QStringLiteral("username"), userId}});
+        co_return std::nullopt;
+    } catch (const ConfigNotInitializedError &) {
+        throw;
+    } catch (...) {
+        error = std::current_exception();
+        stackTrace = StackTrace::current();
+    }
+    co_await m_sentryHelper->sendError(error, stackTrace);
+    co_return SnackbarInfo{translate(QStringLiteral("error.occurred")), SnackbarType::danger,
+                           _buildErrorDetails(address, answer, error, stackTrace)};
+}
+
+QString AuthRepository::_buildErrorDetails(const QString &address,
+                                           const std::optional<ApiResponse> &answer,
+                                           std::exception_ptr error,
+                                           const StackTrace &stackTrace) const
+{
+    const QString noResponse = QStringLiteral("(no response)");
+    QString body = noResponse;
+    if (answer) {
+        body = QString::fromUtf8(answer->body);
+        if (body.size() > maxShownBodyLength)
+            body = QString(body.left(maxShownBodyLength) + QStringLiteral("… (truncated)"));
+    }
+    return QString(QStringLiteral("Time: ") +
+                   appClock().now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+                   QStringLiteral("\nPlatform: ") + QSysInfo::productType() + u' ' +
+                   QSysInfo::productVersion() + QStringLiteral("\nURL: ") + address +
+                   QStringLiteral("\nStatus code: ") +
+                   (answer ? QString::number(answer->status) : noResponse) +
+                   QStringLiteral("\nResponse body: ") + body + QStringLiteral("\n\nException: ") +
+                   exceptionText(error) + QStringLiteral("\n\nStack trace:\n") +
+                   stackText(stackTrace));
+}
