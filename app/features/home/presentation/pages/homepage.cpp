@@ -1,6 +1,153 @@
 #include "features/home/presentation/pages/homepage.h"
 
-HomePage::HomePage(QWidget *parent) : QWidget(parent)
+#include "common_widgets/delay_text_widget.h"
+#include "features/home/application/timer_controller.h"
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/presentation/widgets/printer_info_form.h"
+#include "features/home/presentation/widgets/report_table.h"
+#include "platform/clock/clock.h"
+#include "platform/l10n/localization.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace {
+
+// Where a widget of the bottom line goes until that widget exists.
+QWidget *placeholder(const QString &name, QWidget *parent)
+{
+    auto *widget = new QWidget(parent);
+    widget->setObjectName(name);
+    return widget;
+}
+
+} // namespace
+
+HomePage::HomePage(QWidget *parent) : QWidget(parent), m_startCheck(appClock().createTimer())
 {
     setObjectName(QStringLiteral("homePage"));
+    setAutoFillBackground(true);
+    Ref ref(CellContainer::current());
+    // Taken once: the poll of this screen is this controller's for the screen's whole life.
+    m_timerController = ref.read(timerControllerProvider);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 8);
+    column->setSpacing(12);
+    QWidget *appBar = placeholder(QStringLiteral("appBarSlot"), this);
+    appBar->setFixedHeight(80);
+    column->addWidget(appBar);
+    m_bodyLayout = new QVBoxLayout;
+    m_bodyLayout->setContentsMargins(16, 8, 16, 0);
+    column->addLayout(m_bodyLayout, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(32);
+    bottom->addStretch();
+    bottom->addWidget(placeholder(QStringLiteral("appVersionSlot"), this));
+    bottom->addWidget(new DelayTextWidget(this));
+    bottom->addWidget(placeholder(QStringLiteral("userNameSlot"), this));
+    bottom->addStretch();
+    column->addLayout(bottom);
+
+    m_startCheck->setSingleShot(true);
+    connect(m_startCheck.get(), &ClockTimer::timeout, this, &HomePage::startIfServiceRuns);
+    showBody(ref.observe(serviceStartedProvider, this,
+                         [this](bool serviceStarted) { showBody(serviceStarted); }));
+    connect(&Localization::instance(), &Localization::localeChanged, this, &HomePage::relabel);
+}
+
+HomePage::~HomePage()
+{
+    // Right after the task that removed the screen, not inside it.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [timer = m_timerController] { timer->stop(); },
+        Qt::QueuedConnection);
+}
+
+void HomePage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    static const char *const scheduled = "startCheckScheduled";
+    if (property(scheduled).toBool())
+        return;
+    setProperty(scheduled, true);
+    m_startCheck->start(std::chrono::milliseconds(startCheckMilliseconds));
+}
+
+void HomePage::startIfServiceRuns()
+{
+    if (!isVisible())
+        return;
+    Ref ref(CellContainer::current());
+    if (ref.read(serviceStartedProvider))
+        ref.read(homePageControllerProvider)->initTimer();
+}
+
+void HomePage::showBody(bool serviceStarted)
+{
+    qInfo().noquote() << QString(
+        QStringLiteral("service started? ==> ") +
+        (serviceStarted ? QStringLiteral("true") : QStringLiteral("false")));
+    if (m_body) {
+        // Later: the change may come from inside the form's own save.
+        m_body->hide();
+        m_body->deleteLater();
+    }
+    if (serviceStarted) {
+        m_body = new ReportTable(this);
+        m_bodyLayout->addWidget(m_body, 1, Qt::AlignHCenter);
+        return;
+    }
+    // Scrolls rather than cuts the form on a short window.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("firstRunScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 0, 24, 24);
+    layout->setSpacing(16);
+    m_heading = new QLabel(content);
+    m_heading->setObjectName(QStringLiteral("selectPrinterHeading"));
+    m_heading->setAlignment(Qt::AlignCenter);
+    m_heading->setWordWrap(true);
+    QFont big = m_heading->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setBold(true);
+    m_heading->setFont(big);
+    layout->addWidget(m_heading);
+    // A new form each time: a fresh validation state.
+    auto *form = new PrinterInfoForm(
+        [] { Ref(CellContainer::current()).read(homePageControllerProvider)->initTimer(); }, true,
+        QMargins(24, 24, 24, 24), true, content);
+    layout->addWidget(form, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    scroll->setWidget(content);
+    m_body = scroll;
+    m_bodyLayout->addWidget(m_body, 1);
+    relabel();
+}
+
+void HomePage::relabel()
+{
+    if (m_heading) {
+        m_heading->setText(translate(QStringLiteral("general.select_printer")));
+        m_heading->setAccessibleName(m_heading->text());
+    }
+}
+
+void HomePage::mousePressEvent(QMouseEvent *event)
+{
+    // A press that no control took: the text field being edited lets go of the keyboard.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    QWidget::mousePressEvent(event);
 }

@@ -1,0 +1,408 @@
+#include "features/home/presentation/widgets/printer_info_form.h"
+
+#include "common_widgets/custom_buttons.h"
+#include "common_widgets/language_widget.h"
+#include "features/home/data/printing_preference_keys.h"
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/presentation/pages/language_cells.h"
+#include "features/home/presentation/widgets/form_validation.h"
+#include "features/home/presentation/widgets/printer_settings_reload.h"
+#include "platform/async/unawaited.h"
+#include "platform/clock/clock.h"
+#include "platform/l10n/localization.h"
+#include "platform/preferences/preferences.h"
+#include "routing/app_router.h"
+#include "utils/overlay_entry.h"
+#include "utils/snackbar.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The refill of Undo reports changes for a moment after it completes; they are not edits.
+constexpr auto resetGuard = 100ms;
+
+const QString inputStyle = QStringLiteral(
+    "QLineEdit, QComboBox { border: 1px solid #BDBDBD; border-radius: 6px; padding: 6px 8px;"
+    " min-height: 22px; background: white; }"
+    " QLineEdit:focus, QComboBox:focus { border: 2px solid #0097E0; }"
+    " QLabel[role=\"error\"] { color: #C62828; }");
+
+QCoro::Task<void> endResettingAfterGuard(CellContainer *container)
+{
+    co_await appClock().sleep(resetGuard);
+    Ref(*container).set(isResettingProvider, false);
+}
+
+void reportFailure(std::exception_ptr failure)
+{
+    showSnackbar(SnackbarInfo{translate(QStringLiteral("error.occurred")), SnackbarType::danger,
+                              exceptionText(failure)});
+}
+
+} // namespace
+
+PrinterInfoForm::PrinterInfoForm(std::function<void()> onSaved, bool raised, QMargins insets,
+                                 bool isInitialSetup, QWidget *parent)
+    : QFrame(parent), m_onSaved(std::move(onSaved)), m_isInitialSetup(isInitialSetup),
+      m_container(&CellContainer::current())
+{
+    setObjectName(QStringLiteral("printerInfoForm"));
+    setProperty("variant", isInitialSetup ? QStringLiteral("home") : QStringLiteral("dialog"));
+    setStyleSheet(inputStyle + (raised ? QStringLiteral(" QFrame#printerInfoForm { background:"
+                                                        " white; border-radius: 12px; }")
+                                       : QStringLiteral(" QFrame#printerInfoForm { background:"
+                                                        " white; }")));
+    if (raised) {
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setBlurRadius(18);
+        shadow->setOffset(0, 2);
+        shadow->setColor(QColor(0, 0, 0, 50));
+        setGraphicsEffect(shadow);
+    }
+
+    m_fields = {
+        {&topMarginControllerProvider, "general.top", QStringLiteral("(mm)"),
+         form_validation::input},
+        {&bottomMarginControllerProvider, "general.bottom", QStringLiteral("(mm)"),
+         form_validation::input},
+        {&leftMarginControllerProvider, "general.left", QStringLiteral("(mm)"),
+         form_validation::input},
+        {&rightMarginControllerProvider, "general.right", QStringLiteral("(mm)"),
+         form_validation::input},
+        {&scaleControllerProvider, "general.scale", QStringLiteral("(%)"),
+         form_validation::scaleInput},
+        {&delayControllerProvider, "general.delay", QString(), form_validation::inputDelayValue},
+    };
+    static const char *const fieldNames[] = {"topMarginField",  "bottomMarginField",
+                                             "leftMarginField", "rightMarginField",
+                                             "scaleField",      "delayField"};
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(insets);
+    column->setSpacing(12);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(24);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnMinimumWidth(0, 220);
+    grid->setColumnMinimumWidth(1, 220);
+    grid->setVerticalSpacing(4);
+    for (int index = 0; index < m_fields.size(); ++index)
+        grid->addWidget(buildField(m_fields[index], QLatin1String(fieldNames[index])), index / 2,
+                        index % 2);
+    grid->addWidget(buildPrinterDropDown(), 3, 0);
+    grid->addWidget(buildReportTypeDropDown(), 3, 1);
+
+    m_undo = new QPushButton(this);
+    m_undo->setObjectName(QStringLiteral("undoButton"));
+    // The refresh arrow turned to point back.
+    const QImage refresh = style()->standardIcon(QStyle::SP_BrowserReload).pixmap(18, 18).toImage();
+    m_undo->setIcon(QIcon(QPixmap::fromImage(refresh.mirrored(true, false))));
+    m_undo->setStyleSheet(outLineButtonStyle());
+    connect(m_undo, &QPushButton::clicked, this, [this] { unawaited(_resetForm(), "form undo"); });
+    m_save = new QPushButton(this);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    m_save->setStyleSheet(standOutButtonStyle());
+    connect(m_save, &QPushButton::clicked, this, [this] { unawaited(_saveForm(), "form save"); });
+    grid->addWidget(m_undo, 4, 0);
+    grid->addWidget(m_save, 4, 1);
+    grid->setRowMinimumHeight(4, 48);
+    column->addLayout(grid);
+
+    auto *language = new LanguageWidget(languageToggle(globalContext()), this);
+    column->addWidget(language, 0, Qt::AlignHCenter);
+    if (!isInitialSetup) {
+        m_close = new QPushButton(this);
+        m_close->setObjectName(QStringLiteral("closeButton"));
+        m_close->setStyleSheet(outLineButtonStyle());
+        connect(m_close, &QPushButton::clicked, this, [this] {
+            emit closeRequested();
+            if (auto *dialog = qobject_cast<QDialog *>(window()))
+                dialog->reject();
+        });
+        column->addWidget(m_close, 0, Qt::AlignHCenter);
+    }
+
+    Ref handle = ref();
+    handle.observe(formModifiedProvider, this, [this](bool) { updateButtons(); });
+    showPrinters(handle.observe(
+        printersProvider, this,
+        [this](const AsyncValue<QList<PrinterInfo>> &printers) { showPrinters(printers); }));
+    handle.observe(selectedPrinterUrlProvider, this,
+                   [this](const QString &) { showSelectedPrinter(); });
+    handle.observe(selectedReportTypeIndexProvider, this, [this](int) { showReportType(); });
+    connect(&Localization::instance(), &Localization::localeChanged, this,
+            &PrinterInfoForm::relabel);
+    relabel();
+    showReportType();
+    updateButtons();
+}
+
+QWidget *PrinterInfoForm::buildField(Field &field, const QString &name)
+{
+    auto controller = ref().read(*field.cell);
+    field.label = new QLabel(this);
+    field.edit = new QLineEdit(controller->text(), this);
+    field.edit->setObjectName(name);
+    field.label->setBuddy(field.edit);
+    field.error = new QLabel(this);
+    field.error->setObjectName(name + QStringLiteral("Error"));
+    field.error->setProperty("role", QStringLiteral("error"));
+    field.error->setMinimumHeight(field.error->fontMetrics().height());
+    QLineEdit *edit = field.edit;
+    connect(edit, &QLineEdit::textEdited, controller.get(),
+            [controller](const QString &text) { controller->setText(text); });
+    // Typing and loads both arrive here; either is a change of the form.
+    connect(controller.get(), &TextFieldController::textChanged, this,
+            [this, edit](const QString &text) {
+                if (edit->text() != text)
+                    edit->setText(text);
+                markModified();
+            });
+    auto *box = labelled(field.label, edit);
+    box->layout()->addWidget(field.error);
+    return box;
+}
+
+QWidget *PrinterInfoForm::labelled(QLabel *label, QWidget *control)
+{
+    auto *box = new QWidget(this);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(label);
+    layout->addWidget(control);
+    return box;
+}
+
+QWidget *PrinterInfoForm::buildPrinterDropDown()
+{
+    m_printerLabel = new QLabel(this);
+    m_printerArea = new QStackedWidget(this);
+    auto *busy = new QProgressBar(m_printerArea);
+    busy->setObjectName(QStringLiteral("printersLoading"));
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setMaximumHeight(6);
+    m_printerArea->addWidget(busy);
+    m_printerError = new QLabel(m_printerArea);
+    m_printerError->setObjectName(QStringLiteral("printersError"));
+    m_printerError->setWordWrap(true);
+    m_printerError->setProperty("role", QStringLiteral("error"));
+    m_printerArea->addWidget(m_printerError);
+    m_printers = new QComboBox(m_printerArea);
+    m_printers->setObjectName(QStringLiteral("dropDownButton"));
+    m_printers->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_printers->setMinimumContentsLength(16);
+    m_printerArea->addWidget(m_printers);
+    m_printerLabel->setBuddy(m_printers);
+    connect(m_printers, &QComboBox::activated, this, &PrinterInfoForm::choosePrinter);
+    auto *box = labelled(m_printerLabel, m_printerArea);
+    box->layout()->addItem(new QSpacerItem(0, m_printerError->fontMetrics().height()));
+    return box;
+}
+
+QWidget *PrinterInfoForm::buildReportTypeDropDown()
+{
+    m_reportTypeLabel = new QLabel(this);
+    m_reportTypes = new QComboBox(this);
+    m_reportTypes->setObjectName(QStringLiteral("reportTypeDropDown"));
+    m_reportTypeLabel->setBuddy(m_reportTypes);
+    const QStringList types = ref().read(listReportTypeProvider);
+    for (int index = 0; index < types.size(); ++index)
+        m_reportTypes->addItem(QString(), index);
+    connect(m_reportTypes, &QComboBox::activated, this, [this](int row) {
+        ref().set(selectedReportTypeIndexProvider, m_reportTypes->itemData(row).toInt());
+        markModified();
+    });
+    auto *box = labelled(m_reportTypeLabel, m_reportTypes);
+    box->layout()->addItem(new QSpacerItem(0, m_printerError->fontMetrics().height()));
+    return box;
+}
+
+void PrinterInfoForm::relabel()
+{
+    for (Field &field : m_fields) {
+        field.label->setText(translate(QLatin1String(field.labelKey)) + field.unit);
+        field.edit->setAccessibleName(field.label->text());
+        field.error->setText(field.errorKey ? translate(*field.errorKey) : QString());
+        field.edit->setAccessibleDescription(field.error->text());
+    }
+    m_printerLabel->setText(translate(QStringLiteral("general.printer")));
+    m_printers->setAccessibleName(m_printerLabel->text());
+    m_reportTypeLabel->setText(translate(QStringLiteral("general.report.type")));
+    m_reportTypes->setAccessibleName(m_reportTypeLabel->text());
+    const QStringList types = ref().read(listReportTypeProvider);
+    for (int row = 0; row < m_reportTypes->count(); ++row)
+        m_reportTypes->setItemText(row, translate(types.value(row)));
+    const std::pair<QPushButton *, const char *> buttons[] = {
+        {m_undo, "general.undo"}, {m_save, "general.save"}, {m_close, "general.close"}};
+    for (const auto &[button, key] : buttons) {
+        if (!button)
+            continue;
+        button->setText(translate(QLatin1String(key)));
+        button->setAccessibleName(button->text());
+    }
+}
+
+bool PrinterInfoForm::validate()
+{
+    bool valid = true;
+    for (Field &field : m_fields) {
+        field.errorKey = field.rule(field.edit->text());
+        valid = valid && !field.errorKey;
+    }
+    relabel();
+    return valid;
+}
+
+void PrinterInfoForm::markModified()
+{
+    Ref handle = ref();
+    if (!handle.read(isResettingProvider))
+        handle.set(formModifiedProvider, true);
+}
+
+void PrinterInfoForm::updateButtons()
+{
+    const bool modified = ref().read(formModifiedProvider);
+    m_undo->setEnabled(modified && !m_saving);
+    m_save->setEnabled((m_isInitialSetup || modified) && !m_saving);
+}
+
+void PrinterInfoForm::showPrinters(const AsyncValue<QList<PrinterInfo>> &printers)
+{
+    if (printers.isLoading()) {
+        m_printerArea->setCurrentIndex(0);
+        return;
+    }
+    if (printers.hasError()) {
+        m_printerError->setText(QStringLiteral("Error: ") + printers.errorText());
+        m_printerError->setAccessibleName(m_printerError->text());
+        m_printerArea->setCurrentIndex(1);
+        return;
+    }
+    m_printers->clear();
+    for (const PrinterInfo &printer : printers.value())
+        m_printers->addItem(printer.url, printer.url);
+    m_printerArea->setCurrentIndex(2);
+    showSelectedPrinter();
+}
+
+void PrinterInfoForm::showSelectedPrinter()
+{
+    // A url that is not listed (a printer since removed) shows as no choice.
+    m_printers->setCurrentIndex(m_printers->findData(ref().read(selectedPrinterUrlProvider)));
+}
+
+void PrinterInfoForm::showReportType()
+{
+    m_reportTypes->setCurrentIndex(
+        m_reportTypes->findData(ref().read(selectedReportTypeIndexProvider)));
+}
+
+void PrinterInfoForm::choosePrinter(int index)
+{
+    const QString url = m_printers->itemData(index).toString();
+    Ref handle = ref();
+    handle.set(selectedPrinterUrlProvider, url);
+    // Stored at once: the choice holds even if the form is closed without saving.
+    unawaited(handle.read(homePageControllerProvider)->savePrinterUrl(url), "storing the printer");
+    markModified();
+}
+
+QCoro::Task<void> PrinterInfoForm::_saveForm()
+{
+    QPointer<PrinterInfoForm> alive(this);
+    Ref handle = ref();
+    const auto top = handle.read(topMarginControllerProvider);
+    if (top->text() == QLatin1String("vorak")) {
+        // The hidden switch that shows the log viewer button.
+        Preferences &preferences = Preferences::instance();
+        handle.set(showLoggerButtonProvider, true);
+        top->setText(QString());
+        std::optional<QString> stored;
+        try {
+            stored = co_await preferences.getString(printing_preference_keys::topMargin);
+        } catch (...) {
+            reportFailure(std::current_exception());
+        }
+        top->setText(stored.value_or(QStringLiteral("5")));
+        if (!alive)
+            co_return;
+    }
+    if (!validate())
+        co_return;
+
+    const auto text = [&handle](const TextFieldCell &cell) { return handle.read(cell)->text(); };
+    const QString printerUrl = handle.read(selectedPrinterUrlProvider);
+    const QString delay = text(delayControllerProvider);
+    const int reportTypeIndex = handle.read(selectedReportTypeIndexProvider);
+    const std::function<void()> onSaved = m_onSaved;
+    m_saving = true;
+    updateButtons();
+    std::exception_ptr failure;
+    try {
+        // Waited for: a store that failed must not be reported as saved.
+        co_await handle.read(homePageControllerProvider)
+            ->savePrintingParameters(
+                text(topMarginControllerProvider), text(bottomMarginControllerProvider),
+                text(leftMarginControllerProvider), text(rightMarginControllerProvider), printerUrl,
+                delay, text(scaleControllerProvider), reportTypeIndex);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (alive) {
+        m_saving = false;
+        updateButtons();
+    }
+    if (failure) {
+        reportFailure(failure);
+        co_return;
+    }
+    handle.set(savedReportTypeIndexProvider, reportTypeIndex);
+    handle.set(savedDelayProvider, delay);
+    showOverlaySnackbar(globalContext(), translate(QStringLiteral("general.toast_saved")),
+                        ToastAction::save);
+    handle.set(formModifiedProvider, false);
+    if (onSaved)
+        onSaved();
+}
+
+QCoro::Task<void> PrinterInfoForm::_resetForm()
+{
+    CellContainer *container = m_container;
+    Ref handle = ref();
+    handle.set(isResettingProvider, true);
+    std::exception_ptr failure;
+    try {
+        co_await reloadPrinterSettings(handle);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        reportFailure(failure);
+    } else {
+        showOverlaySnackbar(globalContext(), translate(QStringLiteral("general.toast_reset")),
+                            ToastAction::reset);
+        handle.set(formModifiedProvider, false);
+    }
+    unawaited(endResettingAfterGuard(container), "form reset guard");
+}

@@ -1,0 +1,106 @@
+#include "features/home/presentation/widgets/report_row.h"
+
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/presentation/widgets/printer_icon.h"
+#include "features/home/presentation/widgets/report_texts.h"
+#include "features/home/presentation/widgets/table_columns.h"
+#include "platform/async/unawaited.h"
+#include "platform/l10n/localization.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+QLabel *cell(const QString &name, const QString &text, int width, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setFixedWidth(width);
+    label->setAccessibleName(text);
+    return label;
+}
+
+QLabel *printedMark(std::optional<bool> printed, QWidget *parent)
+{
+    auto *mark = cell(QStringLiteral("printedMark"), {}, table_columns::printed, parent);
+    mark->setAlignment(Qt::AlignCenter);
+    QFont big = mark->font();
+    big.setPixelSize(30);
+    big.setBold(true);
+    mark->setFont(big);
+    if (printed) {
+        // Big and coloured: it is read from across the room.
+        mark->setText(*printed ? QStringLiteral("✓") : QStringLiteral("✗"));
+        mark->setStyleSheet(*printed ? QStringLiteral("color: #2E7D32;")
+                                     : QStringLiteral("color: #C62828;"));
+        mark->setAccessibleName(*printed ? translate(QStringLiteral("general.printed"))
+                                         : QStringLiteral("✗"));
+    }
+    return mark;
+}
+
+} // namespace
+
+ReportRow::ReportRow(Report report, QWidget *parent) : QWidget(parent), m_report(std::move(report))
+{
+    setObjectName(QStringLiteral("reportRow"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(0);
+    layout->addStretch();
+    layout->addSpacing(table_columns::leading);
+    layout->addWidget(cell(QStringLiteral("carNumber"), m_report.carNumber().value_or(QString()),
+                           table_columns::carNumber, this));
+    layout->addWidget(cell(QStringLiteral("driverName"), m_report.driverName().value_or(QString()),
+                           table_columns::driverName, this));
+    m_duration = cell(QStringLiteral("duration"), {}, table_columns::duration, this);
+    layout->addWidget(m_duration);
+    layout->addWidget(cell(QStringLiteral("start"),
+                           report_texts::shortDateTime(m_report.start().value_or(QString())),
+                           table_columns::start, this));
+    layout->addWidget(cell(QStringLiteral("end"),
+                           report_texts::shortDateTime(m_report.end().value_or(QString())),
+                           table_columns::end, this));
+
+    auto *print = new QPushButton(this);
+    print->setObjectName(QStringLiteral("printButton"));
+    print->setIcon(printerIcon(Qt::white));
+    print->setIconSize(QSize(22, 22));
+    print->setFixedSize(table_columns::print - 8, 36);
+    print->setCursor(Qt::PointingHandCursor);
+    print->setStyleSheet(
+        QStringLiteral("QPushButton { background: #0097E0; border: none; border-radius: 8px; }"
+                       " QPushButton:hover { background: #0088CA; } QPushButton:pressed { "
+                       "background: #0079B4; }"));
+    connect(print, &QPushButton::clicked, this, &ReportRow::printAgain);
+    auto *printColumn = new QWidget(this);
+    printColumn->setFixedWidth(table_columns::print);
+    auto *printLayout = new QHBoxLayout(printColumn);
+    printLayout->setContentsMargins(0, 0, 0, 0);
+    printLayout->addWidget(print, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(printColumn);
+    layout->addSpacing(table_columns::gap);
+    layout->addWidget(printedMark(m_report.printed(), this));
+    layout->addStretch();
+
+    connect(&Localization::instance(), &Localization::localeChanged, this, &ReportRow::relabel);
+    relabel();
+}
+
+void ReportRow::relabel()
+{
+    m_duration->setText(report_texts::durationText(m_report.duration()));
+    m_duration->setAccessibleName(m_duration->text());
+    if (auto *print = findChild<QPushButton *>(QStringLiteral("printButton")))
+        print->setAccessibleName(translate(QStringLiteral("general.print")));
+}
+
+void ReportRow::printAgain()
+{
+    Ref ref(CellContainer::current());
+    // At once, so the app bar holds its settings button back; the print clears it when done.
+    ref.set(isPrintingBoolProvider, true);
+    unawaited(ref.read(homePageControllerProvider)->printReport(m_report), "manual print");
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "features/home/domain/report_model.h"
+
+#include <QWidget>
+
+class QLabel;
+
+// One report in the table: car number, driver, duration, start, end, a print button and the
+// printed mark (✓ printed, ✗ failed, nothing before the first attempt).
+class ReportRow final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ReportRow(Report report, QWidget *parent = nullptr);
+
+private:
+    void relabel();
+    void printAgain();
+
+    Report m_report;
+    QLabel *m_duration;
+};

@@ -1,0 +1,213 @@
+// The home screen: the texts of the report table, which body shows, and the life of the poll.
+#include "features/home/application/timer_controller.h"
+#include "features/home/presentation/pages/homepage.h"
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/presentation/pages/language_cells.h"
+#include "features/home/presentation/widgets/report_texts.h"
+
+#include "home_test_window.h"
+
+#include "platform/logging/log_sink.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+Report report(const QString &id, qint64 duration, std::optional<bool> printed)
+{
+    return Report(QStringLiteral("http://127.0.0.1:1/reports/") + id,
+                  QStringLiteral("2024-05-01 09:30:00"), QStringLiteral("2024-05-01T11:45:00"),
+                  duration, QStringLiteral("山田 太郎"), QStringLiteral("品川 300 あ 12-34"), id,
+                  printed);
+}
+
+} // namespace
+
+class HomeScreenTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<HomeTestWindow> m_window;
+
+    HomePage *openHome()
+    {
+        m_window->navigator->pushNamedAndRemoveAll(QStringLiteral("/home"));
+        auto *page = qobject_cast<HomePage *>(m_window->navigator->currentPage());
+        [&] { QTRY_VERIFY(page && page->isVisible()); }();
+        return page;
+    }
+    QStringList texts(const char *name)
+    {
+        QStringList found;
+        for (auto *label : m_window->window->findChildren<QLabel *>(name))
+            if (label->isVisible())
+                found.append(label->text());
+        return found;
+    }
+    // With the screenshot folder set, the window as it looks now goes there.
+    void screenshot(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("TARV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(50);
+        QVERIFY(m_window->window->grab().save(QDir(folder).filePath(name)));
+    }
+
+private slots:
+    void initTestCase() { QCoro::waitFor(Localization::instance().setLocale("en_US")); }
+    void init() { m_window = std::make_unique<HomeTestWindow>(); }
+    void cleanup()
+    {
+        m_window.reset();
+        QCoro::waitFor(Localization::instance().setLocale("en_US"));
+    }
+
+    void durationsAreWholeHoursAndTheRestInMinutes_data()
+    {
+        QTest::addColumn<qint64>("minutes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0") << qint64(0) << "0h0min";
+        QTest::newRow("59") << qint64(59) << "0h59min";
+        QTest::newRow("60") << qint64(60) << "1h0min";
+        QTest::newRow("135") << qint64(135) << "2h15min";
+    }
+    void durationsAreWholeHoursAndTheRestInMinutes()
+    {
+        QFETCH(qint64, minutes);
+        QFETCH(QString, shown);
+        QCOMPARE(report_texts::durationText(minutes), shown);
+    }
+
+    void startAndEndShowMonthDayAndTime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("space") << "2024-05-01 09:30:00"
+                               << "05/01 09:30";
+        QTest::newRow("T kept") << "2024-05-01T09:30:00"
+                                << "05/01T09:30";
+        QTest::newRow("short") << "2024-05"
+                               << "05";
+    }
+    void startAndEndShowMonthDayAndTime()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(report_texts::shortDateTime(text), shown);
+    }
+
+    void beforeTheServiceTheFormShowsAndNoTable()
+    {
+        m_window->printing->printers = {{"ipp://localhost/printers/Office", "Office"}};
+        m_window->ref().set(selectedPrinterUrlProvider,
+                            QStringLiteral("ipp://localhost/printers/Office"));
+        m_window->window->resize(1000, 760); // the whole form, unscrolled, for the screenshot
+        HomePage *page = openHome();
+        QCOMPARE(texts("selectPrinterHeading"), QStringList{translate("general.select_printer")});
+        auto *form = page->findChild<QWidget *>("printerInfoForm");
+        QVERIFY(form && form->isVisible());
+        QCOMPARE(form->property("variant").toString(), QStringLiteral("home"));
+        QVERIFY(!page->findChild<QWidget *>("reportTable"));
+        screenshot(QStringLiteral("settings-form-%1.png")
+                       .arg(Localization::instance().localeName().left(2)));
+
+        // Relabelled in the other language.
+        QCoro::waitFor(Localization::instance().setLocale("ja_JP"));
+        m_window->ref().set(languageBoolListProvider, QList<bool>{true, false});
+        QCOMPARE(texts("selectPrinterHeading"), QStringList{translate("general.select_printer")});
+        screenshot(QStringLiteral("settings-form-ja.png"));
+    }
+
+    void theTableListsTheReportsOldestFirstWithTheirMarks()
+    {
+        Ref ref = m_window->ref();
+        ref.set(serviceStartedProvider, true);
+        openHome();
+        QTRY_VERIFY(m_window->window->findChild<QWidget *>("reportTable"));
+        QVERIFY(texts("carNumber").isEmpty());
+        QCOMPARE(m_window->window->findChildren<QWidget *>("tableHeader").size(), 1);
+        QCoro::waitFor(Localization::instance().setLocale("ja_JP"));
+        screenshot(QStringLiteral("home-empty-ja.png"));
+
+        ref.set(reportListProvider, QList<Report>{report("a", 135, true), report("b", 59, false),
+                                                  report("c", 0, std::nullopt)});
+        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "✗", ""}));
+        QCOMPARE(texts("start"), (QStringList(3, "05/01 09:30")));
+        QCOMPARE(texts("end"), (QStringList(3, "05/01T11:45")));
+        QCOMPARE(texts("duration").first(), QStringLiteral("2時間15分"));
+        QCOMPARE(m_window->window->findChildren<QWidget *>("rowDivider").size(), 1 + 2);
+        screenshot(QStringLiteral("home-reports-ja.png"));
+
+        QCoro::waitFor(Localization::instance().setLocale("en_US"));
+        QCOMPARE(texts("duration"), (QStringList{"2h15min", "0h59min", "0h0min"}));
+        screenshot(QStringLiteral("home-reports-en.png"));
+
+        // A new batch goes to the bottom; the rows follow the list.
+        ref.set(reportListProvider, QList<Report>{report("b", 59, false), report("c", 0, true),
+                                                  report("d", 60, std::nullopt)});
+        QTRY_COMPARE(texts("printedMark"), (QStringList{"✗", "✓", ""}));
+        QCOMPARE(texts("duration").last(), QStringLiteral("1h0min"));
+    }
+
+    void thePrintButtonMarksAPrintUnderWayAtOnce()
+    {
+        QTemporaryDir logs;
+        LogSinkOptions options;
+        options.databasePath = logs.filePath(QStringLiteral("logs.sqlite"));
+        Ref ref = m_window->ref();
+        ref.set(logProvider, std::make_shared<LogSink>(options));
+        ref.set(serviceStartedProvider, true);
+        ref.set(reportListProvider, QList<Report>{report("a", 10, false)});
+        openHome();
+        QPushButton *print = nullptr;
+        QTRY_VERIFY((print = m_window->window->findChild<QPushButton *>("printButton")));
+        QVERIFY(print->isEnabled());
+        QList<bool> seen;
+        ref.observe(isPrintingBoolProvider, m_window->window.get(),
+                    [&seen](bool printing) { seen.append(printing); });
+        QTest::mouseClick(print, Qt::LeftButton);
+        QVERIFY(!seen.isEmpty());
+        QVERIFY(seen.first());
+        // Nothing listens on that port: the print fails and the mark stays as it was.
+        QTRY_VERIFY(!ref.read(isPrintingBoolProvider));
+        QCOMPARE(texts("printedMark"), QStringList{"✗"});
+    }
+
+    void thePollStartsTwoSecondsAfterTheScreenShowsAndStopsWhenItGoes()
+    {
+        Ref ref = m_window->ref();
+        ref.set(serviceStartedProvider, true);
+        auto timer = ref.read(timerControllerProvider);
+        openHome();
+        m_window->clock->advance(1900ms);
+        QVERIFY(!timer->isRunning());
+        m_window->clock->advance(100ms);
+        QVERIFY(timer->isRunning());
+        QTRY_COMPARE(m_window->store->stored.value("start_service_key"), QVariant(true));
+
+        m_window->navigator->pushNamedAndRemoveAll(QStringLiteral("/login"));
+        QTRY_VERIFY(!timer->isRunning());
+    }
+
+    void withoutTheServiceThePollWaitsForTheForm()
+    {
+        auto timer = m_window->ref().read(timerControllerProvider);
+        HomePage *page = openHome();
+        m_window->clock->advance(5s);
+        QVERIFY(!timer->isRunning());
+
+        QTest::mouseClick(page->findChild<QPushButton *>("saveButton"), Qt::LeftButton);
+        QTRY_VERIFY(timer->isRunning());
+        QTRY_VERIFY(page->findChild<QWidget *>("reportTable"));
+    }
+};
+
+QTEST_MAIN(HomeScreenTest)
+#include "home_screen_test.moc"

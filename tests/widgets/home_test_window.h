@@ -1,0 +1,116 @@
+#pragma once
+
+// A window laid out like the station's (a navigator over a notice host) on its own cell
+// container, with an in-memory preference store, a scripted print system and a fake clock.
+
+#include "features/home/presentation/pages/homepage.h"
+#include "navigation_service.h"
+#include "platform/clock/fake_clock.h"
+#include "platform/l10n/localization.h"
+#include "platform/navigation/navigator.h"
+#include "platform/navigation/notice_host.h"
+#include "platform/plugins/plugin_registry.h"
+#include "platform/preferences/preferences.h"
+
+#include "fake_plugins.h"
+#include "fake_printing.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+class HomeTestWindow final
+{
+public:
+    HomeTestWindow()
+    {
+        setClock(clock);
+        PluginRegistry::instance().clear();
+        PluginRegistry::instance().provide<PreferencesPlugin>(store);
+        PluginRegistry::instance().provide<PrintingPlugin>(printing);
+        Preferences::resetInstance();
+        applyStationLook();
+        container = std::make_unique<CellContainer>();
+        window = std::make_unique<QWidget>();
+        window->setAutoFillBackground(true);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(&HomeTestWindow::route, new QWidget, window.get());
+        layout->addWidget(navigator, 1);
+        notices = new NoticeHost(window.get());
+        layout->addWidget(notices);
+        NavigationService::navigatorKey.attach(navigator);
+        window->resize(1000, 600);
+        window->show();
+    }
+
+    ~HomeTestWindow()
+    {
+        window.reset();
+        container.reset();
+        PluginRegistry::instance().clear();
+        Preferences::resetInstance();
+        // Timers still armed on this clock never fire: keep it for them.
+        pastClocks().append(clock);
+        setClock(std::make_shared<RealClock>());
+    }
+
+    Ref ref() { return Ref(*container); }
+
+    // The message of the notice on screen, or an empty text.
+    QString noticeMessage() const
+    {
+        QWidget *notice = notices->currentNotice();
+        auto *message = notice ? notice->findChild<QLabel *>("snackbarMessage") : nullptr;
+        return message ? message->text() : QString();
+    }
+
+    QStringList toasts() const
+    {
+        QStringList texts;
+        for (auto *toast : navigator->overlay()->findChildren<QLabel *>("overlayToast"))
+            if (toast->isVisible())
+                texts.append(toast->text());
+        return texts;
+    }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakePreferences> store = std::make_shared<FakePreferences>();
+    std::shared_ptr<FakePrinting> printing = std::make_shared<FakePrinting>();
+    std::unique_ptr<CellContainer> container;
+    std::unique_ptr<QWidget> window;
+    Navigator *navigator = nullptr;
+    NoticeHost *notices = nullptr;
+
+private:
+    // White, with the font that covers Japanese, as the station's frame sets it.
+    static void applyStationLook()
+    {
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Button, Qt::white);
+        palette.setColor(QPalette::Highlight, QColor(0x00, 0x97, 0xE0));
+        QApplication::setPalette(palette);
+        QFont font = QApplication::font();
+        font.setFamilies({QStringLiteral("Noto Sans CJK JP"), font.family()});
+        QApplication::setFont(font);
+    }
+
+    static std::unique_ptr<PageRoute> route(const RouteSettings &settings)
+    {
+        auto route = std::make_unique<PageRoute>();
+        route->settings = settings;
+        if (settings.name == QLatin1String("/home"))
+            route->buildPage = [] { return new HomePage(); };
+        else
+            route->buildPage = [] { return new QWidget(); };
+        return route;
+    }
+
+    static QList<std::shared_ptr<FakeClock>> &pastClocks()
+    {
+        static QList<std::shared_ptr<FakeClock>> clocks;
+        return clocks;
+    }
+};
