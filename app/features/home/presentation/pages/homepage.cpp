@@ -1,6 +1,9 @@
 #include "features/home/presentation/pages/homepage.h"
 
+#include "common_widgets/app_version_widget.h"
+#include "common_widgets/appbar_widget.h"
 #include "common_widgets/delay_text_widget.h"
+#include "common_widgets/username_widget.h"
 #include "features/home/application/timer_controller.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/widgets/printer_info_form.h"
@@ -18,18 +21,6 @@
 
 #include <chrono>
 
-namespace {
-
-// Where a widget of the bottom line goes until that widget exists.
-QWidget *placeholder(const QString &name, QWidget *parent)
-{
-    auto *widget = new QWidget(parent);
-    widget->setObjectName(name);
-    return widget;
-}
-
-} // namespace
-
 HomePage::HomePage(QWidget *parent) : QWidget(parent), m_startCheck(appClock().createTimer())
 {
     setObjectName(QStringLiteral("homePage"));
@@ -41,9 +32,7 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent), m_startCheck(appClock().c
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 8);
     column->setSpacing(12);
-    QWidget *appBar = placeholder(QStringLiteral("appBarSlot"), this);
-    appBar->setFixedHeight(80);
-    column->addWidget(appBar);
+    column->addWidget(new PrintAppBar(true, this));
     m_bodyLayout = new QVBoxLayout;
     m_bodyLayout->setContentsMargins(16, 8, 16, 0);
     column->addLayout(m_bodyLayout, 1);
@@ -51,9 +40,9 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent), m_startCheck(appClock().c
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(32);
     bottom->addStretch();
-    bottom->addWidget(placeholder(QStringLiteral("appVersionSlot"), this));
+    bottom->addWidget(new AppVersionWidget(this));
     bottom->addWidget(new DelayTextWidget(this));
-    bottom->addWidget(placeholder(QStringLiteral("userNameSlot"), this));
+    bottom->addWidget(new UserNameWidget(this));
     bottom->addStretch();
     column->addLayout(bottom);
 
