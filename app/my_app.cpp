@@ -3,6 +3,7 @@
 #include "features/authentication/presentation/pages/auth_check_page.h"
 #include "navigation_service.h"
 #include "platform/cells/cells.h"
+#include "platform/l10n/localization_scope.h"
 #include "platform/navigation/notice_host.h"
 #include "routing/app_router.h"
 
@@ -49,7 +50,8 @@ AppRoot::AppRoot(QWidget *parent) : QWidget(parent), m_container(new CellContain
     m_app = new MyApp(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_app);
+    // A translation file that cannot be loaded replaces the whole view by its error.
+    layout->addWidget(new LocalizationScope(m_app, this));
 }
 
 AppRoot::~AppRoot()

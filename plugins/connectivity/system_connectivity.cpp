@@ -57,8 +57,9 @@ QCoro::Task<QList<ConnectionKind>> SystemConnectivity::connectionKinds()
 QCoro::Task<QList<QHostAddress>> SystemConnectivity::lookup(QString hostName)
 {
     // The system resolver blocks: it runs on a worker and the answer comes back here.
-    const QHostInfo info =
-        co_await QtConcurrent::run([hostName] { return QHostInfo::fromName(hostName); });
+    // Kept in a local: g++ 12 destroys a lambda written inside a co_await expression twice.
+    auto resolution = QtConcurrent::run([hostName] { return QHostInfo::fromName(hostName); });
+    const QHostInfo info = co_await resolution;
     if (info.error() != QHostInfo::NoError)
         co_return QList<QHostAddress>();
     co_return info.addresses();

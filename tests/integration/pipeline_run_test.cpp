@@ -62,14 +62,6 @@ QList<int> latestStatuses(const ServiceSimulator &simulator)
     return statuses;
 }
 
-QMap<QString, std::optional<bool>> marksOf(const QList<Report> &reports)
-{
-    QMap<QString, std::optional<bool>> marks;
-    for (const Report &report : reports)
-        marks.insert(report.id().value_or(QString()), report.printed());
-    return marks;
-}
-
 } // namespace
 
 class PipelineRunTest final : public QObject

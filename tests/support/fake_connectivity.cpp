@@ -2,7 +2,7 @@
 
 QCoro::Task<QList<ConnectionKind>> FakeConnectivity::connectionKinds()
 {
-    co_return kinds;
+    co_return QList<ConnectionKind>(kinds); // a copy: QCoro moves from a returned lvalue
 }
 
 QCoro::Task<QList<QHostAddress>> FakeConnectivity::lookup(QString hostName)

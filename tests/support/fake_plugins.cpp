@@ -5,7 +5,7 @@
 QCoro::Task<QVariantMap> FakePreferences::loadAll()
 {
     ++loads;
-    co_return stored;
+    co_return QVariantMap(stored); // a copy: QCoro moves from a returned lvalue
 }
 
 QCoro::Task<void> FakePreferences::write(QString key, QVariant value)

@@ -26,7 +26,7 @@ public:
 class FakePackageInfo final : public PackageInfoPlugin
 {
 public:
-    QCoro::Task<PackageInfo> packageInfo() override { co_return info; }
+    QCoro::Task<PackageInfo> packageInfo() override { co_return PackageInfo(info); }
     PackageInfo info{QStringLiteral("TARV Printer"), QStringLiteral("1.4.2"), QStringLiteral("17")};
 };
 

@@ -7,7 +7,7 @@
 QCoro::Task<QList<PrinterInfo>> FakePrinting::listPrinters()
 {
     ++listings;
-    co_return printers;
+    co_return QList<PrinterInfo>(printers); // a copy: QCoro moves from a returned lvalue
 }
 
 QCoro::Task<PrintJob> FakePrinting::submit(PrintJobRequest request)

@@ -2,6 +2,7 @@
 #include "my_app.h"
 #include "navigation_service.h"
 #include "platform/config/dot_env.h"
+#include "platform/error_reporting/sentry_client.h"
 #include "platform/plugins/plugin_registry.h"
 
 #include "await_outcome.h"
@@ -35,6 +36,11 @@ private slots:
         QCOMPARE(root->app()->navigator()->currentPage()->objectName(), QStringLiteral("authCheckPage"));
         QVERIFY(root->findChild<QWidget *>(QStringLiteral("loadingSplash")));
         QCOMPARE(MyApp::title, QStringLiteral("TARV printer"));
+        // Error reporting started with this build's release and environment.
+        const auto &options = SentryClient::instance().options();
+        QCOMPARE(options.release, QStringLiteral("1.4.2.17"));
+        QCOMPARE(options.environment, DotEnv::instance().get("APP_ENV"));
+        QCOMPARE(options.tracesSampleRate, 1.0);
         delete m_window->rootView.data();
     }
 

@@ -14,6 +14,8 @@ public:
 
     void start(std::chrono::milliseconds interval) override
     {
+        if (!m_clock)
+            return; // its clock is gone: virtual time no longer moves for it
         m_interval = interval;
         m_active = true;
         m_due = m_clock->now().addMSecs(interval.count());
