@@ -1,3 +1,4 @@
+#include "navigation_service.h"
 #include "common_widgets/language_widget.h"
 #include "features/home/presentation/pages/language_cells.h"
 #include "my_app.h"
@@ -102,9 +103,16 @@ private slots:
             CellContainer container; // no navigator yet
             QCOMPARE(Ref(container).read(languageBoolListProvider), (QList<bool>{true, false}));
         }
-        AppRoot root;
-        QCOMPARE(Ref(CellContainer::current()).read(languageBoolListProvider),
-                 (QList<bool>{false, true}));
+        // Once a navigator exists, the first value follows the locale in force. (The root view's
+        // sign-in check then loads the stored flags, so it is read before that runs.)
+        Navigator navigator([](const RouteSettings &) -> std::unique_ptr<PageRoute> { return {}; },
+                            new QWidget());
+        NavigationService::navigatorKey.attach(&navigator);
+        {
+            CellContainer container;
+            QCOMPARE(Ref(container).read(languageBoolListProvider), (QList<bool>{false, true}));
+        }
+        NavigationService::navigatorKey.attach(nullptr);
     }
 
     void aBrokenTranslationFileReplacesTheView()
