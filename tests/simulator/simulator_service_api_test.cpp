@@ -1,7 +1,7 @@
 // The simulated service's three calls over real HTTP: login, latest services and report PDFs.
 
 #include "http_test_client.h"
-#include "pdf_inspection.h"
+#include "pdf_reading.h"
 #include "service_simulator.h"
 
 #include <QJsonArray>

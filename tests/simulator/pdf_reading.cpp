@@ -1,4 +1,4 @@
-#include "pdf_inspection.h"
+#include "pdf_reading.h"
 
 #include <QProcess>
 #include <QRegularExpression>
