@@ -140,8 +140,12 @@ private slots:
         if (stored.contains("user_info_list"))
             m_credentials->items.insert("personal_token", m_simulator.issueToken());
         const bool onService = stored.value("start_service_key").toBool();
-        if (onService)
-            m_simulator.addReport({.id = "R-1", .end = m_clock->now()});
+        if (onService) {
+            SimulatedReport report;
+            report.id = QStringLiteral("R-1");
+            report.end = m_clock->now();
+            m_simulator.addReport(report);
+        }
 
         // Kept until the end of the run: a print started by the first fetch may still be under
         // way when this row ends, and it works in this root's cells.

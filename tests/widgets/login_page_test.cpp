@@ -305,7 +305,7 @@ private slots:
     {
         QTest::mouseClick(button(), Qt::LeftButton);
         const QString english = translate("general.company_id");
-        for (const QString &segment : {"languageJapaneseButton", "languageEnglishButton"}) {
+        for (const QString segment : {"languageJapaneseButton", "languageEnglishButton"}) {
             QSignalSpy changed(&Localization::instance(), &Localization::localeChanged);
             QTest::mouseClick(find<QPushButton>(segment), Qt::LeftButton);
             QTRY_COMPARE(changed.count(), 1);
