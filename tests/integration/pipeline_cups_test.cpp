@@ -12,6 +12,7 @@
 #include "service_simulator.h"
 
 #include "await_outcome.h"
+#include "fake_credential_store.h"
 #include "fake_plugins.h"
 #include "test_services.h"
 
@@ -24,23 +25,6 @@
 #include <QtTest>
 
 namespace {
-
-class TestCredentials final : public CredentialStorePlugin
-{
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override { co_return secrets.value(key); }
-    QCoro::Task<void> write(QString key, QString secret) override
-    {
-        secrets.insert(key, secret);
-        co_return;
-    }
-    QCoro::Task<void> remove(QString key) override
-    {
-        secrets.remove(key);
-        co_return;
-    }
-    QHash<QString, QString> secrets;
-};
 
 QString runTool(const QString &program, const QStringList &arguments)
 {
@@ -130,8 +114,8 @@ private slots:
     {
         m_simulator = std::make_unique<ServiceSimulator>();
         QVERIFY(m_simulator->listen());
-        auto credentials = std::make_shared<TestCredentials>();
-        credentials->secrets.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
+        auto credentials = std::make_shared<FakeCredentialStore>();
+        credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
         PluginRegistry::instance().clear();
         auto registrar = PluginRegistry::instance().registrarFor(QStringLiteral("printing"));
         registerPrintingPlugin(registrar);

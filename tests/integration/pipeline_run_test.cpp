@@ -15,6 +15,7 @@
 
 #include "await_outcome.h"
 #include "fake_connectivity.h"
+#include "fake_credential_store.h"
 #include "fake_plugins.h"
 #include "fake_printing.h"
 
@@ -24,23 +25,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-class TestCredentials final : public CredentialStorePlugin
-{
-public:
-    QCoro::Task<std::optional<QString>> read(QString key) override { co_return secrets.value(key); }
-    QCoro::Task<void> write(QString key, QString secret) override
-    {
-        secrets.insert(key, secret);
-        co_return;
-    }
-    QCoro::Task<void> remove(QString key) override
-    {
-        secrets.remove(key);
-        co_return;
-    }
-    QHash<QString, QString> secrets;
-};
 
 QStringList pdfRequestIds(const ServiceSimulator &simulator)
 {
@@ -73,7 +57,7 @@ private:
     QList<std::shared_ptr<FakeClock>> m_pastClocks;
     std::shared_ptr<FakePrinting> m_printing;
     std::shared_ptr<FakeConnectivity> m_connectivity;
-    std::shared_ptr<TestCredentials> m_credentials;
+    std::shared_ptr<FakeCredentialStore> m_credentials;
     std::shared_ptr<FakePreferences> m_preferences;
     std::unique_ptr<ServiceSimulator> m_simulator;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -130,8 +114,8 @@ private slots:
         m_printing = std::make_shared<FakePrinting>();
         m_connectivity = std::make_shared<FakeConnectivity>();
         m_connectivity->resolve(QStringLiteral("127.0.0.1"));
-        m_credentials = std::make_shared<TestCredentials>();
-        m_credentials->secrets.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
+        m_credentials = std::make_shared<FakeCredentialStore>();
+        m_credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
         m_preferences = std::make_shared<FakePreferences>();
         PluginRegistry::instance().clear();
         PluginRegistry::instance().provide<PrintingPlugin>(m_printing);
@@ -202,7 +186,7 @@ private slots:
         QVERIFY(!m_ref->read(serviceStartedProvider));
         QVERIFY(m_ref->read(reportListProvider).isEmpty());
         QVERIFY(!m_ref->read(lastSuccessTimeProvider));
-        QVERIFY(!m_credentials->secrets.contains(QStringLiteral("personal_token")));
+        QVERIFY(!m_credentials->items.contains(QStringLiteral("personal_token")));
         QCOMPARE(m_printing->submitted.size(), completed.size());
     }
 
