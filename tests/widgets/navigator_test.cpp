@@ -34,7 +34,8 @@ private slots:
             AppRoot root;
             QVERIFY(globalContext());
             QCOMPARE(globalContext().data(), root.app()->navigator());
-            QCOMPARE(root.app()->navigator()->currentPage()->objectName(), QStringLiteral("authCheckPage"));
+            QCOMPARE(root.app()->navigator()->currentPage()->objectName(),
+                     QStringLiteral("authCheckPage"));
         }
         QVERIFY(!globalContext());
     }
@@ -85,6 +86,28 @@ private slots:
         auto result = navigator->showDialog(dialog);
         navigator->pop();
         QCOMPARE(QCoro::waitFor(std::move(result)), int(QDialog::Rejected));
+        QCOMPARE(navigator->routeNames(), QStringList{"/home"});
+    }
+
+    // Its own button and its opener may both close a dialog in the same turn.
+    void aDialogClosedTwiceInOneTurnCompletesOnce()
+    {
+        AppRoot root;
+        Navigator *navigator = root.app()->navigator();
+        navigator->pushNamedAndRemoveAll("/home");
+        auto *dialog = new QDialog();
+        int completions = 0;
+        const auto opener = [&]() -> QCoro::Task<int> {
+            const int result = co_await navigator->showDialog(dialog);
+            ++completions;
+            co_return result;
+        };
+        auto shown = opener();
+        dialog->accept();
+        dialog->reject();
+        QCOMPARE(QCoro::waitFor(std::move(shown)), int(QDialog::Accepted));
+        QTest::qWait(20);
+        QCOMPARE(completions, 1);
         QCOMPARE(navigator->routeNames(), QStringList{"/home"});
     }
 };

@@ -5,6 +5,27 @@
 #include <QDialog>
 #include <QStackedLayout>
 
+namespace {
+
+// Passes on the first result of a dialog only. A dialog may be finished twice in one turn
+// (its own button and a caller both closing it); the awaited signal must fire once, or the
+// second queued resumption would reach a coroutine that has already ended.
+class DialogOutcome final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DialogOutcome(QDialog *dialog) : QObject(dialog)
+    {
+        connect(dialog, &QDialog::finished, this, &DialogOutcome::settled,
+                Qt::SingleShotConnection);
+    }
+
+signals:
+    void settled(int result);
+};
+
+} // namespace
+
 Navigator::Navigator(RouteFactory routeFactory, QWidget *home, QWidget *parent)
     : QWidget(parent), m_routeFactory(std::move(routeFactory)), m_pages(new QStackedLayout(this)),
       m_overlay(new OverlayLayer(this))
@@ -69,8 +90,9 @@ QCoro::Task<int> Navigator::showDialog(QDialog *dialog)
     dialog->setWindowModality(Qt::WindowModal);
     m_entries.push_back({dialog, QString(), true});
     emit stackChanged();
+    auto *outcome = new DialogOutcome(dialog);
     dialog->open();
-    const auto result = co_await qCoro(dialog, &QDialog::finished);
+    const auto result = co_await qCoro(outcome, &DialogOutcome::settled);
     if (self) {
         std::erase_if(m_entries, [&](const Entry &entry) { return entry.widget == guard; });
         emit stackChanged();
@@ -164,3 +186,5 @@ void OverlayLayer::updateMouseTransparency()
     // Entries are only drawn above the screen; clicks go through to it.
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
 }
+
+#include "navigator.moc"
