@@ -1,13 +1,22 @@
 #include "common_widgets/appbar_widget.h"
 
+#include "common_widgets/appbar_actions.h"
 #include "common_widgets/language_widget.h"
+#include "common_widgets/printing_animation.h"
+#include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/pages/language_cells.h"
 #include "routing/app_router.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int sideMargin = 24;
+constexpr int spacing = 12;
 
 // "TARV " in the accent colour and bold, then "Printer".
 QLabel *buildTitle(QWidget *parent)
@@ -28,22 +37,86 @@ QLabel *buildTitle(QWidget *parent)
 } // namespace
 
 PrintAppBar::PrintAppBar(bool showActions, QWidget *parent)
-    : QWidget(parent), m_showActions(showActions), m_rightGroup(new QHBoxLayout())
+    : QWidget(parent), m_showActions(showActions), m_row(new QHBoxLayout(this)),
+      m_rightGroup(new QHBoxLayout()), m_title(buildTitle(this)),
+      m_titleFontSize(m_title->font().pointSizeF())
 {
     setObjectName(QStringLiteral("printAppBar"));
     setFixedHeight(preferredHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Narrower than the row's natural width is allowed: the row then shrinks to fit.
+    setMinimumWidth(240);
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(24, 0, 24, 0);
-    row->setSpacing(12);
-    row->addWidget(buildTitle(this), 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    m_rightGroup->setSpacing(12);
-    row->addLayout(m_rightGroup);
-
-    if (!showActions) {
-        auto *languages = new LanguageWidget(languageToggle(globalContext()), this);
-        m_rightGroup->addWidget(languages, 0, Qt::AlignVCenter);
+    m_row->setContentsMargins(sideMargin, 0, sideMargin, 0);
+    m_row->setSpacing(spacing);
+    m_row->addWidget(m_title, 0, Qt::AlignVCenter);
+    if (showActions) {
+        m_animation = new PrintingAnimation(QStringLiteral(":/assets/json/printer.json"), this);
+        m_row->addWidget(m_animation, 0, Qt::AlignVCenter);
+        Ref ref(CellContainer::current());
+        m_animation->setVisible(ref.observe(
+            showAnimationProvider, this, [this](bool shown) { m_animation->setVisible(shown); }));
     }
+    m_row->addStretch(1);
+    m_rightGroup->setSpacing(spacing);
+    m_row->addLayout(m_rightGroup);
+
+    if (showActions) {
+        m_actions = new AppBarActions(this);
+        m_rightGroup->addWidget(m_actions, 0, Qt::AlignVCenter);
+    } else {
+        m_languages = new LanguageWidget(languageToggle(globalContext()), this);
+        m_rightGroup->addWidget(m_languages, 0, Qt::AlignVCenter);
+    }
+}
+
+void PrintAppBar::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitRow();
+}
+
+bool PrintAppBar::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A label or a button came or went: the natural width changed.
+    if (event->type() == QEvent::LayoutRequest)
+        fitRow();
+    return handled;
+}
+
+void PrintAppBar::fitRow()
+{
+    if (m_fitting)
+        return;
+    m_fitting = true;
+    // What the row needs at the present scale, brought back to its natural size.
+    const QSize needed = m_row->sizeHint();
+    const qreal naturalWidth = (needed.width() - 2 * sideMargin) / m_scale;
+    const qreal naturalHeight = needed.height() / m_scale;
+    const qreal widthFit = (width() - 2 * sideMargin) / std::max<qreal>(1, naturalWidth);
+    const qreal heightFit = preferredHeight / std::max<qreal>(1, naturalHeight);
+    const qreal factor = std::clamp(std::min(widthFit, heightFit), 0.3, 1.0);
+    if (std::abs(factor - m_scale) > 0.01)
+        applyScale(factor);
+    m_fitting = false;
+}
+
+void PrintAppBar::applyScale(qreal factor)
+{
+    m_scale = factor;
+    QFont titleFont = m_title->font();
+    titleFont.setPointSizeF(m_titleFontSize * factor);
+    m_title->setFont(titleFont);
+    if (m_animation)
+        m_animation->setFixedSize(qRound(PrintingAnimation::side * factor),
+                                  qRound(PrintingAnimation::side * factor));
+    if (m_actions)
+        m_actions->setScale(factor);
+    if (m_languages) {
+        QFont font = this->font();
+        font.setPointSizeF(this->font().pointSizeF() * factor);
+        m_languages->setFont(font);
+    }
+    m_row->invalidate();
 }

@@ -1,0 +1,135 @@
+#include "common_widgets/appbar_actions.h"
+
+#include "common_widgets/custom_buttons.h"
+#include "common_widgets/logout_dialog.h"
+#include "common_widgets/settings_dialog.h"
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/presentation/widgets/printer_settings_reload.h"
+#include "platform/async/unawaited.h"
+#include "platform/l10n/localization.h"
+#include "platform/logging/log_viewer_page.h"
+#include "routing/app_router.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace {
+
+const QString &greyButtonStyle()
+{
+    static const QString style =
+        QStringLiteral("QPushButton { ") + roundedRectangleShaped() +
+        QStringLiteral(" background: #BDBDBD; color: white; font-weight: bold; }");
+    return style;
+}
+
+const QString &platformButtonStyle()
+{
+    static const QString style = QStringLiteral("QPushButton { ") + roundedRectangleShaped() +
+                                 QStringLiteral(" background: white; color: #333333; }"
+                                                " QPushButton:hover { background: #F5F5F5; }"
+                                                " QPushButton:pressed { background: #EEEEEE; }");
+    return style;
+}
+
+QPushButton *actionButton(const char *name, const QString &style, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setStyleSheet(style);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+AppBarActions::AppBarActions(QWidget *parent)
+    : QWidget(parent), m_container(&CellContainer::current()),
+      m_logs(actionButton("loggerButton", standOutButtonStyle(), this)),
+      m_settings(actionButton("settingsButton", standOutButtonStyle(), this)),
+      m_logout(actionButton("logoutButton", platformButtonStyle(), this)),
+      m_baseFontSize(font().pointSizeF())
+{
+    setObjectName(QStringLiteral("appBarActions"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    // A hidden button takes no room: the others close up in their order at the right end.
+    row->addStretch(1);
+    row->addWidget(m_logs);
+    row->addWidget(m_settings);
+    row->addWidget(m_logout);
+
+    connect(m_logs, &QPushButton::clicked, this, &AppBarActions::openLogs);
+    connect(m_settings, &QPushButton::clicked, this, &AppBarActions::openSettings);
+    connect(m_logout, &QPushButton::clicked, this, &AppBarActions::confirmLogout);
+
+    Ref cells = ref();
+    m_logs->setVisible(cells.observe(showLoggerButtonProvider, this,
+                                     [this](bool shown) { m_logs->setVisible(shown); }));
+    showPrinting(cells.observe(isPrintingBoolProvider, this,
+                               [this](bool printing) { showPrinting(printing); }));
+    relabel();
+    connect(&Localization::instance(), &Localization::localeChanged, this, &AppBarActions::relabel);
+}
+
+void AppBarActions::setScale(qreal factor)
+{
+    QFont scaled = font();
+    scaled.setPointSizeF(m_baseFontSize * factor);
+    setFont(scaled);
+}
+
+void AppBarActions::relabel()
+{
+    const auto label = [](QPushButton *button, const char *key) {
+        button->setText(translate(QLatin1String(key)));
+        button->setAccessibleName(button->text());
+    };
+    label(m_logs, "logger");
+    label(m_settings, "general.settings.button");
+    label(m_logout, "auth.confirm.log_out_title");
+}
+
+void AppBarActions::showPrinting(bool printing)
+{
+    // Grey and inert while a print runs: the settings must not change under a job.
+    m_settings->setStyleSheet(printing ? greyButtonStyle() : standOutButtonStyle());
+    m_settings->setEnabled(!printing);
+}
+
+void AppBarActions::openLogs()
+{
+    const NavigatorContext navigator = globalContext();
+    if (!navigator)
+        return;
+    auto *page = new LogViewerPage(ref().read(logProvider));
+    connect(page, &LogViewerPage::backRequested, navigator, [navigator, page] {
+        if (navigator && navigator->currentPage() == page)
+            navigator->pop();
+    });
+    navigator->push(page, QStringLiteral("/logs"));
+}
+
+void AppBarActions::openSettings()
+{
+    Ref cells = ref();
+    if (cells.read(isPrintingBoolProvider))
+        return;
+    if (cells.read(serviceStartedProvider))
+        unawaited(showSettingsDialog(globalContext()), "showing the settings dialog");
+    unawaited(reloadPrinterSettings(cells), "reloading the stored printer settings");
+    cells.set(formModifiedProvider, false);
+}
+
+void AppBarActions::confirmLogout()
+{
+    const NavigatorContext navigator = globalContext();
+    if (!navigator)
+        return;
+    CellContainer *container = m_container;
+    QDialog *dialog = buildLogoutDialog([container] {
+        unawaited(Ref(*container).read(homePageControllerProvider)->logOut(), "logging out");
+    });
+    unawaited(navigator->showDialog(dialog), "showing the logout dialog");
+}

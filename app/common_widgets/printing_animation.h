@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+
+class ClockTimer;
+
+namespace rlottie {
+class Animation;
+}
+
+// Plays a vector animation asset in a loop at a fixed size. Frames are rendered only while the
+// widget is visible: a hidden animation costs no CPU.
+class PrintingAnimation final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int side = 50;
+
+    explicit PrintingAnimation(
+        const QString &assetPath = QStringLiteral(":/assets/json/printer.json"),
+        QWidget *parent = nullptr);
+    ~PrintingAnimation() override;
+
+    bool isLoaded() const { return m_animation != nullptr; }
+    // How many frames have been rendered so far.
+    qint64 renderedFrames() const { return m_renderedFrames; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void nextFrame();
+
+    std::unique_ptr<rlottie::Animation> m_animation;
+    std::unique_ptr<ClockTimer> m_timer;
+    std::chrono::milliseconds m_timerPeriod{33};
+    QImage m_frame;
+    size_t m_frameNumber = 0;
+    qint64 m_renderedFrames = 0;
+};

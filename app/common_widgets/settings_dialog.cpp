@@ -1,0 +1,45 @@
+#include "common_widgets/settings_dialog.h"
+
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/presentation/widgets/printer_info_form.h"
+#include "platform/async/unawaited.h"
+#include "platform/l10n/localization.h"
+#include "utils/overlay_entry.h"
+
+#include <QDialog>
+#include <QVBoxLayout>
+
+QDialog *buildSettingsDialog()
+{
+    auto *dialog = new QDialog();
+    dialog->setObjectName(QStringLiteral("settingsDialog"));
+    dialog->setWindowTitle(translate(QStringLiteral("general.settings.button")));
+    dialog->setAccessibleName(dialog->windowTitle());
+    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    CellContainer *container = &CellContainer::current();
+    auto *form = new PrinterInfoForm(
+        [container] {
+            unawaited(Ref(*container).read(homePageControllerProvider)->startService(),
+                      "restarting the print service after a save");
+        },
+        false, QMargins(24, 24, 24, 24), false, dialog);
+    // The form's Close button rejects the dialog it sits in.
+    auto *layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(form);
+    return dialog;
+}
+
+QCoro::Task<void> showSettingsDialog(NavigatorContext navigator)
+{
+    if (!navigator)
+        co_return;
+    CellContainer *container = &CellContainer::current();
+    co_await navigator->showDialog(buildSettingsDialog());
+    // The window may have gone away with the dialog (the station shutting down).
+    if (!navigator)
+        co_return;
+    if (Ref(*container).read(formModifiedProvider))
+        showOverlaySnackbar(navigator, translate(QStringLiteral("general.toast_reset")),
+                            ToastAction::reset);
+}

@@ -1,0 +1,262 @@
+// The home screen's top bar: the printing animation, the logs button, the settings button and
+// its dialog, the logout confirmation, and the row's fit on narrow windows.
+#include "common_widgets/appbar_widget.h"
+#include "common_widgets/printing_animation.h"
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/l10n/localization.h"
+#include "platform/logging/log_sink.h"
+#include "platform/logging/log_viewer_page.h"
+
+#include "fake_credential_store.h"
+#include "home_test_window.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+class AppBarTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<HomeTestWindow> m_window;
+    std::shared_ptr<FakeCredentialStore> m_credentials;
+    QTemporaryDir m_logFolder;
+    PrintAppBar *m_bar = nullptr;
+
+    void openBar()
+    {
+        m_bar = new PrintAppBar(true);
+        m_window->navigator->push(m_bar, QStringLiteral("/home"));
+        QTRY_VERIFY(m_bar->isVisible());
+    }
+    QPushButton *button(const char *name) { return m_bar->findChild<QPushButton *>(name); }
+    QDialog *openDialog()
+    {
+        const QList<QDialog *> dialogs = m_window->navigator->openDialogs();
+        return dialogs.isEmpty() ? nullptr : dialogs.last();
+    }
+    void screenshot(QWidget *widget, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("TARV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QTest::qWait(50);
+        const QString language = Localization::instance().localeName().left(2);
+        QVERIFY(widget->grab().save(QDir(folder).filePath(name.arg(language))));
+    }
+
+private slots:
+    void initTestCase() { QCoro::waitFor(Localization::instance().setLocale("en_US")); }
+    void init()
+    {
+        m_window = std::make_unique<HomeTestWindow>();
+        m_credentials = std::make_shared<FakeCredentialStore>();
+        m_credentials->items.insert(QStringLiteral("personal_token"), QStringLiteral("token"));
+        PluginRegistry::instance().provide<CredentialStorePlugin>(m_credentials);
+        LogSinkOptions options;
+        options.databasePath = m_logFolder.filePath(QStringLiteral("logs.sqlite"));
+        m_window->ref().set(logProvider, std::make_shared<LogSink>(options));
+    }
+    void cleanup() { m_window.reset(); }
+
+    void theAnimationPlaysOnlyWhileShown()
+    {
+        openBar();
+        auto *animation = m_bar->findChild<PrintingAnimation *>();
+        QVERIFY(animation && animation->isLoaded());
+        QVERIFY(!animation->isVisible());
+        m_window->clock->advance(1s);
+        QCOMPARE(animation->renderedFrames(), 0);
+
+        m_window->ref().set(showAnimationProvider, true);
+        QTRY_VERIFY(animation->isVisible());
+        m_window->clock->advance(1s);
+        const qint64 played = animation->renderedFrames();
+        QVERIFY2(played >= 25, qPrintable(QString::number(played))); // 30 frames a second
+        QCOMPARE(animation->size(), QSize(50, 50));
+        screenshot(m_window->window.get(), QStringLiteral("app-bar-printing-%1.png"));
+
+        m_window->ref().set(showAnimationProvider, false);
+        QTRY_VERIFY(!animation->isVisible());
+        m_window->clock->advance(1s);
+        QCOMPARE(animation->renderedFrames(), played);
+    }
+
+    void theLogsButtonTakesNoRoomWhileHidden()
+    {
+        openBar();
+        const auto left = [this](const char *name) {
+            return button(name)->mapTo(m_bar, QPoint()).x();
+        };
+        const auto right = [&](const char *name) { return left(name) + button(name)->width(); };
+        const int spacing = left("logoutButton") - right("settingsButton");
+        QVERIFY(!button("loggerButton")->isVisible());
+        QVERIFY(spacing > 0 && spacing <= 16);
+        const int settingsLeft = left("settingsButton");
+        const int logoutLeft = left("logoutButton");
+
+        // Shown, it comes first and the other two keep their places at the right end.
+        m_window->ref().set(showLoggerButtonProvider, true);
+        QTRY_VERIFY(button("loggerButton")->isVisible());
+        QTRY_COMPARE(right("loggerButton") + spacing, left("settingsButton"));
+        QCOMPARE(left("settingsButton"), settingsLeft);
+        QCOMPARE(left("logoutButton"), logoutLeft);
+        // Hidden again, nothing is left in its place.
+        m_window->ref().set(showLoggerButtonProvider, false);
+        QTRY_VERIFY(!button("loggerButton")->isVisible());
+        QCOMPARE(left("settingsButton"), settingsLeft);
+        QCOMPARE(right("settingsButton") + spacing, left("logoutButton"));
+        m_window->ref().set(showLoggerButtonProvider, true);
+        QTRY_VERIFY(button("loggerButton")->isVisible());
+
+        QTest::mouseClick(button("loggerButton"), Qt::LeftButton);
+        auto *page = qobject_cast<LogViewerPage *>(m_window->navigator->currentPage());
+        QVERIFY(page);
+        QCOMPARE(m_window->navigator->routeNames().last(), QStringLiteral("/logs"));
+        screenshot(m_window->window.get(), QStringLiteral("log-page-%1.png"));
+        emit page->backRequested();
+        QCOMPARE(m_window->navigator->currentPage(), m_bar);
+    }
+
+    void theSettingsButtonFollowsThePrintAndTheService_data()
+    {
+        QTest::addColumn<bool>("printing");
+        QTest::addColumn<bool>("serviceStarted");
+        QTest::addColumn<bool>("opensDialog");
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("printing: nothing") << true << true << false << false;
+        QTest::newRow("before the service: reload only") << false << false << false << true;
+        QTest::newRow("service running: dialog and reload") << false << true << true << true;
+    }
+
+    void theSettingsButtonFollowsThePrintAndTheService()
+    {
+        QFETCH(bool, printing);
+        QFETCH(bool, serviceStarted);
+        QFETCH(bool, opensDialog);
+        QFETCH(bool, reloads);
+        m_window->store->stored.insert(QStringLiteral("delay_key"), QStringLiteral("7"));
+        m_window->ref().read(delayControllerProvider)->setText(QStringLiteral("3"));
+        m_window->ref().set(formModifiedProvider, true);
+        m_window->ref().set(isPrintingBoolProvider, printing);
+        m_window->ref().set(serviceStartedProvider, serviceStarted);
+        openBar();
+        QCOMPARE(button("settingsButton")->isEnabled(), !printing);
+
+        QTest::mouseClick(button("settingsButton"), Qt::LeftButton);
+        QTest::qWait(20);
+        QCOMPARE(openDialog() != nullptr, opensDialog);
+        const QString expectedDelay = reloads ? QStringLiteral("7") : QStringLiteral("3");
+        QTRY_COMPARE(m_window->ref().read(delayControllerProvider)->text(), expectedDelay);
+        QCOMPARE(m_window->ref().read(formModifiedProvider), printing);
+    }
+
+    void closingTheDialogWithUnsavedChangesSaysTheyWereDiscarded_data()
+    {
+        QTest::addColumn<bool>("saveFirst");
+        QTest::addColumn<QStringList>("toastsAfterClose");
+        QTest::newRow("unsaved") << false << QStringList{"general.toast_reset"};
+        QTest::newRow("saved") << true << QStringList{};
+    }
+
+    void closingTheDialogWithUnsavedChangesSaysTheyWereDiscarded()
+    {
+        QFETCH(bool, saveFirst);
+        QFETCH(QStringList, toastsAfterClose);
+        m_window->ref().set(serviceStartedProvider, true);
+        m_window->printing->printers = {{"ipp://localhost/printers/Office", "Office"}};
+        openBar();
+        QTest::mouseClick(button("settingsButton"), Qt::LeftButton);
+        QTRY_VERIFY(openDialog());
+        QDialog *dialog = openDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        screenshot(m_window->window.get(), QStringLiteral("settings-dialog-%1.png"));
+
+        auto *scale = dialog->findChild<QLineEdit *>("scaleField");
+        scale->selectAll();
+        QTest::keyClicks(scale, "90");
+        QVERIFY(m_window->ref().read(formModifiedProvider));
+        if (saveFirst) {
+            QTest::mouseClick(dialog->findChild<QPushButton *>("saveButton"), Qt::LeftButton);
+            QTRY_VERIFY(!m_window->ref().read(formModifiedProvider));
+            m_window->clock->advance(3s); // the saved toast goes
+            QTRY_VERIFY(m_window->toasts().isEmpty());
+        }
+        QTest::mouseClick(dialog->findChild<QPushButton *>("closeButton"), Qt::LeftButton);
+        QTRY_VERIFY(!openDialog());
+        QStringList expected;
+        for (const QString &key : toastsAfterClose)
+            expected.append(translate(key));
+        QTRY_COMPARE(m_window->toasts(), expected);
+    }
+
+    void logoutAsksFirst()
+    {
+        m_window->ref().set(serviceStartedProvider, true);
+        openBar();
+        QTest::mouseClick(button("logoutButton"), Qt::LeftButton);
+        QTRY_VERIFY(openDialog());
+        QDialog *dialog = openDialog();
+        auto *no = dialog->findChild<QPushButton *>("logoutNoButton");
+        auto *yes = dialog->findChild<QPushButton *>("logoutYesButton");
+        QCOMPARE(no->text(), translate("general.no"));
+        QCOMPARE(yes->text(), translate("general.yes"));
+
+        QTest::mouseClick(no, Qt::LeftButton);
+        QTRY_VERIFY(!openDialog());
+        QCOMPARE(m_window->navigator->currentPage(), m_bar);
+        QVERIFY(m_credentials->items.contains("personal_token"));
+
+        QTest::mouseClick(button("logoutButton"), Qt::LeftButton);
+        QTRY_VERIFY(openDialog());
+        QTest::mouseClick(openDialog()->findChild<QPushButton *>("logoutYesButton"),
+                          Qt::LeftButton);
+        QTRY_COMPARE(m_window->navigator->routeNames(), QStringList{"/login"});
+        QVERIFY(m_window->navigator->openDialogs().isEmpty());
+        QTRY_VERIFY(!m_credentials->items.contains("personal_token"));
+        QVERIFY(!m_window->ref().read(serviceStartedProvider));
+    }
+
+    void theRowFitsFromEightHundredUnitsInBothLanguages_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en_US";
+        QTest::newRow("ja") << "ja_JP";
+    }
+
+    void theRowFitsFromEightHundredUnitsInBothLanguages()
+    {
+        QFETCH(QString, locale);
+        QCoro::waitFor(Localization::instance().setLocale(locale));
+        m_window->ref().set(showLoggerButtonProvider, true);
+        m_window->ref().set(showAnimationProvider, true);
+        openBar();
+        // Everything inside the bar, the two groups apart.
+        const auto fits = [this] {
+            QWidget *logout = button("logoutButton");
+            const int logoutRight = logout->mapTo(m_bar, QPoint(logout->width(), 0)).x();
+            const int animationRight =
+                m_bar->findChild<QWidget *>("printingAnimation")->geometry().right();
+            return logoutRight <= m_bar->width() &&
+                   button("loggerButton")->mapTo(m_bar, QPoint()).x() > animationRight;
+        };
+        m_window->window->resize(800, 600);
+        QTRY_VERIFY(fits());
+        QCOMPARE(m_bar->scale(), 1.0);
+        m_window->window->resize(560, 600);
+        QTRY_VERIFY(m_bar->scale() < 1.0);
+        QTRY_VERIFY(fits());
+        m_window->window->resize(1000, 600);
+        QTRY_COMPARE(m_bar->scale(), 1.0);
+        QCoro::waitFor(Localization::instance().setLocale("en_US"));
+    }
+};
+
+QTEST_MAIN(AppBarTest)
+#include "app_bar_test.moc"
