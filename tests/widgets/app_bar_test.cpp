@@ -3,6 +3,7 @@
 #include "common_widgets/appbar_widget.h"
 #include "common_widgets/printing_animation.h"
 #include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/presentation/pages/language_cells.h"
 #include "platform/l10n/localization.h"
 #include "platform/logging/log_sink.h"
 #include "platform/logging/log_viewer_page.h"
@@ -41,14 +42,22 @@ private:
         const QList<QDialog *> dialogs = m_window->navigator->openDialogs();
         return dialogs.isEmpty() ? nullptr : dialogs.last();
     }
+    // With the screenshot folder set, the widget as it looks now goes there, in English and
+    // in Japanese ("%1" in the name becomes the language).
     void screenshot(QWidget *widget, const QString &name)
     {
         const QString folder = qEnvironmentVariable("TARV_SCREENSHOT_DIR");
         if (folder.isEmpty())
             return;
-        QTest::qWait(50);
-        const QString language = Localization::instance().localeName().left(2);
-        QVERIFY(widget->grab().save(QDir(folder).filePath(name.arg(language))));
+        for (const char *locale : {"en_US", "ja_JP"}) {
+            QCoro::waitFor(Localization::instance().setLocale(QLatin1String(locale)));
+            const bool japanese = QLatin1String(locale) == QLatin1String("ja_JP");
+            m_window->ref().set(languageBoolListProvider, QList<bool>{japanese, !japanese});
+            QTest::qWait(100);
+            const QString language = QString::fromLatin1(locale).left(2);
+            QVERIFY(widget->grab().save(QDir(folder).filePath(name.arg(language))));
+        }
+        QCoro::waitFor(Localization::instance().setLocale("en_US"));
     }
 
 private slots:
@@ -80,7 +89,8 @@ private slots:
         const qint64 played = animation->renderedFrames();
         QVERIFY2(played >= 25, qPrintable(QString::number(played))); // 30 frames a second
         QCOMPARE(animation->size(), QSize(50, 50));
-        screenshot(m_window->window.get(), QStringLiteral("app-bar-printing-%1.png"));
+        m_window->ref().set(showLoggerButtonProvider, true);
+        screenshot(m_bar, QStringLiteral("app-bar-printing-%1.png"));
 
         m_window->ref().set(showAnimationProvider, false);
         QTRY_VERIFY(!animation->isVisible());
@@ -115,10 +125,17 @@ private slots:
         m_window->ref().set(showLoggerButtonProvider, true);
         QTRY_VERIFY(button("loggerButton")->isVisible());
 
+        const auto sink = m_window->ref().read(logProvider);
+        sink->add(LogLevel::Info,
+                  QStringLiteral("Printed report 1042 (品川 300 あ 12-34) on Office"));
+        sink->add(LogLevel::Error,
+                  QStringLiteral("Printing report 1043 failed: the printer Office is not "
+                                 "accepting jobs"));
         QTest::mouseClick(button("loggerButton"), Qt::LeftButton);
         auto *page = qobject_cast<LogViewerPage *>(m_window->navigator->currentPage());
         QVERIFY(page);
         QCOMPARE(m_window->navigator->routeNames().last(), QStringLiteral("/logs"));
+        QTest::qWait(200); // the records are read on the log's worker
         screenshot(m_window->window.get(), QStringLiteral("log-page-%1.png"));
         emit page->backRequested();
         QCOMPARE(m_window->navigator->currentPage(), m_bar);
@@ -176,7 +193,7 @@ private slots:
         QTRY_VERIFY(openDialog());
         QDialog *dialog = openDialog();
         QTRY_VERIFY(dialog->isVisible());
-        screenshot(m_window->window.get(), QStringLiteral("settings-dialog-%1.png"));
+        screenshot(dialog, QStringLiteral("settings-dialog-%1.png"));
 
         auto *scale = dialog->findChild<QLineEdit *>("scaleField");
         scale->selectAll();
