@@ -1,4 +1,5 @@
 #include "app_delegate.h"
+#include "first_frame_probe.h"
 #include "main_window.h"
 
 #include "main.h"
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("TARV"));
     QApplication::setApplicationName(QStringLiteral("TARV Printer"));
     AppDelegate delegate;
+    FirstFrameProbe::installIfRequested();
 
     MainWindow window;
     window.awakeFromNib(PluginRegistry::instance());

@@ -1,0 +1,42 @@
+#include "first_frame_probe.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+
+void FirstFrameProbe::installIfRequested()
+{
+    if (!qEnvironmentVariableIsSet("TARV_FIRST_FRAME_PROBE"))
+        return;
+    auto *application = QCoreApplication::instance();
+    application->installEventFilter(new FirstFrameProbe(application));
+}
+
+bool FirstFrameProbe::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::Paint || !watched->isWidgetType())
+        return false;
+    if (!m_anyPainted) {
+        m_anyPainted = true;
+        report("any");
+    }
+    const QByteArray className = watched->metaObject()->className();
+    const bool isPage = className.endsWith("Page");
+    if ((isPage || static_cast<QWidget *>(watched)->isWindow()) && !m_seen.contains(className)) {
+        m_seen.insert(className);
+        report(className);
+    }
+    return false;
+}
+
+void FirstFrameProbe::report(const QByteArray &what)
+{
+    // steady_clock is CLOCK_MONOTONIC here: comparable with the clock of the measuring process.
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("first-paint %s %lld\n", what.constData(),
+                static_cast<long long>(std::chrono::nanoseconds(now).count()));
+    std::fflush(stdout);
+}
