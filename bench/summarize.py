@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Turns the figures of one bench/run (lines "figure NAME VALUE UNIT") into bench/results.md."""
+import collections
+import statistics
+import sys
+
+figures_path, machine_path, output_path = sys.argv[1:4]
+
+values = collections.defaultdict(list)
+units = {}
+with open(figures_path, encoding="utf-8") as figures:
+    for line in figures:
+        parts = line.split()
+        if len(parts) == 4 and parts[0] == "figure":
+            values[parts[1]].append(float(parts[2]))
+            units[parts[1]] = parts[3]
+
+
+def median(name):
+    return statistics.median(values[name]) if values.get(name) else None
+
+
+def spread(name):
+    if not values.get(name):
+        return "not measured"
+    runs = values[name]
+    text = f"{statistics.median(runs):.4g} {units[name]}"
+    if len(runs) > 1:
+        text += f" ({min(runs):.4g}–{max(runs):.4g}, n={len(runs)})"
+    return text
+
+
+def verdict(ok):
+    return "not measured" if ok is None else ("yes" if ok else "**no**")
+
+
+def ratio(station, baseline):
+    s, b = median(station), median(baseline)
+    return None if s is None or not b else s / b
+
+
+rows = []
+
+
+def goal(benchmark, measure, station, baseline, figure, target, ok):
+    rows.append((benchmark, measure, station, baseline, figure, target, verdict(ok)))
+
+
+def fmt(number, suffix=""):
+    return "—" if number is None else f"{number:.3g}{suffix}"
+
+
+# 1. Cold start.
+base = median("cold_start.baseline.first_frame")
+login = median("cold_start.station.login_screen")
+r = ratio("cold_start.station.login_screen", "cold_start.baseline.first_frame")
+goal("1 cold start", "process start → login screen painted",
+     spread("cold_start.station.login_screen"), spread("cold_start.baseline.first_frame"),
+     fmt(r, "×"), "ratio ≤ 1.3", None if r is None else r <= 1.3)
+r = None if login is None or not base else (login - 1000) / base
+goal("1 cold start", "the same, less the auth check's fixed 1 s wait",
+     fmt(None if login is None else login - 1000, " ms"), spread("cold_start.baseline.first_frame"),
+     fmt(r, "×"), "ratio ≤ 1.3", None if r is None else r <= 1.3)
+r = ratio("cold_start.station.first_frame", "cold_start.baseline.first_frame")
+goal("1 cold start", "process start → first painted frame (the auth check screen)",
+     spread("cold_start.station.first_frame"), spread("cold_start.baseline.first_frame"),
+     fmt(r, "×"), "ratio ≤ 1.3", None if r is None else r <= 1.3)
+
+# 2. Footprint and idle CPU.
+above = median("footprint.above_baseline")
+goal("2 footprint", "resident memory, signed in, 49 reports listed, idle 1 min",
+     spread("footprint.station_rss"), spread("footprint.baseline_rss"),
+     fmt(above, " MiB above"), "≤ 25 MB above", None if above is None else above * 1048576 <= 25e6)
+cpu = median("footprint.idle_cpu_percent")
+goal("2 footprint", "CPU while idle and polling, 5 min", spread("footprint.idle_cpu_percent"), "—",
+     fmt(cpu, " %"), "< 0.2 % of one core", None if cpu is None else cpu < 0.2)
+
+# 3. Tick to paper.
+for size in ("100KB", "1MB", "20MB"):
+    r = ratio(f"tick_to_paper.station.{size}", f"tick_to_paper.shell.{size}")
+    goal("3 tick to paper", f"tick start → job completed at the printer, {size} PDF",
+         spread(f"tick_to_paper.station.{size}"), spread(f"tick_to_paper.shell.{size}"),
+         fmt(r, "×"), "ratio ≤ 1.2", None if r is None else r <= 1.2)
+
+# 4. Memory per PDF.
+peak = median("pdf_memory.peak_above_idle.20MB")
+goal("4 memory per PDF", "peak resident memory above idle while printing the 20 MB PDF",
+     spread("pdf_memory.peak_above_idle.20MB"), spread("pdf_memory.idle_rss"),
+     fmt(None if peak is None else peak * 1048576 / 20e6, "× the PDF"), "≤ 1.5 × 20 MB",
+     None if peak is None else peak * 1048576 <= 1.5 * 20e6)
+
+# 5. Abnormal server.
+stall = median("abnormal_server.longest_ui_stall")
+goal("5 abnormal server", "longest UI-thread stall: 5000 new reports, 1 000 000 ids known",
+     spread("abnormal_server.longest_ui_stall"), "—", fmt(stall, " ms"), "≤ 50 ms",
+     None if stall is None else stall <= 50)
+million_set = "abnormal_server.admission_us_per_report.million_set."
+per_report = [median(name) for name in sorted(
+    (n for n in values if n.startswith(million_set)), key=lambda n: int(n.rsplit(".", 1)[1]))]
+with_million = median(million_set + "5000")
+without = median("abnormal_server.admission_us_per_report.empty_set.5000")
+linear = with_million / without if with_million and without else None
+goal("5 abnormal server", "admission cost per report: batches of 1000, 5000, 20 000, 100 000 "
+     "against 1 000 000 known ids; baseline: 5000 against none",
+     ", ".join(f"{v:.3g} µs" for v in per_report), spread(
+         "abnormal_server.admission_us_per_report.empty_set.5000"),
+     fmt(linear, "× (5000 with / without the million)"),
+     "linear: the known ids do not raise the cost per report (≤ 2×)",
+     None if linear is None else linear <= 2)
+goal("5 abnormal server", "memory of 1 000 000 received ids", spread(
+    "abnormal_server.million_ids_rss"), "—", "—", "report", None if median(
+        "abnormal_server.million_ids_rss") is None else True)
+
+# 6. Month.
+days = sorted(n for n in values if n.startswith("month.rss.day"))
+growth = None
+if len(days) >= 2:
+    growth = median(days[-1]) - median(days[0])
+twice, never = median("month.printed_more_than_once"), median("month.never_printed")
+goal("6 month", "services printed more than once / never", fmt(twice) + " / " + fmt(never),
+     spread("month.services"), "—", "each exactly once",
+     None if twice is None else (twice == 0 and never == 0))
+goal("6 month", "resident memory growth, end of day 1 → end of day 30",
+     fmt(growth, " MiB"), (spread(days[0]) + " on day 1") if days else "—", "—", "≤ 5 MB",
+     None if growth is None else growth * 1048576 <= 5e6)
+
+with open(machine_path, encoding="utf-8") as machine:
+    machine_text = machine.read().strip()
+
+out = ["# Benchmark results", "",
+       "Written by `bench/run` from one complete run; how each figure is taken, the deviations "
+       "and what the figures show are in [bench/README.md](README.md).", "",
+       "## Machine", "", machine_text, "",
+       "## Goals", "",
+       "Medians, with the range and the number of runs in brackets.", "",
+       "| Benchmark | Measure | Station | Baseline | Ratio / difference | Goal | Met |",
+       "|---|---|---|---|---|---|---|"]
+out += ["| " + " | ".join(row) + " |" for row in rows]
+out += ["", "## Every figure", "", "| Figure | Median | Min | Max | Runs | Unit |",
+        "|---|---|---|---|---|---|"]
+for name in sorted(values):
+    if name.startswith("month.rss.day") or name.startswith("month.log_db.day"):
+        continue
+    runs = values[name]
+    out.append(f"| {name} | {statistics.median(runs):.4g} | {min(runs):.4g} | {max(runs):.4g} | "
+               f"{len(runs)} | {units[name]} |")
+if days:
+    out += ["", "## The month, day by day", "",
+            "| Virtual day | Resident memory (MiB) | Log database (KiB) |", "|---|---|---|"]
+    for name in days:
+        day = name.rsplit("day", 1)[1]
+        log = median(f"month.log_db.day{day}")
+        out.append(f"| {int(day)} | {median(name):.1f} | {fmt(log)} |")
+out.append("")
+with open(output_path, "w", encoding="utf-8") as results:
+    results.write("\n".join(out))

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Memory and CPU figures of a process as Linux reports them in /proc. A pid of 0 is this process.
+namespace process_figures {
+
+// VmRSS: resident memory now, in KiB; -1 when the process is gone.
+qint64 residentKiB(qint64 pid = 0);
+// VmHWM: the highest resident memory since start or since resetPeak(), in KiB.
+qint64 peakResidentKiB(qint64 pid = 0);
+// Starts the peak over from the present resident size (writes "5" to clear_refs).
+bool resetPeak(qint64 pid = 0);
+// User plus system CPU time used so far, in seconds; -1 when the process is gone.
+double cpuSeconds(qint64 pid = 0);
+
+} // namespace process_figures
