@@ -115,6 +115,26 @@ private slots:
         NavigationService::navigatorKey.attach(nullptr);
     }
 
+    // A station that took its language from the system has no stored switch state yet.
+    void withNothingStoredTheSwitchShowsTheLanguageOnScreen_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QList<bool>>("flags");
+        QTest::newRow("English") << "en_US" << QList<bool>{false, true};
+        QTest::newRow("Japanese") << "ja_JP" << QList<bool>{true, false};
+    }
+    void withNothingStoredTheSwitchShowsTheLanguageOnScreen()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QList<bool>, flags);
+        QCoro::waitFor(Localization::instance().setLocale(locale));
+        CellContainer container;
+        Ref ref(container);
+        ref.set(languageBoolListProvider, QList<bool>{!flags[0], !flags[1]});
+        QCoro::waitFor(getLanguageBool(ref));
+        QCOMPARE(ref.read(languageBoolListProvider), flags);
+    }
+
     void aBrokenTranslationFileReplacesTheView()
     {
         QTemporaryDir folder;

@@ -6,11 +6,21 @@
 #include "platform/preferences/preferences.h"
 #include "routing/app_router.h"
 
+namespace {
+
+// The segment of the language on screen.
+QList<bool> flagsOfLocaleInForce()
+{
+    const QString language = locale_choice::languageCodeOf(Localization::instance().locale());
+    return language == QLatin1String("ja") ? QList<bool>{true, false} : QList<bool>{false, true};
+}
+
+} // namespace
+
 const ValueCell<QList<bool>> languageBoolListProvider{[](Ref &) {
     if (!globalContext())
         return QList<bool>{true, false};
-    const QString language = locale_choice::languageCodeOf(Localization::instance().locale());
-    return language == QLatin1String("ja") ? QList<bool>{true, false} : QList<bool>{false, true};
+    return flagsOfLocaleInForce();
 }};
 
 QStringList language_flags::toTexts(const QList<bool> &flags)
@@ -47,8 +57,10 @@ QCoro::Task<void> getLanguageBool(Ref ref)
 {
     const auto stored =
         co_await Preferences::instance().getStringList(language_flags::preferenceKey);
+    // Nothing stored yet (the language came from the system): the switch shows the language on
+    // screen rather than Japanese under English texts.
     ref.set(languageBoolListProvider,
-            stored ? language_flags::fromTexts(*stored) : QList<bool>{true, false});
+            stored ? language_flags::fromTexts(*stored) : flagsOfLocaleInForce());
 }
 
 QCoro::Task<void> changeLanguage(Ref ref, NavigatorContext context, QString localeName)
