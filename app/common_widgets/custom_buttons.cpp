@@ -29,7 +29,8 @@ const QString &outLineButtonStyle()
         QStringLiteral("QPushButton { ") + roundedRectangleShaped() +
         QStringLiteral(" background: white; color: #0097E0; border: 1px solid #0097E0; }"
                        " QPushButton:hover { background: #E6F5FC; }"
-                       " QPushButton:pressed { background: #CCEBF9; }");
+                       " QPushButton:pressed { background: #CCEBF9; }"
+                       " QPushButton:disabled { color: #9E9E9E; border: 1px solid #E0E0E0; }");
     return style;
 }
 
