@@ -1,5 +1,5 @@
 """The operator's hands and eyes on the virtual screen: real pointer clicks and key presses sent
-through the X server (xdotool), and screenshots of the whole screen (ImageMagick's import)."""
+through the X server (xdotool), and screenshots of the screen (ImageMagick's import)."""
 
 import os
 import subprocess

@@ -1,8 +1,8 @@
 """The station seen as a screen reader sees it: the AT-SPI tree of the running program, searched by
 role and accessible name. Nothing here reaches into the program by any other way.
 
-Import this module only once DISPLAY and DBUS_SESSION_BUS_ADDRESS name the run's own screen and
-bus: libatspi finds the accessibility bus through them when it first connects.
+libatspi connects on first use, through DISPLAY and DBUS_SESSION_BUS_ADDRESS as they are then:
+they must name the run's own screen and bus before the first search.
 """
 
 import time
@@ -45,28 +45,12 @@ class Node:
         states = self.accessible.get_state_set()
         return states.contains(Atspi.StateType.SHOWING) and states.contains(Atspi.StateType.VISIBLE)
 
-    def enabled(self):
-        return self.accessible.get_state_set().contains(Atspi.StateType.ENABLED)
-
     def text(self):
         """The text of an editable field; "" when it has none (a password field tells nothing)."""
         if "Text" not in self.accessible.get_interfaces():
             return ""
         count = Atspi.Text.get_character_count(self.accessible)
         return Atspi.Text.get_text(self.accessible, 0, count) or ""
-
-    def labels(self):
-        """The names of the labels that name this object (a label's buddy, for instance)."""
-        names = []
-        for relation in self.accessible.get_relation_set():
-            if relation.get_relation_type() == Atspi.RelationType.LABELLED_BY:
-                names += [relation.get_target(index).get_name()
-                          for index in range(relation.get_n_targets())]
-        return names
-
-    def titled(self, title):
-        """Named so, or labelled so: a drop-down's own name is its current choice."""
-        return self.name == title or title in self.labels()
 
     def centre(self):
         """The middle of the object on the screen, in screen pixels."""

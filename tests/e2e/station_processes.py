@@ -10,7 +10,6 @@ import shlex
 import signal
 import subprocess
 import time
-import urllib.request
 
 STOP_GRACE_SECONDS = 10
 
@@ -120,17 +119,15 @@ class Simulator:
             env={**os.environ, "QT_QPA_PLATFORM": "offscreen"})
         base = f"http://127.0.0.1:{self.port}"
 
-        def answers():
+        def listening():
+            # Its own first line, not just an answer on the port: that could be someone else's.
             if self.process.poll() is not None:
                 raise AssertionError(f"the simulator ended; see {self.log_path} "
                                      f"(is port {self.port} taken?)")
-            try:
-                with urllib.request.urlopen(base + "/_control/state", timeout=2):
-                    return True
-            except OSError:
-                return False
+            with open(self.log_path, encoding="utf-8") as log:
+                return f"listening on {base}" in log.read()
 
-        wait_until(answers, "the service simulator", 20)
+        wait_until(listening, "the service simulator", 20)
         return base
 
     def stop(self):
@@ -156,9 +153,6 @@ class Station:
         self.process = subprocess.Popen([self.program], env=self.environment, stdout=self.log,
                                         stderr=subprocess.STDOUT)
         return self.process.pid
-
-    def running(self):
-        return self.process is not None and self.process.poll() is None
 
     def stop(self):
         end_process(self.process, "TARV_Printer")
