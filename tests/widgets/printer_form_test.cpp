@@ -6,6 +6,7 @@
 
 #include "home_test_window.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -141,6 +142,21 @@ private slots:
         QVERIFY(!m_window->ref().read(isResettingProvider));
         QTest::keyClicks(child<QLineEdit>("delayField"), "1");
         QVERIFY(button("undoButton")->isEnabled());
+    }
+
+    // A screen reader names a drop-down after the label it is the buddy of, when both are
+    // siblings.
+    void thePrinterDropDownIsNamedByItsLabel()
+    {
+        openForm(true);
+        auto *printers = child<QComboBox>("dropDownButton");
+        QTRY_VERIFY(printers->isVisible());
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(printers);
+        QVERIFY(accessible);
+        QStringList labels;
+        for (const auto &relation : accessible->relations(QAccessible::Label))
+            labels.append(relation.first->text(QAccessible::Name));
+        QCOMPARE(labels, QStringList{translate("general.printer")});
     }
 
     void savingTheInitialTextsStoresTheDefaults()

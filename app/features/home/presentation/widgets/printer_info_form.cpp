@@ -24,7 +24,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -195,28 +194,38 @@ QWidget *PrinterInfoForm::labelled(QLabel *label, QWidget *control)
 QWidget *PrinterInfoForm::buildPrinterDropDown()
 {
     m_printerLabel = new QLabel(this);
-    m_printerArea = new QStackedWidget(this);
-    auto *busy = new QProgressBar(m_printerArea);
-    busy->setObjectName(QStringLiteral("printersLoading"));
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setMaximumHeight(6);
-    m_printerArea->addWidget(busy);
-    m_printerError = new QLabel(m_printerArea);
-    m_printerError->setObjectName(QStringLiteral("printersError"));
-    m_printerError->setWordWrap(true);
-    m_printerError->setProperty("role", QStringLiteral("error"));
-    m_printerArea->addWidget(m_printerError);
-    m_printers = new QComboBox(m_printerArea);
+    m_printers = new QComboBox(this);
     m_printers->setObjectName(QStringLiteral("dropDownButton"));
     m_printers->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_printers->setMinimumContentsLength(16);
-    m_printerArea->addWidget(m_printers);
     m_printerLabel->setBuddy(m_printers);
     connect(m_printers, &QComboBox::activated, this, &PrinterInfoForm::choosePrinter);
-    auto *box = labelled(m_printerLabel, m_printerArea);
-    box->layout()->addItem(new QSpacerItem(0, m_printerError->fontMetrics().height()));
+    // The label and the drop-down stay siblings, so that a screen reader names the drop-down
+    // after its label; the listing's progress and error take its place by turns.
+    auto *box = labelled(m_printerLabel, m_printers);
+    m_printersLoading = new QProgressBar(box);
+    m_printersLoading->setObjectName(QStringLiteral("printersLoading"));
+    m_printersLoading->setRange(0, 0);
+    m_printersLoading->setTextVisible(false);
+    m_printersLoading->setMaximumHeight(6);
+    m_printerError = new QLabel(box);
+    m_printerError->setObjectName(QStringLiteral("printersError"));
+    m_printerError->setWordWrap(true);
+    m_printerError->setProperty("role", QStringLiteral("error"));
+    auto *layout = static_cast<QVBoxLayout *>(box->layout());
+    layout->addWidget(m_printersLoading);
+    layout->addWidget(m_printerError);
+    layout->addItem(new QSpacerItem(0, m_printerError->fontMetrics().height()));
+    showPrinterPart(m_printersLoading);
     return box;
+}
+
+void PrinterInfoForm::showPrinterPart(QWidget *part)
+{
+    for (QWidget *candidate :
+         {static_cast<QWidget *>(m_printersLoading), static_cast<QWidget *>(m_printerError),
+          static_cast<QWidget *>(m_printers)})
+        candidate->setVisible(candidate == part);
 }
 
 QWidget *PrinterInfoForm::buildReportTypeDropDown()
@@ -290,19 +299,19 @@ void PrinterInfoForm::updateButtons()
 void PrinterInfoForm::showPrinters(const AsyncValue<QList<PrinterInfo>> &printers)
 {
     if (printers.isLoading()) {
-        m_printerArea->setCurrentIndex(0);
+        showPrinterPart(m_printersLoading);
         return;
     }
     if (printers.hasError()) {
         m_printerError->setText(QStringLiteral("Error: ") + printers.errorText());
         m_printerError->setAccessibleName(m_printerError->text());
-        m_printerArea->setCurrentIndex(1);
+        showPrinterPart(m_printerError);
         return;
     }
     m_printers->clear();
     for (const PrinterInfo &printer : printers.value())
         m_printers->addItem(printer.url, printer.url);
-    m_printerArea->setCurrentIndex(2);
+    showPrinterPart(m_printers);
     showSelectedPrinter();
 }
 

@@ -14,7 +14,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
+class QProgressBar;
 
 // The printing parameters: four margins, scale, delay, printer and report type, every one
 // bound to its cell. Home variant (isInitialSetup): Save always enabled, no Close button.
@@ -59,6 +59,7 @@ private:
     void markModified();
     void updateButtons();
     void showPrinters(const AsyncValue<QList<PrinterInfo>> &printers);
+    void showPrinterPart(QWidget *part);
     void showSelectedPrinter();
     void showReportType();
     void choosePrinter(int index);
@@ -71,7 +72,7 @@ private:
     bool m_saving = false;
     CellContainer *m_container;
     QList<Field> m_fields;
-    QStackedWidget *m_printerArea = nullptr;
+    QProgressBar *m_printersLoading = nullptr;
     QComboBox *m_printers = nullptr;
     QLabel *m_printerError = nullptr;
     QComboBox *m_reportTypes = nullptr;
