@@ -39,7 +39,7 @@ constexpr qint64 firstReportNumber = 1000000; // above the simulator's own numbe
 constexpr size_t recentServicesKept = 10;
 // While a print run is under way: short enough that a download, whose answer takes some real
 // milliseconds to come back, spans only a few virtual seconds of its one-minute limit.
-constexpr auto busyStep = 250ms;
+constexpr auto busyStep = 500ms;
 // How long the event loop must have been idle before virtual time moves on: longer than a
 // loopback exchange's hop between the HTTP thread and this one.
 constexpr auto quiet = 1ms;
