@@ -156,10 +156,6 @@ class StationScenario:
 
     def restart_and_resume(self, earlier, later):
         step("4. stop the program and start it again: it resumes by itself")
-        # Seen reports are remembered for one run, and the first poll of a run looks back 90
-        # seconds: a service that ended less than that before a restart is printed again.
-        resume_at = self.first_ended + datetime.timedelta(seconds=90 + LOOK_BACK_MARGIN)
-        time.sleep(max(0.0, (resume_at - datetime.datetime.now()).total_seconds()))
         self.env.station.stop()
         self.start_station()
         self.screens.wait_for_table()
@@ -167,7 +163,11 @@ class StationScenario:
                                 ("the first-run form", Role.LABEL, "general.select_printer")):
             if self.screens.shows(role, key):
                 raise AssertionError(f"after the restart the station shows {what}")
-        self.env.control.complete_services(later, datetime.datetime.now())
+        # The server lists the earlier services again (as overlapping windows do around a
+        # restart): the station remembers it printed them and prints only the new ones.
+        now = datetime.datetime.now()
+        self.env.control.complete_services(earlier, now)
+        self.env.control.complete_services(later, now)
         self.wait_until_printed(later)
         self.check_printed_once(earlier + later)
 

@@ -4,6 +4,7 @@
 #include "features/home/application/operator_input.h"
 #include "features/home/application/report_admission.h"
 #include "features/home/application/timer_controller.h"
+#include "features/home/data/admitted_ids_memory.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/clock/clock.h"
 #include "platform/logging/logger.h"
@@ -13,6 +14,10 @@ HomePageService::HomePageService(Ref ref) : Service(std::move(ref)) {}
 QCoro::Task<QList<Report>> HomePageService::fetchReports()
 {
     auto self = shared_from_this();
+    // Before the first admission of the run: what the last run admitted is not new.
+    const QStringList restored = co_await admittedIdsMemory().restore();
+    for (const QString &id : restored)
+        receivedReportIds().insert(id);
     const QDateTime reference = referenceMoment(appClock().now());
     const QString since = datetimeText(windowStart(reference, ref().read(lastSuccessTimeProvider)));
     auto repository = ref().read(homePageRepositoryProvider);
@@ -38,6 +43,11 @@ QCoro::Task<QList<Report>> HomePageService::fetchReports()
     const Admission admission = admitBatch(ref().read(reportListProvider),
                                            answer.value_or(QList<Report>{}), receivedReportIds());
     ref().set(reportListProvider, admission.listed);
+    QStringList admittedIds;
+    for (const Report &report : admission.newReports)
+        if (report.id()) // without an id a report cannot be told apart after a restart anyway
+            admittedIds.append(*report.id());
+    admittedIdsMemory().remember(admittedIds, appClock().now());
     co_return admission.newReports;
 }
 
