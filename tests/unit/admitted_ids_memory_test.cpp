@@ -61,13 +61,15 @@ private slots:
         QCOMPARE(QCoro::waitFor(memory.restore()), QStringList()); // once per run
     }
 
-    void damagedEntriesAreDroppedAndTheRestKept()
+    void damagedAndOldEntriesAreDroppedAndTheRestKept()
     {
         const QString now = m_clock->now().toUTC().toString(Qt::ISODateWithMs);
+        const QString yesterday = m_clock->now().addDays(-1).toUTC().toString(Qt::ISODateWithMs);
         QCoro::waitFor(Preferences::instance().setStringList(
             AdmittedIdsMemory::preferenceKey,
             {"garbage", QStringLiteral(" no-time"), now + QStringLiteral(" kept"),
-             QStringLiteral("2024-13-45T99:00:00.000Z bad-time")}));
+             QStringLiteral("2024-13-45T99:00:00.000Z bad-time"),
+             yesterday + QStringLiteral(" too-old")}));
         restart();
         AdmittedIdsMemory memory;
         QCOMPARE(QCoro::waitFor(memory.restore()), QStringList{"kept"});

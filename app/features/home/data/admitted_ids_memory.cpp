@@ -30,17 +30,17 @@ QCoro::Task<QStringList> AdmittedIdsMemory::restore()
     if (m_restored)
         co_return QStringList(); // an overlapping poll restored them meanwhile
     m_restored = true;
-    QStringList ids;
     for (const QString &text : stored.value_or(QStringList{})) {
         const qsizetype space = text.indexOf(QLatin1Char(' '));
         const QDateTime at = QDateTime::fromString(text.left(space), Qt::ISODateWithMs);
         if (space <= 0 || !at.isValid())
             continue; // a damaged entry is dropped, not guessed at
-        const QString id = text.mid(space + 1);
-        ids.append(id);
-        m_entries.append({at, id});
+        m_entries.append({at, text.mid(space + 1)});
     }
     prune(appClock().now());
+    QStringList ids;
+    for (const Entry &entry : m_entries)
+        ids.append(entry.id);
     co_return ids;
 }
 
