@@ -67,10 +67,10 @@ QList<ScheduledFault> dailyFaults()
             {19, "slow", slow},      {21, "500", serverError}};
 }
 
-class Month
+class Month final
 {
 public:
-    Month(int days)
+    explicit Month(int days)
         : m_days(days), m_start(QDate(2024, 5, 1), QTime(0, 0)),
           m_clock(std::make_shared<FakeClock>(m_start)),
           m_printing(std::make_shared<CountingPrinting>(printerUrl))

@@ -16,6 +16,13 @@ with open(figures_path, encoding="utf-8") as figures:
             units[parts[1]] = parts[3]
 
 
+def num(value):
+    """Large counts with thousands separators, the rest with four significant digits."""
+    if abs(value) >= 10000:
+        return f"{value:,.0f}"
+    return f"{value:.4g}"
+
+
 def median(name):
     return statistics.median(values[name]) if values.get(name) else None
 
@@ -24,13 +31,15 @@ def spread(name):
     if not values.get(name):
         return "not measured"
     runs = values[name]
-    text = f"{statistics.median(runs):.4g} {units[name]}"
+    text = f"{num(statistics.median(runs))} {units[name]}"
     if len(runs) > 1:
-        text += f" ({min(runs):.4g}–{max(runs):.4g}, n={len(runs)})"
+        text += f" ({num(min(runs))}–{num(max(runs))}, n={len(runs)})"
     return text
 
 
 def verdict(ok):
+    if isinstance(ok, str):
+        return ok
     return "not measured" if ok is None else ("yes" if ok else "**no**")
 
 
@@ -47,7 +56,7 @@ def goal(benchmark, measure, station, baseline, figure, target, ok):
 
 
 def fmt(number, suffix=""):
-    return "—" if number is None else f"{number:.3g}{suffix}"
+    return "—" if number is None else f"{num(number) if abs(number) >= 10000 else f'{number:.3g}'}{suffix}"
 
 
 # 1. Cold start.
@@ -77,15 +86,20 @@ goal("2 footprint", "CPU while idle and polling, 5 min", spread("footprint.idle_
 
 # 3. Tick to paper.
 for size in ("100KB", "1MB", "20MB"):
-    r = ratio(f"tick_to_paper.station.{size}", f"tick_to_paper.shell.{size}")
+    station, shell = f"tick_to_paper.station.{size}", f"tick_to_paper.shell.{size}"
+    r = ratio(station, shell)
+    # Both sides meet the print system's own scheduling steps of about a second: the ratio of
+    # the fastest runs shows the paths themselves.
+    fastest = (min(values[station]) / min(values[shell])
+               if values.get(station) and values.get(shell) else None)
     goal("3 tick to paper", f"tick start → job completed at the printer, {size} PDF",
-         spread(f"tick_to_paper.station.{size}"), spread(f"tick_to_paper.shell.{size}"),
-         fmt(r, "×"), "ratio ≤ 1.2", None if r is None else r <= 1.2)
+         spread(station), spread(shell), fmt(r, "×") + " (fastest runs: " + fmt(fastest, "×") + ")",
+         "ratio ≤ 1.2", None if r is None else r <= 1.2)
 
 # 4. Memory per PDF.
 peak = median("pdf_memory.peak_above_idle.20MB")
 goal("4 memory per PDF", "peak resident memory above idle while printing the 20 MB PDF",
-     spread("pdf_memory.peak_above_idle.20MB"), spread("pdf_memory.idle_rss"),
+     spread("pdf_memory.peak_above_idle.20MB"), spread("pdf_memory.idle_rss") + " idle",
      fmt(None if peak is None else peak * 1048576 / 20e6, "× the PDF"), "≤ 1.5 × 20 MB",
      None if peak is None else peak * 1048576 <= 1.5 * 20e6)
 
@@ -109,7 +123,7 @@ goal("5 abnormal server", "admission cost per report: batches of 1000, 5000, 20 
      None if linear is None else linear <= 2)
 goal("5 abnormal server", "memory of 1 000 000 received ids", spread(
     "abnormal_server.million_ids_rss"), "—", "—", "report", None if median(
-        "abnormal_server.million_ids_rss") is None else True)
+        "abnormal_server.million_ids_rss") is None else "reported")
 
 # 6. Month.
 days = sorted(n for n in values if n.startswith("month.rss.day"))
@@ -120,8 +134,8 @@ twice, never = median("month.printed_more_than_once"), median("month.never_print
 goal("6 month", "services printed more than once / never", fmt(twice) + " / " + fmt(never),
      spread("month.services"), "—", "each exactly once",
      None if twice is None else (twice == 0 and never == 0))
-goal("6 month", "resident memory growth, end of day 1 → end of day 30",
-     fmt(growth, " MiB"), (spread(days[0]) + " on day 1") if days else "—", "—", "≤ 5 MB",
+goal("6 month", f"resident memory growth, end of virtual day 1 → end of day {len(days)}", fmt(growth, " MiB"), (spread(days[0]) + " on day 1") if days else "—", "—",
+     "≤ 5 MB",
      None if growth is None else growth * 1048576 <= 5e6)
 
 with open(machine_path, encoding="utf-8") as machine:
@@ -142,7 +156,7 @@ for name in sorted(values):
     if name.startswith("month.rss.day") or name.startswith("month.log_db.day"):
         continue
     runs = values[name]
-    out.append(f"| {name} | {statistics.median(runs):.4g} | {min(runs):.4g} | {max(runs):.4g} | "
+    out.append(f"| {name} | {num(statistics.median(runs))} | {num(min(runs))} | {num(max(runs))} | "
                f"{len(runs)} | {units[name]} |")
 if days:
     out += ["", "## The month, day by day", "",
@@ -150,7 +164,7 @@ if days:
     for name in days:
         day = name.rsplit("day", 1)[1]
         log = median(f"month.log_db.day{day}")
-        out.append(f"| {int(day)} | {median(name):.1f} | {fmt(log)} |")
+        out.append(f"| {int(day)} | {median(name):.1f} | {'—' if log is None else f'{log:.0f}'} |")
 out.append("")
 with open(output_path, "w", encoding="utf-8") as results:
     results.write("\n".join(out))
