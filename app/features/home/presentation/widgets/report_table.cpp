@@ -4,7 +4,6 @@
 #include "features/home/presentation/widgets/table_columns.h"
 #include "features/home/presentation/widgets/table_header_widget.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -24,12 +23,11 @@ QFrame *divider(QWidget *parent)
 ReportTable::ReportTable(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("reportTable"));
-    setStyleSheet(QStringLiteral("QFrame#reportTable { background: white; border-radius: 12px; }"));
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 50));
-    setGraphicsEffect(shadow);
+    // A border, not a drop-shadow effect: an effect re-renders and blurs the whole card on
+    // every repaint inside it, and the poll gauge in the header repaints four times a second.
+    setStyleSheet(
+        QStringLiteral("QFrame#reportTable { background: white; border-radius: 12px;"
+                       " border: 1px solid #E0E0E0; border-bottom: 2px solid #D0D0D0; }"));
     setFixedWidth(table_columns::tableWidth);
 
     auto *column = new QVBoxLayout(this);
