@@ -105,7 +105,9 @@ const ObjectCell<HomePageService> homePageServiceProvider{
     [](Ref &ref) { return std::make_shared<HomePageService>(ref); }};
 
 const StreamCell<double> checkServerTimerProgressProvider{[](Ref &ref, StreamSink<double> sink) {
-    constexpr std::chrono::milliseconds emitInterval{250};
+    // Once a second: the 12-unit gauge moves six degrees a step, and an idle station wakes
+    // for it as seldom as it can.
+    constexpr std::chrono::milliseconds emitInterval{1000};
     auto timer = ref.read(timerControllerProvider);
     std::shared_ptr<ClockTimer> ticker = appClock().createTimer();
     QObject::connect(ticker.get(), &ClockTimer::timeout, ticker.get(), [timer, sink]() mutable {
