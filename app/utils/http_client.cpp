@@ -145,6 +145,9 @@ bool isAnswer(QNetworkReply::NetworkError code)
             code != QNetworkReply::ProtocolUnknownError && code != QNetworkReply::ProtocolFailure);
 }
 
+// Larger announced sizes are not trusted for a reservation; the buffer then grows as it fills.
+constexpr qint64 maxReservedBodyBytes = qint64(256) * 1024 * 1024;
+
 // One exchange with the server, without following redirects.
 QCoro::Task<ApiResponse> exchange(ApiRequest request, ClockTimer *totalTimer)
 {
@@ -157,6 +160,19 @@ QCoro::Task<ApiResponse> exchange(ApiRequest request, ClockTimer *totalTimer)
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         sharedNetworkManager().sendCustomRequest(networkRequest, request.method, request.body));
     TransferWatch watch(*reply, request.idleTimeout, totalTimer, request.totalTimeout);
+    // The body is taken as it arrives, into one buffer sized from Content-Length: Qt's own
+    // buffer stays small, and a large PDF is held once rather than twice.
+    auto body = std::make_shared<QByteArray>();
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
+                     [body, raw = reply.get()] {
+                         if (body->capacity() == 0) {
+                             const qint64 announced =
+                                 raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                             if (announced > 0 && announced <= maxReservedBodyBytes)
+                                 body->reserve(announced);
+                         }
+                         body->append(raw->readAll());
+                     });
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
 
@@ -170,7 +186,8 @@ QCoro::Task<ApiResponse> exchange(ApiRequest request, ClockTimer *totalTimer)
                                                          reply->errorString()));
     ApiResponse response;
     response.status = status.toInt();
-    response.body = reply->readAll();
+    body->append(reply->readAll());
+    response.body = std::move(*body);
     for (const auto &pair : reply->rawHeaderPairs())
         response.headers.append({pair.first, pair.second});
     co_return response;
