@@ -67,6 +67,9 @@ QNetworkAccessManager &sharedNetworkManager()
         QCoreApplication *application = QCoreApplication::instance();
         Q_ASSERT(application && QThread::currentThread() == application->thread());
         manager = new QNetworkAccessManager(application);
+        // Gone before the application object: its HTTP thread may still be delivering events,
+        // which needs the application to exist.
+        qAddPostRoutine([] { delete manager.data(); });
     }
     return *manager;
 }
