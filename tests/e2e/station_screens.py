@@ -33,8 +33,8 @@ class StationScreens:
                                   (Role.PASSWORD_TEXT, "general.password"))]
 
     def printer_drop_down(self):
-        """The drop-down under the printer label. No accessible relation ties the two together,
-        so it is found the way a sighted operator finds it: in the label's box."""
+        """The drop-down under the printer label. A drop-down is named by its current choice, so
+        it is found the way a sighted operator finds it: in the label's box."""
         label = self.wait_for("the printer label", Role.LABEL, "general.printer")
         drop_down = label.parent().find(Role.COMBO_BOX)
         if drop_down is None:
