@@ -171,7 +171,7 @@ private slots:
         m_clock->advance(60s);
         Fault garbage;
         garbage.status = 200;
-        garbage.body = QByteArray("[{\"id\": 7, \"duration\": 1}]");
+        garbage.body = QByteArray("{\"id\": \"7\", \"duration\": 1}");
         garbage.contentType = "application/json";
         m_simulator->injectFault(SimulatedRoute::Latest, garbage);
         Fetch unreadable = startFetch();

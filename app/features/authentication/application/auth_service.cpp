@@ -4,6 +4,7 @@
 #include "features/authentication/presentation/pages/auth_controller.h"
 #include "features/home/application/homepage_service.h"
 #include "features/home/data/homepage_repository.h"
+#include "features/home/domain/fetch_health.h"
 #include "features/home/domain/report_model.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/preferences/preferences.h"
@@ -79,4 +80,5 @@ QCoro::Task<void> AuthService::logOut()
     ref().reset(reportListProvider);
     ref().reset(lastSuccessTimeProvider);
     ref().reset(showLoggerButtonProvider);
+    ref().reset(fetchHealthProvider);
 }

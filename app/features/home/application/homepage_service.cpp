@@ -5,6 +5,7 @@
 #include "features/home/application/report_admission.h"
 #include "features/home/application/timer_controller.h"
 #include "features/home/data/admitted_ids_memory.h"
+#include "features/home/domain/fetch_health.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/clock/clock.h"
 #include "platform/logging/logger.h"
@@ -21,12 +22,19 @@ QCoro::Task<QList<Report>> HomePageService::fetchReports()
     const QDateTime reference = referenceMoment(appClock().now());
     const QString since = datetimeText(windowStart(reference, ref().read(lastSuccessTimeProvider)));
     auto repository = ref().read(homePageRepositoryProvider);
-    const std::optional<QList<Report>> answer = co_await repository->fetchReports(since);
+    const FetchedReports fetched = co_await repository->fetchReports(since);
+    const std::optional<QList<Report>> &answer = fetched.reports;
+    for (const QString &skipped : fetched.skippedEntries)
+        logger().error(skipped);
     if (answer) {
         // Only an answer that arrived moves the window; a failed fetch is asked for again.
         const auto last = ref().read(lastSuccessTimeProvider);
         if (!last || *last < reference)
             ref().set(lastSuccessTimeProvider, std::optional<QDateTime>(reference));
+        ref().set(fetchHealthProvider, FetchHealth{});
+    } else {
+        const int failures = ref().read(fetchHealthProvider).consecutiveFailures + 1;
+        ref().set(fetchHealthProvider, FetchHealth{failures, fetched.failure});
     }
 
     // Read now, not at the start: an edit in the settings counts from the next wait.

@@ -27,8 +27,7 @@ public:
     explicit HomePageService(Ref ref);
 
     // Asks for the services completed since the last answered fetch (or 90 s back), waits the
-    // operator's delay and returns the reports never admitted before. Throws only on a lost
-    // sign-in ("401").
+    // operator's delay and returns the reports never admitted before. Throws only SignInLost.
     QCoro::Task<QList<Report>> fetchReports();
 
     // Each report in turn: download, print, record the outcome in its printed mark.

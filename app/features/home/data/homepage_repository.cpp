@@ -5,6 +5,7 @@
 #include "platform/error_reporting/stack_trace.h"
 #include "utils/http_client.h"
 #include "utils/sentry_helper.h"
+#include "utils/sign_in_lost.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -17,7 +18,25 @@ RequestFailedError failure(const QString &message)
     return RequestFailedError(message);
 }
 
-QList<Report> parseReports(const QByteArray &body)
+struct ReadAnswer
+{
+    QList<Report> reports;
+    QList<SkippedReportEntry> skipped;
+};
+
+// The id of an entry that could not be read, when it gave one that can be shown.
+std::optional<QString> shownId(const QJsonObject &entry)
+{
+    const QJsonValue id = entry.value(QStringLiteral("id"));
+    if (id.isString())
+        return id.toString();
+    if (id.isDouble())
+        return QString::number(id.toDouble(), 'g', 17);
+    return std::nullopt;
+}
+
+// Only an answer that is no list at all fails; an entry that is no report is left out.
+ReadAnswer readReports(const QByteArray &body)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
@@ -25,15 +44,33 @@ QList<Report> parseReports(const QByteArray &body)
         throw failure(QStringLiteral("Answer is not JSON: ") + parseError.errorString());
     if (!document.isArray())
         throw failure(QStringLiteral("Answer is not a list of reports"));
-    QList<Report> reports;
+    ReadAnswer answer;
     const QJsonArray array = document.array();
-    reports.reserve(array.size());
-    for (const QJsonValue &element : array) {
-        if (!element.isObject())
-            throw failure(QStringLiteral("Answer holds an entry that is not a report"));
-        reports.append(Report::fromJson(element.toObject()));
+    answer.reports.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QJsonValue element = array.at(i);
+        if (!element.isObject()) {
+            answer.skipped.append(
+                {i, array.size(), QStringLiteral("the entry is not an object"), std::nullopt});
+            continue;
+        }
+        const QJsonObject object = element.toObject();
+        try {
+            answer.reports.append(Report::fromJson(object));
+        } catch (const ReportFormatError &error) {
+            answer.skipped.append(
+                {i, array.size(), QString::fromUtf8(error.what()), shownId(object)});
+        }
     }
-    return reports;
+    return answer;
+}
+
+// The failure's own text without the "Exception: " its type puts in front.
+QString failureText(std::exception_ptr error)
+{
+    const QString text = exceptionText(error);
+    const QString prefix = QStringLiteral("Exception: ");
+    return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
 }
 
 QUrl latestServicesUrl(const QString &datetime)
@@ -56,30 +93,61 @@ HomePageRepository::HomePageRepository(std::shared_ptr<SentryHelper> sentryHelpe
     : m_sentryHelper(std::move(sentryHelper))
 {}
 
-QCoro::Task<std::optional<QList<Report>>> HomePageRepository::fetchReports(QString datetime)
+QCoro::Task<FetchedReports> HomePageRepository::fetchReports(QString datetime)
 {
     HttpClient client;
     co_await m_sentryHelper->addBreadrumb(QStringLiteral("Fetching reports from server"));
+    std::optional<ReadAnswer> answer;
+    QString statusFailure;
     std::exception_ptr error;
     StackTrace stackTrace;
     try {
         const ApiResponse response = co_await client.get(latestServicesUrl(datetime));
         if (response.status == 401)
-            throw failure(QStringLiteral("401 Unauthorized: Request FAILED"));
-        if (response.status != 200)
+            throw SignInLost();
+        if (response.status != 200) {
+            statusFailure = QStringLiteral("the server answered with HTTP status ") +
+                            QString::number(response.status);
             throw failure(QStringLiteral("Request FAILED"));
+        }
         qInfo().noquote() << QString(QString::number(response.status) + QStringLiteral("! ") +
                                      QString::fromUtf8(response.body));
-        co_return parseReports(response.body);
+        answer = readReports(response.body);
+    } catch (const SignInLost &) {
+        throw;
     } catch (...) {
         error = std::current_exception();
         stackTrace = StackTrace::current();
     }
-    if (exceptionText(error).contains(QStringLiteral("401")))
-        std::rethrow_exception(error);
+    if (answer) {
+        FetchedReports fetched;
+        fetched.reports = std::move(answer->reports);
+        for (const SkippedReportEntry &entry : std::as_const(answer->skipped))
+            fetched.skippedEntries.append(entry.description());
+        co_await reportSkippedEntries(std::move(answer->skipped));
+        co_return fetched;
+    }
     co_await m_sentryHelper->sendError(error, stackTrace);
     qWarning().noquote() << "Fetching reports from repo failed returning empty []";
-    co_return std::nullopt;
+    FetchedReports failed;
+    failed.failure = statusFailure.isEmpty() ? failureText(error) : statusFailure;
+    co_return failed;
+}
+
+QCoro::Task<void> HomePageRepository::reportSkippedEntries(QList<SkippedReportEntry> entries)
+{
+    for (const SkippedReportEntry &entry : std::as_const(entries)) {
+        qWarning().noquote() << entry.description();
+        // The same bad entry comes back in answer after answer: one report says it.
+        const QString fingerprint = entry.fingerprint();
+        if (m_reportedSkippedEntries.contains(fingerprint))
+            continue;
+        if (m_reportedSkippedEntries.size() >= maxRememberedSkippedEntries)
+            m_reportedSkippedEntries.clear();
+        m_reportedSkippedEntries.insert(fingerprint);
+        co_await m_sentryHelper->sendError(std::make_exception_ptr(SkippedReportEntryError(entry)),
+                                           StackTrace::current());
+    }
 }
 
 QCoro::Task<std::optional<PdfAnswer>> HomePageRepository::getPdf(QString address)

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "features/home/data/skipped_report_entry.h"
 #include "features/home/domain/report_model.h"
 #include "platform/cells/cells.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QSet>
 #include <QStringList>
 
 #include <chrono>
@@ -14,13 +16,23 @@
 
 class SentryHelper;
 
-// A server call that got an answer the station cannot use. Its text is what callers test: one
-// containing "401" means the sign-in is no longer accepted.
+// A server call that got an answer the station cannot use. A lost sign-in is SignInLost instead.
 class RequestFailedError final : public std::runtime_error
 {
 public:
     // The text form is "Exception: " followed by the message.
     explicit RequestFailedError(const QString &message);
+};
+
+// What one fetch of the latest services brought.
+struct FetchedReports
+{
+    // In server order; none when no usable answer came, so callers can tell it from an empty one.
+    std::optional<QList<Report>> reports;
+    // Why no usable answer came, in words for the screen.
+    QString failure;
+    // One line for each entry of the answer that could not be read and was left out.
+    QStringList skippedEntries;
 };
 
 // A report's PDF as the server answered, whatever the status.
@@ -39,10 +51,10 @@ public:
 
     explicit HomePageRepository(std::shared_ptr<SentryHelper> sentryHelper);
 
-    // The services completed since `datetime`, in server order. None when no usable answer came
-    // (the failure is reported), so callers can tell it from an empty answer. Throws only when
-    // the failure's text contains "401".
-    QCoro::Task<std::optional<QList<Report>>> fetchReports(QString datetime);
+    // The services completed since `datetime`. A failure is reported and described; an entry
+    // that cannot be read is left out, and reported once for as long as this repository lives.
+    // Throws only SignInLost, when the server answers 401.
+    QCoro::Task<FetchedReports> fetchReports(QString datetime);
     // The answer for a PDF address, within pdfTimeLimit; none on any failure (reported).
     QCoro::Task<std::optional<PdfAnswer>> getPdf(QString address);
 
@@ -59,7 +71,13 @@ public:
     QCoro::Task<std::optional<bool>> getServiceStatus();
 
 private:
+    // Enough for every distinct bad entry of weeks of answers; past it the memory starts afresh.
+    static constexpr qsizetype maxRememberedSkippedEntries = 1000;
+
+    QCoro::Task<void> reportSkippedEntries(QList<SkippedReportEntry> entries);
+
     std::shared_ptr<SentryHelper> m_sentryHelper;
+    QSet<QString> m_reportedSkippedEntries;
 };
 
 extern const ObjectCell<HomePageRepository> homePageRepositoryProvider;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
-// A field of a server answer that has the wrong JSON type; it ends the parsing of the answer.
+// A field of a server answer that has the wrong JSON type; its entry is left out of the answer.
 class ReportFormatError final : public std::runtime_error
 {
 public:

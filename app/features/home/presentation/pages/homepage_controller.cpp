@@ -9,6 +9,7 @@
 #include "platform/plugins/plugin_registry.h"
 #include "routing/app_router.h"
 #include "utils/reachability.h"
+#include "utils/sign_in_lost.h"
 #include "utils/snackbar.h"
 
 #include <QDebug>
@@ -78,14 +79,18 @@ QCoro::Task<QList<Report>> HomePageController::fetchReports()
 {
     auto self = shared_from_this();
     std::exception_ptr error;
+    bool signInLost = false;
     try {
         co_return co_await m_homePageService->fetchReports();
+    } catch (const SignInLost &) {
+        signInLost = true;
     } catch (...) {
         error = std::current_exception();
     }
-    const QString text = exceptionText(error);
-    if (!text.contains(QStringLiteral("401"))) {
-        qWarning().noquote() << QString(QStringLiteral("Error fetching reports: ") + text);
+    // Only the server's 401 ends the sign-in; any other failure leaves the station as it is.
+    if (!signInLost) {
+        qWarning().noquote() << QString(QStringLiteral("Error fetching reports: ") +
+                                        exceptionText(error));
         co_return QList<Report>{};
     }
     co_await logOut();
