@@ -69,6 +69,7 @@ const QStringList stationKeys{"auth.confirm.log_out_title",
                               "general.undo",
                               "general.user_id",
                               "general.yes",
+                              "home.fetch_failing",
                               "logger"};
 
 const char *japaneseFile = R"({

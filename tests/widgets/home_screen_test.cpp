@@ -1,4 +1,6 @@
-// The home screen: the texts of the report table, which body shows, and the life of the poll.
+// The home screen: the texts of the report table, which body shows, the life of the poll and the
+// notice of failing fetches.
+#include "features/home/application/homepage_service.h"
 #include "features/home/application/timer_controller.h"
 #include "features/home/presentation/pages/homepage.h"
 #include "features/home/presentation/pages/homepage_controller.h"
@@ -7,7 +9,13 @@
 
 #include "home_test_window.h"
 
+#include "platform/config/dot_env.h"
 #include "platform/logging/log_sink.h"
+#include "platform/plugins/credential_store_plugin.h"
+#include "service_simulator.h"
+
+#include "await_outcome.h"
+#include "fake_credential_store.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -178,6 +186,59 @@ private slots:
         // Nothing listens on that port: the print fails and the mark stays as it was.
         QTRY_VERIFY(!ref.read(isPrintingBoolProvider));
         QCOMPARE(texts("printedMark"), QStringList{"✗"});
+    }
+
+    // A locked keyring fails every fetch: from the third failure in a row the screen says so, in
+    // the language shown, until a fetch gets an answer.
+    void aNoticeSaysWhatFailsWhileFetchesKeepFailing()
+    {
+        ServiceSimulator simulator;
+        QVERIFY(simulator.listen());
+        auto credentials = std::make_shared<FakeCredentialStore>();
+        credentials->items.insert(QStringLiteral("personal_token"), simulator.issueToken());
+        credentials->failReads = true;
+        PluginRegistry::instance().provide<CredentialStorePlugin>(credentials);
+        DotEnv::instance().clear();
+        DotEnv::instance().loadFromText("BASE_URL=" + simulator.baseUrl().toString() +
+                                        "\nDO_PRINTING=false\n");
+        QTemporaryDir logs;
+        LogSinkOptions options;
+        options.databasePath = logs.filePath(QStringLiteral("logs.sqlite"));
+        Ref ref = m_window->ref();
+        ref.set(logProvider, std::make_shared<LogSink>(options));
+        ref.read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref.set(serviceStartedProvider, true);
+        ref.set(reportListProvider, QList<Report>{report("a", 135, true), report("b", 59, false)});
+        openHome();
+        auto *notice = m_window->window->findChild<QLabel *>("fetchFailingNotice");
+        QVERIFY(notice);
+        const auto fetch = [&ref] {
+            return !awaitOutcome(ref.read(homePageServiceProvider)->fetchReports()).failed();
+        };
+        for (int failures = 1; failures <= 3; ++failures) {
+            QVERIFY(!notice->isVisible());
+            QVERIFY(fetch());
+        }
+        QVERIFY(notice->isVisible());
+        const QString reason = QStringLiteral("The credential store could not read: it is locked");
+        QCOMPARE(notice->text(), translate("home.fetch_failing", {reason}));
+        QCOMPARE(notice->accessibleName(), notice->text());
+
+        for (const char *locale : {"ja_JP", "en_US"}) {
+            QCoro::waitFor(Localization::instance().setLocale(locale));
+            QCOMPARE(notice->text(), translate("home.fetch_failing", {reason}));
+            for (const QSize size : {QSize(800, 550), QSize(1000, 600)}) {
+                m_window->window->resize(size);
+                screenshot(QStringLiteral("home-fetch-failing-%1-%2x%3.png")
+                               .arg(QString::fromLatin1(locale).left(2))
+                               .arg(size.width())
+                               .arg(size.height()));
+            }
+        }
+
+        credentials->failReads = false;
+        QVERIFY(fetch());
+        QVERIFY(!notice->isVisible());
     }
 
     void thePollStartsTwoSecondsAfterTheScreenShowsAndStopsWhenItGoes()

@@ -5,9 +5,11 @@
 #include "common_widgets/delay_text_widget.h"
 #include "common_widgets/username_widget.h"
 #include "features/home/application/timer_controller.h"
+#include "features/home/domain/fetch_health.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/widgets/printer_info_form.h"
 #include "features/home/presentation/widgets/report_table.h"
+#include "features/home/presentation/widgets/table_columns.h"
 #include "platform/clock/clock.h"
 #include "platform/l10n/localization.h"
 
@@ -35,7 +37,21 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent), m_startCheck(appClock().c
     column->addWidget(new PrintAppBar(true, this));
     m_bodyLayout = new QVBoxLayout;
     m_bodyLayout->setContentsMargins(16, 8, 16, 0);
+    m_bodyLayout->setSpacing(12);
     column->addLayout(m_bodyLayout, 1);
+
+    m_fetchFailingNotice = new QLabel(this);
+    m_fetchFailingNotice->setObjectName(QStringLiteral("fetchFailingNotice"));
+    m_fetchFailingNotice->setWordWrap(true);
+    m_fetchFailingNotice->setTextFormat(Qt::PlainText);
+    m_fetchFailingNotice->setStyleSheet(
+        QStringLiteral("QLabel#fetchFailingNotice { background: #FDECEA; color: #B71C1C;"
+                       " border: 1px solid #EF9A9A; border-radius: 8px; padding: 10px 14px; }"));
+    // As wide as the report table it stands above.
+    m_fetchFailingNotice->setFixedWidth(table_columns::tableWidth);
+    m_bodyLayout->addWidget(m_fetchFailingNotice, 0, Qt::AlignHCenter);
+    ref.observe(fetchHealthProvider, this, [this](const FetchHealth &) { showFetchHealth(); });
+    showFetchHealth();
 
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(32);
@@ -125,8 +141,18 @@ void HomePage::showBody(bool serviceStarted)
     relabel();
 }
 
+void HomePage::showFetchHealth()
+{
+    const FetchHealth health = Ref(CellContainer::current()).read(fetchHealthProvider);
+    m_fetchFailingNotice->setVisible(health.showsNotice());
+    m_fetchFailingNotice->setText(
+        translate(QStringLiteral("home.fetch_failing"), {health.lastFailure}));
+    m_fetchFailingNotice->setAccessibleName(m_fetchFailingNotice->text());
+}
+
 void HomePage::relabel()
 {
+    showFetchHealth();
     if (m_heading) {
         m_heading->setText(translate(QStringLiteral("general.select_printer")));
         m_heading->setAccessibleName(m_heading->text());

@@ -28,6 +28,7 @@ protected:
 
 private:
     void showBody(bool serviceStarted);
+    void showFetchHealth();
     void relabel();
     void startIfServiceRuns();
 
@@ -36,4 +37,6 @@ private:
     QVBoxLayout *m_bodyLayout;
     QWidget *m_body = nullptr;
     QPointer<QLabel> m_heading;
+    // Up while the fetches keep failing, saying what fails.
+    QLabel *m_fetchFailingNotice;
 };
