@@ -77,7 +77,17 @@ QCoro::Task<void> TokenHelper::save(QString token)
     writes.push_back(credentials.write(tokenKey(), token));
     writes.push_back(preferences.setBool(authenticatedKey(), true));
     writes.push_back(preferences.remove(tokenKey()));
-    co_await awaitAll(std::move(writes));
+    std::exception_ptr failure;
+    try {
+        co_await awaitAll(std::move(writes));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    // No sign-in flag stays behind without its token: the next start shows the login again.
+    co_await attemptQuietly([] { return Preferences::instance().remove(authenticatedKey()); });
+    std::rethrow_exception(failure);
 }
 
 // Keys and awaited values live in locals: g++ 12 mishandles temporaries inside co_await

@@ -12,7 +12,8 @@
 class TokenHelper final
 {
 public:
-    // Stores a newly issued token. The writes run together; a failure is passed on once all ended.
+    // Stores a newly issued token. The writes run together; a failure is passed on once all ended,
+    // and then the sign-in flag is taken back.
     QCoro::Task<void> save(QString token);
     // The stored token, or none. A token that an earlier installation left in the plain
     // preference store is moved into the protected store on the way (and still returned if the

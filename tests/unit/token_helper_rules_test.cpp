@@ -125,8 +125,11 @@ private slots:
         const auto saved = awaitOutcome(TokenHelper().save(QStringLiteral("fresh")));
         QVERIFY(saved.failed());
         QVERIFY(saved.error->contains("could not write"));
+        // The flag that went in with the token goes again: no sign-in without its token.
         QCOMPARE(m_preferences->operations,
-                 (QStringList{"write is_authenticated", "remove personal_token"}));
+                 (QStringList{"write is_authenticated", "remove personal_token",
+                              "remove is_authenticated"}));
+        QCOMPARE(QCoro::waitFor(TokenHelper().isLoggedOn()), false);
     }
 
     void cleanCredentialsNeverFails_data()

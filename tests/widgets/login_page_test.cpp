@@ -242,6 +242,32 @@ private slots:
         dialog->reject();
     }
 
+    // A missing or locked keyring: the server grants the login, but without its stored token the
+    // station could never fetch. The sign-in fails in front of the operator, with the details.
+    void aTokenTheKeyringCannotStoreFailsTheSignIn()
+    {
+        m_credentials->failWrites = true;
+        type(account.companyId, account.userId, account.password);
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QTRY_COMPARE(shownNotice(), translate("error.occurred"));
+        QTRY_COMPARE(button()->text(), translate("auth.login.button"));
+        nothingStored();
+        QCOMPARE(reportedErrors(), 1);
+
+        QTest::mouseClick(m_root->findChild<QPushButton *>("snackbarAction"), Qt::LeftButton);
+        ErrorDetailsDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = m_root->window()->findChild<ErrorDetailsDialog *>()));
+        const QString text = dialog->details();
+        QVERIFY2(text.contains("\nStatus code: 200\n"), qPrintable(text));
+        QVERIFY2(text.contains("Exception: Exception: The sign-in token could not be stored: The "
+                               "credential store could not write: it is locked"),
+                 qPrintable(text));
+        // The answer holds the token: its body is not shown.
+        QVERIFY2(!text.contains("access_token"), qPrintable(text));
+        QVERIFY(!text.contains(account.password));
+        dialog->reject();
+    }
+
     void withoutNetworkOnlyTheDialogShows()
     {
         m_connectivity->kinds = {ConnectionKind::None};

@@ -17,12 +17,7 @@
 
 namespace {
 
-// The writes of a granted login; nobody waits for them, the stores apply them in order.
-QCoro::Task<void> saveToken(std::shared_ptr<TokenHelper> tokenHelper, QString token)
-{
-    co_await tokenHelper->save(std::move(token));
-}
-
+// Nobody waits for it: the preference store applies its writes in order.
 QCoro::Task<void> saveUserInfo(QString companyId, QString userId)
 {
     QStringList userInfo;
@@ -94,6 +89,7 @@ QCoro::Task<std::optional<SnackbarInfo>> AuthRepository::logIn(QString companyId
     const QString address = baseUrl.value_or(QString()) + QStringLiteral("/auth/login");
 
     std::optional<ApiResponse> answer;
+    bool tokenNotStored = false;
     std::exception_ptr error;
     StackTrace stackTrace;
     try {
@@ -121,7 +117,15 @@ QCoro::Task<std::optional<SnackbarInfo>> AuthRepository::logIn(QString companyId
                 QString(QStringLiteral("No access token in the answer (status ") +
                         QString::number(answer->status) + u')'));
         }
-        unawaited(saveToken(m_tokenHelper, token.toString()), "saving the token");
+        // The sign-in holds only once its token is stored: a missing or locked keyring fails it
+        // here, in front of the operator, instead of every fetch after it.
+        try {
+            co_await m_tokenHelper->save(token.toString());
+        } catch (...) {
+            tokenNotStored = true;
+            throw LoginFailedError(QStringLiteral("The sign-in token could not be stored: ") +
+                                   exceptionText(std::current_exception()));
+        }
         unawaited(saveUserInfo(companyId, userId), "saving the user list");
         m_sentryHelper->loadUser(
             {{QStringLiteral("id"), companyId}, {QStringLiteral("username"), userId}});
@@ -132,6 +136,9 @@ QCoro::Task<std::optional<SnackbarInfo>> AuthRepository::logIn(QString companyId
         error = std::current_exception();
         stackTrace = StackTrace::current();
     }
+    // That answer holds the token: its body is not shown.
+    if (tokenNotStored)
+        answer->body = QByteArrayLiteral("(not shown: it holds the sign-in token)");
     co_await m_sentryHelper->sendError(error, stackTrace);
     co_return SnackbarInfo{translate(QStringLiteral("error.occurred")), SnackbarType::danger,
                            _buildErrorDetails(address, answer, error, stackTrace)};
