@@ -1,6 +1,7 @@
 #include "utils/http_client.h"
 
 #include "platform/clock/clock.h"
+#include "platform/config/answer_limits.h"
 #include "platform/config/dot_env.h"
 #include "utils/locale.h"
 #include "utils/token_helper.h"
@@ -83,39 +84,64 @@ struct DeleteLater
     }
 };
 
-// Holds one transfer to the time limits on the app's clock and aborts it when one passes. The
-// idle limit starts again whenever bytes move; the total limit is one timer for every hop.
+// Without a bound, Qt's network thread takes in what the socket offers however slowly this
+// thread reads it, and holds back readyRead while more is queued: an endless answer would pile up
+// there, unseen by the size limit. With it, the network thread waits until this one has read.
+constexpr qint64 networkReadBufferBytes = qint64(1024) * 1024;
+
+// Holds one transfer to its limits and takes its body as it arrives. Time runs on the app's
+// clock: the idle limit starts again whenever bytes move; the total limit is one timer for every
+// hop. The size limit is checked against Content-Length as soon as the headers are in, and
+// against the bytes received, before they are kept; either aborts the transfer.
 class TransferWatch final : public QObject
 {
 public:
-    TransferWatch(QNetworkReply &reply, std::chrono::milliseconds idleLimit, ClockTimer *totalTimer,
-                  std::optional<std::chrono::milliseconds> totalLimit)
-        : m_reply(&reply), m_idleLimit(idleLimit), m_idleTimer(appClock().createTimer())
+    TransferWatch(QNetworkReply &reply, const ApiRequest &request, ClockTimer *totalTimer)
+        : m_reply(&reply), m_idleLimit(request.idleTimeout),
+          m_maxBodyBytes(request.maxBodyBytes.value_or(answer_limits::listBytes())),
+          m_idleTimer(appClock().createTimer())
     {
         m_idleTimer->setSingleShot(true);
         connect(m_idleTimer.get(), &ClockTimer::timeout, this, [this] {
-            abortFor(m_heardBack
+            abortFor(QNetworkReply::TimeoutError,
+                     m_heardBack
                          ? QStringLiteral("the transfer stalled for ") + secondsText(m_idleLimit)
                          : QStringLiteral("no answer within ") + secondsText(m_idleLimit));
         });
-        if (totalTimer && totalLimit)
-            connect(totalTimer, &ClockTimer::timeout, this, [this, limit = *totalLimit] {
-                abortFor(QStringLiteral("not finished within ") + secondsText(limit));
+        if (totalTimer && request.totalTimeout)
+            connect(totalTimer, &ClockTimer::timeout, this, [this, limit = *request.totalTimeout] {
+                abortFor(QNetworkReply::TimeoutError,
+                         QStringLiteral("not finished within ") + secondsText(limit));
             });
         const auto heardBack = [this] {
             m_heardBack = true;
             restartIdle();
         };
-        connect(&reply, &QNetworkReply::metaDataChanged, this, heardBack);
-        connect(&reply, &QNetworkReply::readyRead, this, heardBack);
+        connect(&reply, &QNetworkReply::metaDataChanged, this, [this, heardBack] {
+            heardBack();
+            checkAnnouncedSize();
+        });
+        connect(&reply, &QNetworkReply::readyRead, this, [this, heardBack] {
+            heardBack();
+            takeBody();
+        });
         connect(&reply, &QNetworkReply::downloadProgress, this, heardBack);
         connect(&reply, &QNetworkReply::uploadProgress, this, [this] { restartIdle(); });
         connect(&reply, &QNetworkReply::finished, this, [this] { m_idleTimer->stop(); });
         restartIdle();
     }
 
+    // Takes what is left once the reply has finished; the whole body.
+    QByteArray finishBody()
+    {
+        takeBody();
+        return std::move(m_body);
+    }
+
     // What a limit cut short; empty when none did.
     const QString &missedLimit() const { return m_missedLimit; }
+    // Which limit: QNetworkReply::TimeoutError for time, UnknownContentError for size.
+    QNetworkReply::NetworkError missedCode() const { return m_missedCode; }
 
 private:
     void restartIdle()
@@ -124,20 +150,64 @@ private:
             m_idleTimer->start(m_idleLimit);
     }
 
-    void abortFor(const QString &what)
+    QString tooLargeText() const
     {
-        if (m_reply->isFinished() || !m_missedLimit.isEmpty())
+        return QStringLiteral("the answer is larger than ") +
+               answer_limits::sizeText(m_maxBodyBytes);
+    }
+
+    // Refused before any byte of the body is kept. The buffer is reserved from the announced
+    // size only once that size is known to be within the limit.
+    void checkAnnouncedSize()
+    {
+        bool known = false;
+        const qint64 announced =
+            m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (!known || announced <= 0)
+            return;
+        if (announced > m_maxBodyBytes) {
+            abortFor(QNetworkReply::UnknownContentError, tooLargeText());
+            return;
+        }
+        if (m_body.capacity() < announced)
+            m_body.reserve(announced);
+    }
+
+    // Qt's own buffer stays small this way, and a large PDF is held once rather than twice.
+    void takeBody()
+    {
+        if (!m_missedLimit.isEmpty())
+            return;
+        const qint64 available = m_reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        if (m_body.size() + available > m_maxBodyBytes) {
+            abortFor(QNetworkReply::UnknownContentError, tooLargeText());
+            return;
+        }
+        m_body.append(m_reply->read(available));
+    }
+
+    void abortFor(QNetworkReply::NetworkError code, const QString &what)
+    {
+        if (!m_missedLimit.isEmpty() ||
+            (m_reply->isFinished() && code == QNetworkReply::TimeoutError))
             return;
         m_missedLimit = what;
+        m_missedCode = code;
         m_idleTimer->stop();
+        m_body = QByteArray();
         m_reply->abort();
     }
 
     QNetworkReply *m_reply;
     std::chrono::milliseconds m_idleLimit;
+    qint64 m_maxBodyBytes;
     std::unique_ptr<ClockTimer> m_idleTimer;
+    QByteArray m_body;
     bool m_heardBack = false;
     QString m_missedLimit;
+    QNetworkReply::NetworkError m_missedCode = QNetworkReply::NoError;
 };
 
 // Qt reports HTTP error statuses as errors too; those are answers, not transport failures.
@@ -147,9 +217,6 @@ bool isAnswer(QNetworkReply::NetworkError code)
            (code >= QNetworkReply::ContentAccessDenied &&
             code != QNetworkReply::ProtocolUnknownError && code != QNetworkReply::ProtocolFailure);
 }
-
-// Larger announced sizes are not trusted for a reservation; the buffer then grows as it fills.
-constexpr qint64 maxReservedBodyBytes = qint64(256) * 1024 * 1024;
 
 // One exchange with the server, without following redirects.
 QCoro::Task<ApiResponse> exchange(ApiRequest request, ClockTimer *totalTimer)
@@ -162,35 +229,31 @@ QCoro::Task<ApiResponse> exchange(ApiRequest request, ClockTimer *totalTimer)
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         sharedNetworkManager().sendCustomRequest(networkRequest, request.method, request.body));
-    TransferWatch watch(*reply, request.idleTimeout, totalTimer, request.totalTimeout);
-    // The body is taken as it arrives, into one buffer sized from Content-Length: Qt's own
-    // buffer stays small, and a large PDF is held once rather than twice.
-    auto body = std::make_shared<QByteArray>();
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(),
-                     [body, raw = reply.get()] {
-                         if (body->capacity() == 0) {
-                             const qint64 announced =
-                                 raw->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-                             if (announced > 0 && announced <= maxReservedBodyBytes)
-                                 body->reserve(announced);
-                         }
-                         body->append(raw->readAll());
-                     });
+    // Set once the reply has started: a request with a body starts on the next turn of the event
+    // loop, and a size set before that never reaches the network thread.
+    QMetaObject::invokeMethod(
+        reply.get(), [raw = reply.get()] { raw->setReadBufferSize(networkReadBufferBytes); },
+        Qt::QueuedConnection);
+    TransferWatch watch(*reply, request, totalTimer);
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
 
+    const auto failure = [&request](const QString &what) {
+        return QString(describe(request) + QStringLiteral(": ") + what);
+    };
+    if (watch.missedCode() == QNetworkReply::UnknownContentError)
+        throw HttpTransportError::oversize(failure(watch.missedLimit()));
     if (!watch.missedLimit().isEmpty())
-        throw HttpTransportError(
-            QNetworkReply::TimeoutError,
-            QString(describe(request) + QStringLiteral(": ") + watch.missedLimit()));
+        throw HttpTransportError(QNetworkReply::TimeoutError, failure(watch.missedLimit()));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || !isAnswer(reply->error()))
-        throw HttpTransportError(reply->error(), QString(describe(request) + QStringLiteral(": ") +
-                                                         reply->errorString()));
+        throw HttpTransportError(reply->error(), failure(reply->errorString()));
     ApiResponse response;
     response.status = status.toInt();
-    body->append(reply->readAll());
-    response.body = std::move(*body);
+    response.body = watch.finishBody();
+    // The last bytes may have gone over the limit.
+    if (watch.missedCode() == QNetworkReply::UnknownContentError)
+        throw HttpTransportError::oversize(failure(watch.missedLimit()));
     for (const auto &pair : reply->rawHeaderPairs())
         response.headers.append({pair.first, pair.second});
     co_return response;
@@ -271,6 +334,13 @@ QByteArray ApiResponse::header(const QByteArray &name) const
 HttpTransportError::HttpTransportError(QNetworkReply::NetworkError code, const QString &message)
     : std::runtime_error(message.toStdString()), m_code(code)
 {}
+
+HttpTransportError HttpTransportError::oversize(const QString &message)
+{
+    HttpTransportError error(QNetworkReply::UnknownContentError, message);
+    error.m_tooLarge = true;
+    return error;
+}
 
 bool HttpTransportError::timedOut() const
 {

@@ -21,8 +21,13 @@ struct ApiRequest
     QByteArray body;
     // A transfer that receives no bytes for this long fails (a hung server must not stall us).
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(60)};
-    // A limit on the whole exchange, when the caller has one.
-    std::optional<std::chrono::milliseconds> totalTimeout;
+    // A limit on the whole exchange, redirects included, so that an answer dripping in slowly
+    // ends too. None leaves only the idle limit.
+    std::optional<std::chrono::milliseconds> totalTimeout{std::chrono::seconds(60)};
+    // The most bytes of body the answer may have; none means answer_limits::listBytes(). A larger
+    // answer, announced by Content-Length or received, fails the call: nothing of the announced
+    // size is allocated.
+    std::optional<qint64> maxBodyBytes;
 
     QByteArray header(const QByteArray &name) const;
     bool hasHeader(const QByteArray &name) const;
@@ -43,16 +48,21 @@ struct ApiResponse
     QByteArray header(const QByteArray &name) const;
 };
 
-// The request did not get an answer: refused, dropped, timed out, aborted, redirected badly.
+// The request did not get an answer: refused, dropped, timed out, too large, aborted, redirected
+// badly.
 class HttpTransportError final : public std::runtime_error
 {
 public:
     HttpTransportError(QNetworkReply::NetworkError code, const QString &message);
+    // The answer was larger than the request's maxBodyBytes.
+    static HttpTransportError oversize(const QString &message);
     QNetworkReply::NetworkError code() const { return m_code; }
     bool timedOut() const;
+    bool tooLarge() const { return m_tooLarge; }
 
 private:
     QNetworkReply::NetworkError m_code;
+    bool m_tooLarge = false;
 };
 
 // The request client of the signed-in station: stamps every request with the standard headers

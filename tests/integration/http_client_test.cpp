@@ -1,5 +1,6 @@
 #include "platform/async/unawaited.h"
 #include "platform/clock/fake_clock.h"
+#include "platform/config/answer_limits.h"
 #include "platform/config/dot_env.h"
 #include "platform/plugins/plugin_registry.h"
 #include "platform/preferences/preferences.h"
@@ -10,6 +11,8 @@
 #include "fake_plugins.h"
 #include "service_simulator.h"
 
+#include <QFile>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -24,6 +27,7 @@ struct Outcome
     std::optional<ApiResponse> response;
     QString error;
     bool timedOut = false;
+    bool tooLarge = false;
 };
 
 QCoro::Task<Outcome> attempt(ApiRequest request)
@@ -34,6 +38,7 @@ QCoro::Task<Outcome> attempt(ApiRequest request)
     } catch (const HttpTransportError &error) {
         outcome.error = QString::fromStdString(error.what());
         outcome.timedOut = error.timedOut();
+        outcome.tooLarge = error.tooLarge();
     } catch (const std::exception &error) {
         outcome.error = QString::fromStdString(error.what());
     }
@@ -129,6 +134,96 @@ private:
     QTcpServer m_server;
     QHash<QString, QUrl> m_redirects;
 };
+
+// A server whose answer has no useful end: endless chunks as fast as the connection takes them,
+// a Content-Length of 3 GB with nothing after it, or a body that comes one byte per drip().
+class UnboundedServer final : public QObject
+{
+public:
+    enum class Answer
+    {
+        EndlessChunks,
+        HugeAnnounced,
+        Dripping
+    };
+
+    explicit UnboundedServer(Answer kind) : m_answer(kind)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+                connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feed(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/answer").arg(m_server.serverPort()));
+    }
+    bool answering() const { return !m_socket.isNull(); }
+    qint64 bytesSent() const { return m_bytesSent; }
+
+    void drip()
+    {
+        if (m_socket)
+            send(m_socket, "x");
+    }
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        socket->setProperty(
+            "request", QByteArray(socket->property("request").toByteArray() + socket->readAll()));
+        if (m_socket || !socket->property("request").toByteArray().contains("\r\n\r\n"))
+            return;
+        m_socket = socket;
+        switch (m_answer) {
+        case Answer::EndlessChunks:
+            send(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+            feed(socket);
+            break;
+        case Answer::HugeAnnounced:
+            send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n");
+            break;
+        case Answer::Dripping:
+            send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nx");
+            break;
+        }
+    }
+
+    // Keeps a few chunks queued, so the answer comes as fast as the client takes it.
+    void feed(QTcpSocket *socket)
+    {
+        static const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
+        if (m_answer != Answer::EndlessChunks)
+            return;
+        while (socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < 4 * chunk.size())
+            send(socket, chunk);
+    }
+
+    void send(QTcpSocket *socket, const QByteArray &bytes) { m_bytesSent += socket->write(bytes); }
+
+    QTcpServer m_server;
+    Answer m_answer;
+    QPointer<QTcpSocket> m_socket;
+    qint64 m_bytesSent = 0;
+};
+
+// The most memory the process has held so far, in bytes; none where the system does not say.
+std::optional<qint64> peakMemoryBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -316,10 +411,11 @@ private slots:
     void timeLimits_data()
     {
         QTest::addColumn<int>("idleMs");
-        QTest::addColumn<int>("totalMs"); // 0: none
+        QTest::addColumn<int>("totalMs"); // 0: the default, -1: none
         QTest::addColumn<int>("firesAfterMs");
         QTest::addColumn<QString>("message");
-        QTest::newRow("default idle limit") << 60000 << 0 << 60000 << "no answer within 60 s";
+        QTest::newRow("default idle limit") << 60000 << -1 << 60000 << "no answer within 60 s";
+        QTest::newRow("default total limit") << 600000 << 0 << 60000 << "not finished within 60 s";
         QTest::newRow("total limit first") << 60000 << 20000 << 20000 << "not finished within 20 s";
         QTest::newRow("idle limit first") << 1500 << 20000 << 1500 << "no answer within 1.5 s";
     }
@@ -342,6 +438,8 @@ private slots:
         request.idleTimeout = std::chrono::milliseconds(idleMs);
         if (totalMs > 0)
             request.totalTimeout = std::chrono::milliseconds(totalMs);
+        if (totalMs < 0)
+            request.totalTimeout.reset();
         auto pending = attempt(request);
         QTRY_COMPARE(m_simulator->requests().size(), 1);
         clock->advance(std::chrono::milliseconds(firesAfterMs) - 1ms);
@@ -355,6 +453,107 @@ private slots:
         QVERIFY2(outcome.error.endsWith(message), qPrintable(outcome.error));
         QVERIFY(outcome.error.contains("/auth/latest-services"));
         QVERIFY(!outcome.error.contains(token));
+    }
+
+    // Answers without a useful end fail by their limits: the size ones at once, whatever the
+    // clock says, and the time one on the clock; none is buffered without bound.
+    void unboundedAnswers_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("pdf");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("endless chunks, list limit") << int(UnboundedServer::Answer::EndlessChunks)
+                                                    << false << "the answer is larger than 8 MiB";
+        QTest::newRow("endless chunks, PDF limit") << int(UnboundedServer::Answer::EndlessChunks)
+                                                   << true << "the answer is larger than 64 MiB";
+        QTest::newRow("3 GB announced") << int(UnboundedServer::Answer::HugeAnnounced) << false
+                                        << "the answer is larger than 8 MiB";
+        QTest::newRow("one byte every 20 s")
+            << int(UnboundedServer::Answer::Dripping) << false << "not finished within 60 s";
+    }
+
+    void unboundedAnswers()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, pdf);
+        QFETCH(QString, message);
+        const auto clock = std::make_shared<FakeClock>();
+        setClock(clock);
+        UnboundedServer server{UnboundedServer::Answer(answer)};
+        const std::optional<qint64> peakBefore = peakMemoryBytes();
+
+        ApiRequest request = getRequest(server.url());
+        if (pdf)
+            request.maxBodyBytes = answer_limits::pdfBytes();
+        auto pending = attempt(request);
+        if (UnboundedServer::Answer(answer) == UnboundedServer::Answer::Dripping) {
+            QTRY_VERIFY(server.answering());
+            for (int drop = 0; drop < 2; ++drop) {
+                clock->advance(20s);
+                server.drip();
+            }
+            clock->advance(20s - 1ms);
+            QCoreApplication::processEvents();
+            QVERIFY(!pending.isReady());
+            clock->advance(1ms);
+        }
+
+        QTRY_VERIFY(pending.isReady());
+        const Outcome outcome = QCoro::waitFor(std::move(pending));
+        QVERIFY(!outcome.response);
+        QVERIFY2(outcome.error.endsWith(message), qPrintable(outcome.error));
+        QVERIFY(outcome.error.startsWith("GET " + server.url().toString()));
+        const bool sizeLimit = message.contains("larger");
+        QCOMPARE(outcome.tooLarge, sizeLimit);
+        QCOMPARE(outcome.timedOut, !sizeLimit);
+        const std::optional<qint64> peakAfter = peakMemoryBytes();
+        if (peakBefore && peakAfter) {
+            const qint64 limit =
+                pdf ? answer_limits::defaultPdfBytes : answer_limits::defaultListBytes;
+            QVERIFY2(*peakAfter - *peakBefore < 2 * limit + 32 * answer_limits::mebibyte,
+                     qPrintable(QString::number(*peakAfter - *peakBefore)));
+        }
+    }
+
+    // The limits are configuration keys; a larger answer's typed error says it is too large.
+    void configuredSizeLimits_data()
+    {
+        QTest::addColumn<QString>("configuration");
+        QTest::addColumn<bool>("pdf");
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("list within") << "MAX_LIST_BYTES=1024" << false << 1024 << true;
+        QTest::newRow("list over") << "MAX_LIST_BYTES=1024" << false << 1025 << false;
+        QTest::newRow("PDF over") << "MAX_PDF_BYTES=2048" << true << 2049 << false;
+        QTest::newRow("PDF limit is not the list's")
+            << "MAX_LIST_BYTES=1024\nMAX_PDF_BYTES=2048" << true << 2048 << true;
+    }
+
+    void configuredSizeLimits()
+    {
+        QFETCH(QString, configuration);
+        QFETCH(bool, pdf);
+        QFETCH(int, bodyBytes);
+        QFETCH(bool, accepted);
+        m_store->items.insert("personal_token", m_simulator->issueToken());
+        DotEnv::instance().loadFromText(
+            QString("BASE_URL=" + m_simulator->baseUrl().toString() + u'\n' + configuration));
+        Fault padded;
+        padded.status = 200;
+        padded.body = QByteArray(bodyBytes, ' ');
+        m_simulator->injectFault(SimulatedRoute::Latest, padded);
+
+        ApiRequest request = getRequest(latestServices(m_simulator->baseUrl()));
+        if (pdf)
+            request.maxBodyBytes = answer_limits::pdfBytes();
+        const Outcome outcome = sendAndWait(request);
+        QCOMPARE(outcome.response.has_value(), accepted);
+        QCOMPARE(outcome.tooLarge, !accepted);
+        if (accepted)
+            QCOMPARE(outcome.response->body.size(), bodyBytes);
+        else
+            QVERIFY2(outcome.error.endsWith(pdf ? "larger than 2 KiB" : "larger than 1 KiB"),
+                     qPrintable(outcome.error));
     }
 
     void transportFailures_data()

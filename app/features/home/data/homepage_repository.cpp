@@ -1,6 +1,7 @@
 #include "features/home/data/homepage_repository.h"
 
 #include "platform/cells/async_value.h"
+#include "platform/config/answer_limits.h"
 #include "platform/config/dot_env.h"
 #include "platform/error_reporting/stack_trace.h"
 #include "utils/http_client.h"
@@ -162,6 +163,7 @@ QCoro::Task<std::optional<PdfAnswer>> HomePageRepository::getPdf(QString address
         if (!request.url.isValid() || request.url.host().isEmpty())
             throw failure(QStringLiteral("Not a PDF address: ") + address);
         request.totalTimeout = pdfTimeLimit;
+        request.maxBodyBytes = answer_limits::pdfBytes();
         const ApiResponse response = co_await client.send(std::move(request));
         co_return PdfAnswer{response.status, response.body};
     } catch (...) {
