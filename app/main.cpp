@@ -1,15 +1,20 @@
 #include "main.h"
 
+#include "features/home/presentation/pages/homepage_controller.h"
 #include "my_app.h"
 #include "platform/async/unawaited.h"
+#include "platform/cells/cell_container.h"
+#include "platform/config/configuration_check.h"
 #include "platform/config/dot_env.h"
 #include "platform/l10n/localization.h"
+#include "platform/logging/logger.h"
 #include "platform/plugins/package_info_plugin.h"
 #include "platform/plugins/plugin_registry.h"
 #include "platform/plugins/window_plugin.h"
 #include "startup/error_reporting_startup.h"
 
 #include <QApplication>
+#include <QDebug>
 
 QCoro::Task<void> app::main()
 {
@@ -19,8 +24,12 @@ QCoro::Task<void> app::main()
     // 2. Localisation, with the remembered locale.
     co_await Localization::instance().initialize();
 
-    // 3. The packaged configuration; a missing or empty file stops start-up here.
+    // 3. The packaged configuration; a missing or empty file, or a value the station cannot work
+    // with, stops start-up here.
     DotEnv::instance().load();
+    const QStringList configurationWarnings = checkConfiguration(DotEnv::instance());
+    for (const QString &warning : configurationWarnings)
+        qWarning().noquote() << QString(QStringLiteral("Configuration: ") + warning);
 
     // 4. Version data for the error-reporting options.
     const PackageInfo package = co_await plugin<PackageInfoPlugin>().packageInfo();
@@ -35,4 +44,11 @@ QCoro::Task<void> app::main()
 
     // 7. The root view.
     window.showRootView(new AppRoot());
+
+    // 8. The configuration's warnings in the local log too, now that its cells exist.
+    if (!configurationWarnings.isEmpty() && CellContainer::hasCurrent()) {
+        const Logger logger(Ref(CellContainer::current()).read(logProvider));
+        for (const QString &warning : configurationWarnings)
+            logger.error(QStringLiteral("Configuration: ") + warning);
+    }
 }

@@ -1,3 +1,4 @@
+#include "platform/config/configuration_check.h"
 #include "platform/config/dot_env.h"
 #include "platform/plugins/package_info_plugin.h"
 #include "platform/plugins/plugin_registry.h"
@@ -18,16 +19,16 @@ private slots:
 
     void parsesLinesCommentsAndQuotes()
     {
-        const auto values = DotEnv::parse(QStringLiteral(
-            "# deployment\n"
-            "BASE_URL=https://api.example.test\n"
-            "\n"
-            "  SENTRY_DSN = \"https://key@sentry.example.test/1\"  \n"
-            "APP_ENV='staging'\n"
-            "DO_PRINTING=False # printing off\n"
-            "export EXTRA=a=b\n"
-            "EMPTY=\n"
-            "not a line\n"));
+        const auto values =
+            DotEnv::parse(QStringLiteral("# deployment\n"
+                                         "BASE_URL=https://api.example.test\n"
+                                         "\n"
+                                         "  SENTRY_DSN = \"https://key@sentry.example.test/1\"  \n"
+                                         "APP_ENV='staging'\n"
+                                         "DO_PRINTING=False # printing off\n"
+                                         "export EXTRA=a=b\n"
+                                         "EMPTY=\n"
+                                         "not a line\n"));
         QCOMPARE(values.value("BASE_URL"), QStringLiteral("https://api.example.test"));
         QCOMPARE(values.value("SENTRY_DSN"), QStringLiteral("https://key@sentry.example.test/1"));
         QCOMPARE(values.value("APP_ENV"), QStringLiteral("staging"));
@@ -35,6 +36,110 @@ private slots:
         QCOMPARE(values.value("EXTRA"), QStringLiteral("a=b"));
         QVERIFY(values.contains("EMPTY"));
         QCOMPARE(values.size(), 6);
+    }
+
+    // One line each: what a value reads as. An absent expectation means the line sets nothing.
+    void valueSyntax_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<std::optional<QString>>("value");
+        const auto row = [](const char *name, const QString &line, std::optional<QString> value) {
+            QTest::newRow(name) << line << value;
+        };
+        row("double quotes, comment", R"(X="https://api.example.test" # production)",
+            "https://api.example.test");
+        row("single quotes, comment", "X='staging'#x", "staging");
+        row("comment right after a value", "X=false#off", "false");
+        row("comment after a blank", "X=False # printing off", "False");
+        row("nothing but a comment", "X= # none yet", "");
+        row("hash inside double quotes", R"(X="a#b" # c)", "a#b");
+        row("hash inside single quotes", "X='a # b'", "a # b");
+        row("escapes in double quotes", R"(X="one\ntwo \"q\" back\\slash\tend")",
+            "one\ntwo \"q\" back\\slash\tend");
+        row("unknown escape kept", R"(X="a\qb")", R"(a\qb)");
+        row("single quotes are literal", R"(X='a\nb')", R"(a\nb)");
+        row("empty quotes", R"(X="")", "");
+        row("unclosed quote", R"(X="abc)", R"("abc)");
+        row("blanks around", "  X =  v w  ", "v w");
+        row("export and a second equals", "export X=a=b", "a=b");
+        row("not a line", "not a line", std::nullopt);
+    }
+
+    void valueSyntax()
+    {
+        QFETCH(QString, line);
+        QFETCH(std::optional<QString>, value);
+        const auto values = DotEnv::parse(line);
+        QCOMPARE(values.contains("X"), value.has_value());
+        if (value)
+            QCOMPARE(values.value("X"), *value);
+    }
+
+    // What start-up refuses (an error naming the key) and what it only warns about.
+    void startupCheck_data()
+    {
+        QTest::addColumn<QString>("configuration");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("https service") << "BASE_URL=https://api.example.test/v1"
+                                       << ""
+                                       << "";
+        QTest::newRow("quoted with a comment") << R"(BASE_URL="https://api.example.test" # live)"
+                                               << ""
+                                               << "";
+        QTest::newRow("http on this machine") << "BASE_URL=http://127.0.0.1:8080"
+                                              << ""
+                                              << "";
+        QTest::newRow("http on localhost") << "BASE_URL=http://LocalHost:8080"
+                                           << ""
+                                           << "";
+        QTest::newRow("http on ::1") << "BASE_URL=http://[::1]:8080"
+                                     << ""
+                                     << "";
+        QTest::newRow("http elsewhere") << "BASE_URL=http://api.example.test"
+                                        << ""
+                                        << "BASE_URL uses plain http to api.example.test";
+        QTest::newRow("no scheme") << "BASE_URL=api.example.test"
+                                   << R"(BASE_URL "api.example.test" is not an http)"
+                                   << "";
+        QTest::newRow("other scheme") << "BASE_URL=ftp://api.example.test"
+                                      << "is not an http or https address"
+                                      << "";
+        QTest::newRow("no host") << "BASE_URL=https://"
+                                 << "is not an http or https address"
+                                 << "";
+        QTest::newRow("missing") << "APP_ENV=x"
+                                 << R"(BASE_URL "" is not)"
+                                 << "";
+        QTest::newRow("byte limits")
+            << "BASE_URL=https://a.test\nMAX_LIST_BYTES=1048576\nMAX_PDF_BYTES="
+            << ""
+            << "";
+        QTest::newRow("byte limit with a unit")
+            << "BASE_URL=https://a.test\nMAX_PDF_BYTES=64MB"
+            << R"(MAX_PDF_BYTES "64MB" is not a positive whole number of bytes)"
+            << "";
+        QTest::newRow("negative byte limit") << "BASE_URL=https://a.test\nMAX_LIST_BYTES=-1"
+                                             << "MAX_LIST_BYTES"
+                                             << "";
+    }
+
+    void startupCheck()
+    {
+        QFETCH(QString, configuration);
+        QFETCH(QString, error);
+        QFETCH(QString, warning);
+        DotEnv::instance().loadFromText(configuration);
+        try {
+            const QStringList warnings = checkConfiguration(DotEnv::instance());
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(warnings.size(), warning.isEmpty() ? 0 : 1);
+            if (!warning.isEmpty())
+                QVERIFY2(warnings.first().startsWith(warning), qPrintable(warnings.first()));
+        } catch (const ConfigValueError &refused) {
+            QVERIFY2(!error.isEmpty() && QString::fromUtf8(refused.what()).contains(error),
+                     refused.what());
+        }
     }
 
     void missingEmptyAndUnloadedFilesAreDistinctErrors()
@@ -55,16 +160,21 @@ private slots:
     {
         DotEnv::instance().load();
         QVERIFY(DotEnv::instance().get("BASE_URL").has_value());
+        checkConfiguration(DotEnv::instance());
     }
 
     void versionText_data()
     {
         QTest::addColumn<QString>("env");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("absent") << "BASE_URL=x" << "1.4.2.17 []";
-        QTest::newRow("production") << "APP_ENV=production" << "1.4.2.17";
-        QTest::newRow("case matters") << "APP_ENV=Production" << "1.4.2.17 [Production]";
-        QTest::newRow("staging") << "APP_ENV=staging" << "1.4.2.17 [staging]";
+        QTest::newRow("absent") << "BASE_URL=x"
+                                << "1.4.2.17 []";
+        QTest::newRow("production") << "APP_ENV=production"
+                                    << "1.4.2.17";
+        QTest::newRow("case matters") << "APP_ENV=Production"
+                                      << "1.4.2.17 [Production]";
+        QTest::newRow("staging") << "APP_ENV=staging"
+                                 << "1.4.2.17 [staging]";
     }
 
     void versionText()
@@ -79,7 +189,8 @@ private slots:
 
     void versionBeforeConfigurationIsAnError()
     {
-        QVERIFY_THROWS_EXCEPTION(ConfigNotInitializedError, helper_functions::_getVersion("1.0.0.1"));
+        QVERIFY_THROWS_EXCEPTION(ConfigNotInitializedError,
+                                 helper_functions::_getVersion("1.0.0.1"));
     }
 };
 

@@ -4,23 +4,57 @@
 
 namespace {
 
-QString unquote(QString value)
+// The escapes of a double-quoted value; any other backslash stays as it is.
+std::optional<QChar> escaped(QChar next)
 {
-    value = value.trimmed();
-    if (value.size() >= 2) {
-        const QChar first = value.front();
-        if ((first == u'"' || first == u'\'') && value.back() == first) {
-            value = value.mid(1, value.size() - 2);
-            if (first == u'"')
-                value.replace(QLatin1String("\\n"), QLatin1String("\n")).replace(QLatin1String("\\\""), QLatin1String("\""));
-            return value;
-        }
+    switch (next.unicode()) {
+    case u'n':
+        return u'\n';
+    case u'r':
+        return u'\r';
+    case u't':
+        return u'\t';
+    case u'"':
+        return u'"';
+    case u'\\':
+        return u'\\';
+    default:
+        return std::nullopt;
     }
-    // An unquoted value ends where a comment begins.
-    const qsizetype comment = value.indexOf(QLatin1String(" #"));
-    if (comment >= 0)
-        value.truncate(comment);
-    return value.trimmed();
+}
+
+// The quoted value at the start of `text` (which begins with its quote), or none when the quote
+// is not closed. Whatever follows the closing quote (a comment) is not part of the value.
+std::optional<QString> quotedValue(const QString &text)
+{
+    const QChar quote = text.front();
+    QString value;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == quote)
+            return value;
+        if (quote == u'"' && c == u'\\' && i + 1 < text.size()) {
+            if (const auto replacement = escaped(text.at(i + 1))) {
+                value += *replacement;
+                ++i;
+                continue;
+            }
+        }
+        value += c;
+    }
+    return std::nullopt;
+}
+
+// A value as written after "=": quoted (single quotes take it literally, double quotes know
+// \n, \r, \t, \" and \\), or unquoted up to the first "#", which starts a comment.
+QString valueOf(const QString &written)
+{
+    const QString text = written.trimmed();
+    if (!text.isEmpty() && (text.front() == u'"' || text.front() == u'\''))
+        if (const auto value = quotedValue(text))
+            return *value;
+    const qsizetype comment = text.indexOf(u'#');
+    return (comment >= 0 ? text.left(comment) : text).trimmed();
 }
 
 } // namespace
@@ -45,7 +79,7 @@ QHash<QString, QString> DotEnv::parse(const QString &text)
         if (equals <= 0)
             continue;
         const QString key = line.left(equals).trimmed();
-        values.insert(key, unquote(line.mid(equals + 1)));
+        values.insert(key, valueOf(line.mid(equals + 1)));
     }
     return values;
 }

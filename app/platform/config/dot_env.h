@@ -10,18 +10,25 @@ class ConfigFileNotFoundError final : public std::runtime_error
 {
 public:
     explicit ConfigFileNotFoundError(const QString &name)
-        : std::runtime_error(QString(QStringLiteral("Configuration file not found: ") + name).toStdString())
-    {
-    }
+        : std::runtime_error(
+              QString(QStringLiteral("Configuration file not found: ") + name).toStdString())
+    {}
 };
 
 class ConfigFileEmptyError final : public std::runtime_error
 {
 public:
     explicit ConfigFileEmptyError(const QString &name)
-        : std::runtime_error(QString(QStringLiteral("Configuration file is empty: ") + name).toStdString())
-    {
-    }
+        : std::runtime_error(
+              QString(QStringLiteral("Configuration file is empty: ") + name).toStdString())
+    {}
+};
+
+// A value the station cannot work with; the message names the key.
+class ConfigValueError final : public std::runtime_error
+{
+public:
+    explicit ConfigValueError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 
 class ConfigNotInitializedError final : public std::logic_error
@@ -29,11 +36,12 @@ class ConfigNotInitializedError final : public std::logic_error
 public:
     ConfigNotInitializedError()
         : std::logic_error("The configuration was read before it was loaded")
-    {
-    }
+    {}
 };
 
-// The packaged configuration: KEY=VALUE lines, loaded once at start-up and never changed.
+// The packaged configuration: KEY=VALUE lines, loaded once at start-up and never changed. A value
+// may be quoted ('single' literally, "double" with \n, \r, \t, \" and \\); a "#" after a quoted
+// value, or anywhere in an unquoted one, starts a comment.
 class DotEnv final
 {
 public:
