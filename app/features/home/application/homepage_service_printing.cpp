@@ -2,6 +2,7 @@
 #include "features/home/application/direct_print.h"
 #include "features/home/application/homepage_service.h"
 #include "features/home/application/operator_input.h"
+#include "features/home/application/pdf_address.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/cells/async_value.h"
 #include "platform/clock/clock.h"
@@ -170,10 +171,7 @@ QCoro::Task<std::optional<PdfAnswer>> HomePageService::getPdf(QString url, QStri
     auto self = shared_from_this();
     try {
         logger().info(QStringLiteral("Getting the PDF of ") + url);
-        const QString address = url + QStringLiteral("?top=") + top + QStringLiteral("&bottom=") +
-                                bottom + QStringLiteral("&left=") + left +
-                                QStringLiteral("&right=") + right + QStringLiteral("&scale=") +
-                                scale + QStringLiteral("&type=") + type;
+        const QString address = pdfAddress(url, {top, bottom, left, right, scale, type});
         co_return co_await ref().read(homePageRepositoryProvider)->getPdf(address);
     } catch (const std::exception &error) {
         logger().error(QStringLiteral("Getting the PDF of ") + url + QStringLiteral(" failed: ") +
