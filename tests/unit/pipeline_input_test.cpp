@@ -51,29 +51,37 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value");
-        QTest::addColumn<bool>("valid");
-        QTest::newRow("whole") << "10" << 10.0 << true;
-        QTest::newRow("fraction") << "2.5" << 2.5 << true;
-        QTest::newRow("leading point") << ".5" << 0.5 << true;
-        QTest::newRow("trailing point") << "3." << 3.0 << true;
-        QTest::newRow("signs") << "-1" << -1.0 << true;
-        QTest::newRow("spaces around") << " 7 " << 7.0 << true;
-        QTest::newRow("empty") << "" << 0.0 << false;
-        QTest::newRow("letters") << "abc" << 0.0 << false;
-        QTest::newRow("comma") << "2,5" << 0.0 << false;
-        QTest::newRow("exponent") << "1e3" << 0.0 << false;
-        QTest::newRow("half typed") << "-" << 0.0 << false;
-        QTest::newRow("full-width digits") << "１０" << 0.0 << false;
+        QTest::addColumn<QString>("normalized"); // empty: not a number
+        QTest::newRow("whole") << "10" << 10.0 << "10";
+        QTest::newRow("fraction") << "2.5" << 2.5 << "2.5";
+        QTest::newRow("leading point") << ".5" << 0.5 << "0.5";
+        QTest::newRow("trailing point") << "3." << 3.0 << "3";
+        QTest::newRow("minus") << "-1" << -1.0 << "-1";
+        QTest::newRow("minus zero") << "-0.0" << 0.0 << "0";
+        QTest::newRow("leading and trailing zeros") << "007.50" << 7.5 << "7.5";
+        QTest::newRow("spaces around") << " 7 " << 7.0 << "7";
+        QTest::newRow("plus") << "+5" << 0.0 << "";
+        QTest::newRow("empty") << "" << 0.0 << "";
+        QTest::newRow("letters") << "abc" << 0.0 << "";
+        QTest::newRow("comma") << "2,5" << 0.0 << "";
+        QTest::newRow("exponent") << "1e3" << 0.0 << "";
+        QTest::newRow("space inside") << "- 5" << 0.0 << "";
+        QTest::newRow("half typed") << "-" << 0.0 << "";
+        QTest::newRow("full-width digits") << "１０" << 0.0 << "";
     }
     void decimalsAsTyped()
     {
         QFETCH(QString, text);
         QFETCH(double, value);
-        QFETCH(bool, valid);
+        QFETCH(QString, normalized);
         const auto parsed = parseDecimal(text);
-        QCOMPARE(parsed.has_value(), valid);
-        if (valid)
+        QCOMPARE(parsed.has_value(), !normalized.isEmpty());
+        if (parsed)
             QCOMPARE(*parsed, value);
+        QCOMPARE(normalizedDecimal(text).value_or(QString()), normalized);
+        // What is saved reads back as the same number.
+        if (parsed)
+            QCOMPARE(parseDecimal(normalized), parsed);
     }
 
     void aTextThatIsNoNumberFallsBack()

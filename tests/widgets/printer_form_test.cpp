@@ -1,5 +1,7 @@
 // The printer settings form: the field rules, when Undo and Save are active, the hidden switch,
 // what is stored when, and a store that fails.
+#include "features/home/application/operator_input.h"
+#include "features/home/data/printing_preference_keys.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/widgets/printer_info_form.h"
 #include "platform/l10n/localization.h"
@@ -108,6 +110,65 @@ private slots:
         QVERIFY(m_window->store->operations.isEmpty());
         QCOMPARE(m_saves, 0);
         QVERIFY(m_window->toasts().isEmpty());
+    }
+
+    // A text passes only as a plain decimal, and is saved, and shown, as the number itself: what
+    // was saved can always be printed with.
+    void savedTextIsThePlainNumber_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("saved"); // empty: refused with the field's message
+
+        struct Kind
+        {
+            const char *field;
+            QString key;
+            const char *whole; // a number within the field's bounds
+            const char *half;  // ".5", or a text out of bounds where that is
+        };
+        const Kind kinds[] = {{"topMarginField", printing_preference_keys::topMargin, "5", "0.5"},
+                              {"scaleField", printing_preference_keys::scale, "75", ""},
+                              {"delayField", printing_preference_keys::delay, "5", "0.5"}};
+        for (const Kind &kind : kinds) {
+            const QString n = QString::fromLatin1(kind.whole);
+            const QString margin = kind.field == QLatin1String("topMarginField") ? "-3" : "";
+            const std::pair<QString, QString> cases[] = {
+                {" " + n + " ", n}, {n + "e1", ""}, {"+" + n, ""},
+                {n + ",5", ""},     {"-3", margin}, {n + ".", n},
+                {".5", kind.half},  {"", ""},       {"0" + n + ".50", n + ".5"}};
+            for (const auto &[text, saved] : cases)
+                QTest::addRow("%s '%s'", kind.field, qPrintable(text))
+                    << kind.field << kind.key << text << saved;
+        }
+    }
+
+    void savedTextIsThePlainNumber()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, saved);
+        openForm(true);
+        auto *edit = m_form->findChild<QLineEdit *>(field);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(edit->text(), text);
+
+        press("saveButton");
+        if (saved.isEmpty()) {
+            QVERIFY(!fieldError(field).isEmpty());
+            QCOMPARE(m_saves, 0);
+            QVERIFY(m_window->store->operations.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(m_saves, 1);
+        QCOMPARE(stored(key).toString(), saved);
+        QCOMPARE(edit->text(), saved);
+        QCOMPARE(parseDecimal(stored(key).toString()), std::optional<double>(saved.toDouble()));
     }
 
     void undoAndSaveFollowTheEdits_data()

@@ -8,7 +8,7 @@
 
 std::optional<double> parseDecimal(const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral(R"(^[+-]?(\d+(\.\d*)?|\.\d+)$)"));
+    static const QRegularExpression decimal(QStringLiteral(R"(^-?(\d+(\.\d*)?|\.\d+)$)"));
     const QString trimmed = text.trimmed();
     if (!decimal.match(trimmed).hasMatch())
         return std::nullopt;
@@ -17,6 +17,15 @@ std::optional<double> parseDecimal(const QString &text)
     if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
+}
+
+std::optional<QString> normalizedDecimal(const QString &text)
+{
+    const std::optional<double> value = parseDecimal(text);
+    if (!value)
+        return std::nullopt;
+    // Adding 0.0 turns -0 into 0.
+    return QString::number(*value + 0.0, 'f', QLocale::FloatingPointShortest);
 }
 
 ChosenNumber chooseNumber(const QString &what, const QString &live, const QString &saved,

@@ -11,9 +11,13 @@
 // read here. A half-typed or wrong text must never cost a batch: it falls back to the last saved
 // value, then to the default.
 
-// A decimal number: optional sign, digits, optional fraction ("5", "-1", "2.5", ".5"), spaces
-// around it ignored. No exponents, no group separators.
+// The one reading of these numbers, for the settings form and the print path alike: a plain
+// decimal, "-" allowed in front, digits with an optional fraction ("5", "-1", "2.5", "5.", ".5"),
+// blanks around it ignored. No "+", exponents, commas or group separators.
 std::optional<double> parseDecimal(const QString &text);
+// The number as it is saved, shortest and without blanks ("5." → "5", " .50" → "0.5",
+// "-0" → "0"); none when the text is not a plain decimal.
+std::optional<QString> normalizedDecimal(const QString &text);
 
 struct ChosenNumber
 {

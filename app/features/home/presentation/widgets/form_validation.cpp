@@ -1,25 +1,17 @@
 #include "features/home/presentation/widgets/form_validation.h"
 
+#include "features/home/application/operator_input.h"
+
 #include <QtNumeric>
 
 namespace form_validation {
 namespace {
 
-// Plain decimal numbers such as 7, -3 and 7.5, white space around them allowed; no units,
-// no infinities.
-std::optional<double> decimal(const QString &text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !qIsFinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::optional<QString> within(const QString &text, double lowest, double highest,
                               const QString &messageKey)
 {
-    const auto value = decimal(text);
+    // The print path reads the saved texts with the same parser, so whatever passes here prints.
+    const auto value = parseDecimal(text);
     if (!value || *value < lowest || *value > highest)
         return messageKey;
     return std::nullopt;

@@ -5,7 +5,8 @@
 #include <optional>
 
 // The rules of the settings form's fields. Each returns the message key of a rejected text, or
-// nothing when the text passes. All bounds are inclusive; fractions pass.
+// nothing when the text passes. A text passes only as a plain decimal (parseDecimal: blanks around
+// it allowed, no "+", exponent or comma); all bounds are inclusive; fractions pass.
 namespace form_validation {
 // Page margins in millimetres: a number no greater than 20 (no lower bound).
 std::optional<QString> input(const QString &text);

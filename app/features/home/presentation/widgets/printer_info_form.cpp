@@ -2,6 +2,7 @@
 
 #include "common_widgets/custom_buttons.h"
 #include "common_widgets/language_widget.h"
+#include "features/home/application/operator_input.h"
 #include "features/home/data/printing_preference_keys.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/pages/language_cells.h"
@@ -359,6 +360,13 @@ QCoro::Task<void> PrinterInfoForm::_saveForm()
     }
     if (!validate())
         co_return;
+    // Saved, and printed with, as the plain number: " 5" and "5." become "5".
+    for (const Field &field : std::as_const(m_fields)) {
+        const auto controller = handle.read(*field.cell);
+        const std::optional<QString> plain = normalizedDecimal(controller->text());
+        if (plain && *plain != controller->text())
+            controller->setText(*plain);
+    }
 
     const auto text = [&handle](const TextFieldCell &cell) { return handle.read(cell)->text(); };
     const QString printerUrl = handle.read(selectedPrinterUrlProvider);
