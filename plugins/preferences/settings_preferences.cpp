@@ -3,6 +3,9 @@
 #include "preferences_registration.h"
 
 #include "platform/plugins/plugin_registry.h"
+#include "platform/storage/private_file.h"
+
+#include <QDebug>
 
 #include <stdexcept>
 
@@ -15,20 +18,38 @@ const QString group = QStringLiteral("preferences");
 
 SettingsPreferences::SettingsPreferences()
     : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                             QStringLiteral("TARV"), QStringLiteral("TARV Printer")))
+                                             QStringLiteral("TARV"),
+                                             QStringLiteral("TARV Printer")))
 {
+    keepPrivate();
 }
 
 SettingsPreferences::SettingsPreferences(const QString &iniPath)
     : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
 {
+    keepPrivate();
+}
+
+void SettingsPreferences::keepPrivate()
+{
+#ifdef Q_OS_DARWIN
+    // The native store there is the system's, which keeps its files itself.
+    if (m_settings->format() != QSettings::IniFormat)
+        return;
+#endif
+    // The file (the station's settings, its user's ids) is for its user only. Made so before the
+    // first write: the atomic save that replaces it keeps the mode of the file it replaces.
+    if (!makePrivateFile(m_settings->fileName()))
+        qWarning().noquote() << "preferences: cannot make" << m_settings->fileName()
+                             << "readable by its user only";
 }
 
 QVariant SettingsPreferences::encode(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Bool:
-        return QString(boolTag + (value.toBool() ? QStringLiteral("true") : QStringLiteral("false")));
+        return QString(boolTag +
+                       (value.toBool() ? QStringLiteral("true") : QStringLiteral("false")));
     case QMetaType::Int:
     case QMetaType::LongLong:
         return QString(intTag + QString::number(value.toLongLong()));
@@ -63,7 +84,8 @@ QCoro::Task<QVariantMap> SettingsPreferences::loadAll()
 {
     m_settings->sync();
     if (m_settings->status() == QSettings::FormatError)
-        throw std::runtime_error("The preference file is damaged: " + m_settings->fileName().toStdString());
+        throw std::runtime_error("The preference file is damaged: " +
+                                 m_settings->fileName().toStdString());
     QVariantMap values;
     m_settings->beginGroup(group);
     for (const auto &key : m_settings->childKeys())
@@ -97,7 +119,8 @@ void SettingsPreferences::flush()
 {
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
-        throw std::runtime_error("Cannot write the preference file " + m_settings->fileName().toStdString());
+        throw std::runtime_error("Cannot write the preference file " +
+                                 m_settings->fileName().toStdString());
 }
 
 void registerPreferencesPlugin(PluginRegistrar &registrar)

@@ -8,11 +8,12 @@
 
 // Preferences kept by QSettings. Each write is flushed at once through QSettings' atomic
 // save (a new file renamed over the old), so a crash between writes never leaves a torn file.
-// Formats without types (ini) keep the type of whole numbers and bools in a tag of our own.
+// Formats without types (ini) keep the type of whole numbers and bools in a tag of our own. The
+// file is readable by its user only.
 class SettingsPreferences final : public PreferencesPlugin
 {
 public:
-    SettingsPreferences();                               // the user's own store
+    SettingsPreferences();                                // the user's own store
     explicit SettingsPreferences(const QString &iniPath); // a given file (tests)
 
     QCoro::Task<QVariantMap> loadAll() override;
@@ -24,6 +25,8 @@ public:
     static QVariant decode(const QVariant &stored);
 
 private:
+    // Settings files on disk are created, or tightened, to mode 0600.
+    void keepPrivate();
     void flush();
 
     std::unique_ptr<QSettings> m_settings;

@@ -2,6 +2,7 @@
 // temporary folder through XDG_DATA_HOME), and the log page showing them offscreen.
 
 #include "app_folders_registration.h"
+#include "file_mode.h"
 #include "log_database_registration.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/logging/log_record_delegate.h"
@@ -62,6 +63,8 @@ private slots:
     void unusableDatabaseIsReportedOnceAndLeftAlone_data();
     void unusableDatabaseIsReportedOnceAndLeftAlone();
     void pageShowsRecordsNewestFirst();
+    void filesAreForTheirUserOnly_data();
+    void filesAreForTheirUserOnly();
 
 private:
     QList<LogRecord> records(LogSink &sink, LogQuery query = {});
@@ -305,6 +308,41 @@ void LogSinkTest::pageShowsRecordsNewestFirst()
     connect(&page, &LogViewerPage::backRequested, this, [&backRequested] { backRequested = true; });
     QTest::mouseClick(page.findChild<QToolButton *>("logViewerBackButton"), Qt::LeftButton);
     QVERIFY(backRequested);
+}
+
+// The log holds what the station did and for whom: its SQLite files are for its user only, also
+// those an earlier version left readable by everyone.
+void LogSinkTest::filesAreForTheirUserOnly_data()
+{
+    QTest::addColumn<bool>("leftByAnEarlierVersion");
+    QTest::newRow("new database") << false;
+    QTest::newRow("database readable by everyone") << true;
+}
+
+void LogSinkTest::filesAreForTheirUserOnly()
+{
+    QFETCH(bool, leftByAnEarlierVersion);
+    const QString files[] = {databasePath(), databasePath() + QStringLiteral("-wal"),
+                             databasePath() + QStringLiteral("-shm")};
+    if (leftByAnEarlierVersion) {
+        {
+            LogSink sink;
+            sink.add(LogLevel::Info, QStringLiteral("Printing report 17"));
+            QCOMPARE(records(sink).size(), 1);
+        }
+        for (const QString &file : files)
+            if (QFile::exists(file))
+                QVERIFY(makeWorldReadable(file));
+        QCOMPARE(fileModeText(databasePath()), QStringLiteral("0644"));
+    }
+
+    LogSink sink;
+    sink.add(LogLevel::Error, QStringLiteral("Print failed"));
+    QVERIFY(!records(sink).isEmpty());
+    for (const QString &file : files) {
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+        QCOMPARE(fileModeText(file), QStringLiteral("0600"));
+    }
 }
 
 QTEST_MAIN(LogSinkTest)

@@ -3,8 +3,11 @@
 
 #include "await_outcome.h"
 #include "fake_plugins.h"
+#include "file_mode.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,13 +40,45 @@ private slots:
         QCOMPARE(QCoro::waitFor(store.getString("absent")), std::nullopt);
     }
 
+    // The settings hold the station's choices and its user's ids: for that user only, also when
+    // an earlier version left the file readable by everyone, and after every save replaced it.
+    void fileIsForItsUserOnly_data()
+    {
+        QTest::addColumn<bool>("leftByAnEarlierVersion");
+        QTest::newRow("new file") << false;
+        QTest::newRow("file readable by everyone") << true;
+    }
+
+    void fileIsForItsUserOnly()
+    {
+        QFETCH(bool, leftByAnEarlierVersion);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("TARV/preferences.conf");
+        if (leftByAnEarlierVersion) {
+            QVERIFY(QDir().mkpath(dir.filePath("TARV")));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[preferences]\ndelay_key=text:4\n");
+            file.close();
+            QVERIFY(makeWorldReadable(path));
+        }
+        SettingsPreferences plugin(path);
+        Preferences store(plugin);
+        QCOMPARE(fileModeText(path), QStringLiteral("0600"));
+        QCoro::waitFor(store.setString("user_info_list", "c-1"));
+        QCoro::waitFor(store.setString("delay_key", "5"));
+        QCOMPARE(fileModeText(path), QStringLiteral("0600"));
+        QCOMPARE(QCoro::waitFor(store.getString("delay_key")), QStringLiteral("5"));
+    }
+
     void valueOfAnotherTypeIsAnError()
     {
         FakePreferences plugin;
         Preferences store(plugin);
         QCoro::waitFor(store.setString("is_authenticated", "yes"));
         const auto asBool = awaitOutcome(store.getBool("is_authenticated"));
-        QCOMPARE(asBool.error, QStringLiteral("The stored value of \"is_authenticated\" is not a bool"));
+        QCOMPARE(asBool.error,
+                 QStringLiteral("The stored value of \"is_authenticated\" is not a bool"));
         QCoro::waitFor(store.setBool("flag", true));
         QVERIFY(awaitOutcome(store.getString("flag")).failed());
     }

@@ -1,6 +1,7 @@
 #include "platform/logging/log_database.h"
 
 #include "platform/logging/logging_log.h"
+#include "platform/storage/private_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,6 +77,16 @@ bool LogDatabase::openAt(const LogDatabaseLocation &location)
         reportFailure(QStringLiteral("cannot create the folder of"), location.path);
         return false;
     }
+
+    // Private before SQLite opens it: the journal files it adds take the database file's mode.
+    // A file left over from a run that did not do this is tightened, with its journal files.
+    const QString journalSuffixes[] = {QStringLiteral("-wal"), QStringLiteral("-shm"),
+                                       QStringLiteral("-journal")};
+    bool ownerOnly = makePrivateFile(location.path);
+    for (const QString &suffix : journalSuffixes)
+        ownerOnly = tightenFileIfPresent(location.path + suffix) && ownerOnly;
+    if (!ownerOnly)
+        reportFailure(QStringLiteral("cannot make readable by its user only"), location.path);
 
     QSqlDatabase database = QSqlDatabase::addDatabase(location.driverName, m_connectionName);
     database.setDatabaseName(location.path);
