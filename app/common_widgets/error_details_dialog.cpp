@@ -2,6 +2,7 @@
 
 #include "common_widgets/custom_buttons.h"
 #include "platform/l10n/localization.h"
+#include "platform/logging/secret_scrubber.h"
 #include "routing/app_router.h"
 
 #include <QClipboard>
@@ -49,7 +50,7 @@ QIcon checkIcon()
 } // namespace
 
 ErrorDetailsDialog::ErrorDetailsDialog(QString details, QWidget *parent)
-    : QDialog(parent), m_details(std::move(details)), m_copyButton(new QPushButton(this))
+    : QDialog(parent), m_details(scrubSecrets(details)), m_copyButton(new QPushButton(this))
 {
     const QString title = translate(QStringLiteral("error.details_title"));
     setObjectName(QStringLiteral("errorDetailsDialog"));

@@ -6,7 +6,8 @@
 class QPushButton;
 
 // The technical details of a failure, selectable, with a button that copies them. Once copied,
-// the button says so until the dialog closes.
+// the button says so until the dialog closes. Secrets in them (tokens, passwords) are filtered out
+// as in the log.
 class ErrorDetailsDialog final : public QDialog
 {
     Q_OBJECT

@@ -72,6 +72,13 @@ private slots:
         QTest::newRow("1001") << true << QByteArray(1001, 'a')
                               << QString(QString(1000, 'a') + "… (truncated)");
         QTest::newRow("malformed UTF-8") << true << QByteArray("ok\xff") << "ok\uFFFD";
+        QTest::newRow("token in the answer")
+            << true << QByteArray("{\"error\":\"x\",\"access_token\":\"abc.def\"}")
+            << "{\"error\":\"x\",\"access_token\":\"[Filtered]\"}";
+        // Filtered before the cut: no first characters of the token are left at the end.
+        QTest::newRow("token at the cut")
+            << true << QByteArray(QByteArray(990, 'a') + "\"token\":\"0123456789\"")
+            << QString(QString(990, 'a') + "\"token\":\"[… (truncated)");
         // Length is counted in UTF-16 units: 999 letters and a character outside the BMP.
         QTest::newRow("cut inside a pair")
             << true << QByteArray(QByteArray(999, 'a') + "\xF0\x9F\x98\x80")

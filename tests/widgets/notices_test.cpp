@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -169,6 +170,20 @@ private slots:
         navigator()->pop();
         QCoro::waitFor(std::move(shown));
         QVERIFY(navigator()->openDialogs().isEmpty());
+    }
+
+    // What the dialog shows, and copies, is filtered like a log record.
+    void theErrorDetailsShowNoSecrets()
+    {
+        auto shown = showErrorDetailsDialog(
+            "Authorization: Bearer abc.def\nResponse body: {\"access_token\":\"xyz-123\"}");
+        auto *dialog = qobject_cast<ErrorDetailsDialog *>(navigator()->openDialogs().first());
+        const QString text = dialog->findChild<QPlainTextEdit *>("errorDetailsText")->toPlainText();
+        QCOMPARE(text, dialog->details());
+        QVERIFY2(!text.contains("abc.def") && !text.contains("xyz-123"), qPrintable(text));
+        QVERIFY2(text.contains("\"access_token\":\"[Filtered]\""), qPrintable(text));
+        navigator()->pop();
+        QCoro::waitFor(std::move(shown));
     }
 
     void theConfirmationDialogHasATitleAndOneButton()

@@ -5,6 +5,7 @@
 #include "platform/clock/clock.h"
 #include "platform/config/dot_env.h"
 #include "platform/l10n/localization.h"
+#include "platform/logging/secret_scrubber.h"
 #include "platform/preferences/preferences.h"
 #include "utils/sentry_helper.h"
 #include "utils/token_helper.h"
@@ -152,17 +153,19 @@ QString AuthRepository::_buildErrorDetails(const QString &address,
     const QString noResponse = QStringLiteral("(no response)");
     QString body = noResponse;
     if (answer) {
-        body = QString::fromUtf8(answer->body);
+        // Filtered before it is cut, so that no part of a secret is left at the cut.
+        body = scrubSecrets(QString::fromUtf8(answer->body));
         if (body.size() > maxShownBodyLength)
             body = QString(body.left(maxShownBodyLength) + QStringLiteral("… (truncated)"));
     }
-    return QString(QStringLiteral("Time: ") +
-                   appClock().now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
-                   QStringLiteral("\nPlatform: ") + QSysInfo::productType() + u' ' +
-                   QSysInfo::productVersion() + QStringLiteral("\nURL: ") + address +
-                   QStringLiteral("\nStatus code: ") +
-                   (answer ? QString::number(answer->status) : noResponse) +
-                   QStringLiteral("\nResponse body: ") + body + QStringLiteral("\n\nException: ") +
-                   exceptionText(error) + QStringLiteral("\n\nStack trace:\n") +
-                   stackText(stackTrace));
+    // Shown on screen and copied from there: the answer may hold a token, like a log record.
+    return scrubSecrets(QStringLiteral("Time: ") +
+                        appClock().now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+                        QStringLiteral("\nPlatform: ") + QSysInfo::productType() + u' ' +
+                        QSysInfo::productVersion() + QStringLiteral("\nURL: ") + address +
+                        QStringLiteral("\nStatus code: ") +
+                        (answer ? QString::number(answer->status) : noResponse) +
+                        QStringLiteral("\nResponse body: ") + body +
+                        QStringLiteral("\n\nException: ") + exceptionText(error) +
+                        QStringLiteral("\n\nStack trace:\n") + stackText(stackTrace));
 }
