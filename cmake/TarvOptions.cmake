@@ -1,3 +1,20 @@
+# Faster builds where the tools are installed: ccache for repeated compiles, lld for links, and no
+# relink of dependants when only a shared library's body changed.
+find_program(TARV_CCACHE ccache)
+if(TARV_CCACHE)
+  # The sloppiness lets ccache serve units built with a precompiled header; without the working
+  # folder in the hash, build trees of one checkout share the cache. (No base folder: it would
+  # turn __FILE__ into a path relative to the build tree, which tests use to find the sources.)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      "CCACHE_NOHASHDIR=1" "${TARV_CCACHE}")
+endif()
+find_program(TARV_LLD ld.lld)
+if(TARV_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+
 # One interface target carries what every target of the project shares.
 add_library(tarv_options INTERFACE)
 target_compile_options(tarv_options INTERFACE -Wall -Wextra -Wpedantic)
