@@ -1,22 +1,44 @@
 #include "app_delegate.h"
 #include "first_frame_probe.h"
 #include "main_window.h"
+#include "single_instance.h"
 
 #include "main.h"
 #include "platform/async/unawaited.h"
 #include "platform/plugins/plugin_registry.h"
 
 #include <QApplication>
+#include <QDebug>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("TARV"));
     QApplication::setApplicationName(QStringLiteral("TARV Printer"));
+
+    // One station per user session: a second start brings the first one's window to the front
+    // and ends before it polls or shows anything, so that no report is printed twice.
+    SingleInstance instance(SingleInstance::defaultFolder());
+    switch (instance.claim()) {
+    case SingleInstance::Claim::Claimed:
+    case SingleInstance::Claim::Unprotected:
+        break;
+    case SingleInstance::Claim::OtherRaised:
+        qWarning().noquote() << "TARV Printer is already running for this user; its window was "
+                                "brought to the front.";
+        return 1;
+    case SingleInstance::Claim::OtherSilent:
+        qWarning().noquote() << "TARV Printer is already running for this user; it did not answer "
+                                "the request to bring its window to the front.";
+        return 1;
+    }
+
     AppDelegate delegate;
     FirstFrameProbe::installIfRequested();
 
     MainWindow window;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
+                     &MainWindow::bringToFront);
     window.awakeFromNib(PluginRegistry::instance());
     window.show();
 

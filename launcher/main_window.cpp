@@ -26,3 +26,11 @@ void MainWindow::awakeFromNib(PluginRegistry &registry)
     registry.setHostView(this);
     RegisterGeneratedPlugins(registry);
 }
+
+void MainWindow::bringToFront()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}

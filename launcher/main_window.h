@@ -13,6 +13,8 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
 
     void awakeFromNib(PluginRegistry &registry);
+    // Shown, restored if minimised, raised and activated (a second start of the program asks).
+    void bringToFront();
 
     static constexpr QPoint origin{250, 150}; // from the screen's bottom-left corner
     static constexpr QSize size{1000, 600};

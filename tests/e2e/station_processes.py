@@ -159,6 +159,17 @@ class Station:
         if self.process is not None:
             self.log.close()
 
+    def run_another_copy(self, timeout):
+        """Runs a second copy with the same environment while this one runs: its exit status
+        (None when it was still running after `timeout` seconds, and was killed) and console."""
+        try:
+            done = subprocess.run([self.program], env=self.environment, stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT, text=True, timeout=timeout)
+        except subprocess.TimeoutExpired as expired:
+            output = expired.output or b""
+            return None, output.decode(errors="replace") if isinstance(output, bytes) else output
+        return done.returncode, done.stdout
+
     def console(self):
         with open(os.path.join(self.log_dir, f"station-{self.runs}.log"), encoding="utf-8",
                   errors="replace") as text:

@@ -1,0 +1,140 @@
+#include "single_instance.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The running copy's answer once its window is in front.
+constexpr char raisedReply[] = "raised\n";
+// How long a later copy keeps trying to reach the holder (which may itself be starting up) and
+// then waits for its answer.
+constexpr int reachPatienceMs = 2000;
+constexpr int answerPatienceMs = 2000;
+
+// Files and folders made while this lives are readable by the user only, from their creation on
+// (QLockFile creates its file itself).
+class PrivateFiles final
+{
+public:
+    PrivateFiles() : m_previous(::umask(S_IRWXG | S_IRWXO)) {}
+    ~PrivateFiles() { ::umask(m_previous); }
+    PrivateFiles(const PrivateFiles &) = delete;
+    PrivateFiles &operator=(const PrivateFiles &) = delete;
+
+private:
+    mode_t m_previous;
+};
+
+// "tarv-printer-1000": the application and the user, so that users sharing a folder never meet.
+QString stemFor(const QString &application)
+{
+    QString stem;
+    for (const QChar character : application.toLower())
+        stem += character.isLetterOrNumber() ? character : QLatin1Char('-');
+    return stem + QLatin1Char('-') + QString::number(::getuid());
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString folder, QObject *parent)
+    : QObject(parent), m_folder(std::move(folder)),
+      m_stem(stemFor(QCoreApplication::applicationName()))
+{}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                             : runtime;
+}
+
+QString SingleInstance::lockPath() const
+{
+    return QDir(m_folder).filePath(m_stem + QStringLiteral(".lock"));
+}
+
+QString SingleInstance::serverPath() const
+{
+    return QDir(m_folder).filePath(m_stem + QStringLiteral(".socket"));
+}
+
+SingleInstance::Claim SingleInstance::claim()
+{
+    const PrivateFiles privateFiles;
+    QDir().mkpath(m_folder);
+    m_lock = std::make_unique<QLockFile>(lockPath());
+    // The station holds its lock for weeks: a lock is stale only when its holder is gone (Qt
+    // checks the PID, the program's name and the boot), never because of its age.
+    m_lock->setStaleLockTime(0);
+    const QDeadlineTimer deadline(reachPatienceMs);
+    for (;;) {
+        // Tried again in the loop: a holder that is just ending leaves the lock to this copy.
+        if (m_lock->tryLock(0)) {
+            listen();
+            return Claim::Claimed;
+        }
+        if (m_lock->error() != QLockFile::LockFailedError) {
+            qWarning().noquote() << QStringLiteral("Cannot make sure that only one copy of %1 "
+                                                   "runs: the lock file %2 cannot be created")
+                                        .arg(QCoreApplication::applicationName(), lockPath());
+            m_lock.reset();
+            return Claim::Unprotected;
+        }
+        if (const std::optional<bool> raised = askHolderToRaise())
+            return *raised ? Claim::OtherRaised : Claim::OtherSilent;
+        if (deadline.hasExpired())
+            return Claim::OtherSilent;
+        QThread::msleep(100);
+    }
+}
+
+void SingleInstance::listen()
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Holding the lock, this copy owns the name: a socket file left by a killed holder goes.
+    QLocalServer::removeServer(serverPath());
+    if (!m_server->listen(serverPath())) {
+        qWarning().noquote() << QStringLiteral("A second start cannot bring this window to the "
+                                               "front: %1")
+                                    .arg(m_server->errorString());
+        return;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::answer);
+}
+
+void SingleInstance::answer()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        emit activationRequested();
+        socket->write(raisedReply);
+        socket->disconnectFromServer(); // after the reply is written
+    }
+}
+
+std::optional<bool> SingleInstance::askHolderToRaise() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverPath());
+    if (!socket.waitForConnected(500))
+        return std::nullopt;
+    QByteArray reply;
+    const QDeadlineTimer deadline(answerPatienceMs);
+    while (!reply.contains('\n') && socket.waitForReadyRead(int(deadline.remainingTime())))
+        reply += socket.readAll();
+    reply += socket.readAll();
+    return reply == raisedReply;
+}
