@@ -9,8 +9,10 @@ works them with real pointer clicks and key presses:
   1. sign in on the login screen;
   2. on the first-run form choose the printer TestPrinter, set the delay to 0 and save;
   3. completed services appear in the table with the printed mark and reach the printer once;
-  4. after the program is stopped and started again it resumes by itself and prints only the
-     services completed since;
+     a second start of the program meanwhile ends at once, with a console line, and prints nothing;
+  4. the program is stopped for more than two minutes while services complete, and started
+     again: it resumes by itself, catches up with what completed while it was off and prints
+     each of those once, and none of the earlier ones again;
   5. log out through the app bar and its confirmation dialog, back to an empty login screen.
 
 Environment: TARV_E2E_LANGUAGE en (default) or ja, the language of the run; TARV_SCREENSHOT_DIR
@@ -41,6 +43,13 @@ ACCOUNT = ("e2e-fleet", "night-operator", "Sekret-e2e#42")
 TICK_TIMEOUT = 150
 # Seconds kept clear of the edges of the poll's look-back window of 90 seconds.
 LOOK_BACK_MARGIN = 10
+# Longer than the first poll's look-back of 90 seconds: what completes meanwhile is only printed
+# when the station catches up from where it stopped.
+DOWNTIME = 130
+# A second copy of the program for the same user brings the first one's window forward and ends.
+ALREADY_RUNNING = ("TARV Printer is already running for this user; its window was brought to the "
+                   "front.")
+SECOND_COPY_TIMEOUT = 15
 
 
 def step(text):
@@ -150,13 +159,25 @@ class StationScenario:
         # Ended shortly before the set-up, inside the first poll's look-back.
         self.first_ended = self.service_started_at - datetime.timedelta(seconds=LOOK_BACK_MARGIN)
         self.env.control.complete_services(report_ids, self.first_ended)
+        self.second_copy_is_refused()
         self.wait_until_printed(report_ids, "station-home-printing")
         self.screenshot("station-home-reports")
         self.check_printed_once(report_ids)
 
+    def second_copy_is_refused(self):
+        step("   a second start of the program for the same user ends at once")
+        status, console = self.env.station.run_another_copy(SECOND_COPY_TIMEOUT)
+        if status is None:
+            raise AssertionError(f"a second copy still ran after {SECOND_COPY_TIMEOUT} s; it "
+                                 f"said:\n{console}")
+        if status == 0 or ALREADY_RUNNING not in console:
+            raise AssertionError(f"a second copy ended with status {status}; it said:\n{console}")
+
     def restart_and_resume(self, earlier, later):
-        step("4. stop the program and start it again: it resumes by itself")
+        step(f"4. stop the program for {DOWNTIME} s while services complete, start it again")
         self.env.station.stop()
+        self.env.control.complete_services(later, datetime.datetime.now())
+        time.sleep(DOWNTIME)
         self.start_station()
         self.screens.wait_for_table()
         for what, role, key in (("the login screen", Role.TEXT, "general.company_id"),
@@ -165,9 +186,7 @@ class StationScenario:
                 raise AssertionError(f"after the restart the station shows {what}")
         # The server lists the earlier services again (as overlapping windows do around a
         # restart): the station remembers it printed them and prints only the new ones.
-        now = datetime.datetime.now()
-        self.env.control.complete_services(earlier, now)
-        self.env.control.complete_services(later, now)
+        self.env.control.complete_services(earlier, datetime.datetime.now())
         self.wait_until_printed(later)
         self.check_printed_once(earlier + later)
 

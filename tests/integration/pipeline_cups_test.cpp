@@ -2,6 +2,7 @@
 // with a queue on a virtual printer that keeps what it receives (scripts/services/print-stack).
 // The printed mark must tell the truth, and a report marked not printed leaves no job behind.
 #include "features/home/application/homepage_service.h"
+#include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/config/dot_env.h"
 #include "platform/logging/log_sink.h"
@@ -132,6 +133,8 @@ private slots:
         LogSinkOptions options;
         m_logPath = options.databasePath = m_dir->filePath(QStringLiteral("logs.sqlite"));
         m_ref->set(logProvider, std::make_shared<LogSink>(options));
+        m_ref->set(printLedgerProvider,
+                   std::make_shared<PrintLedger>(m_dir->filePath(QStringLiteral("state.sqlite"))));
         m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
         m_ref->set(selectedPrinterUrlProvider, m_services.printerUrl);
     }

@@ -2,6 +2,7 @@
 // over real HTTP: only the server's 401 signs it out, a bad entry costs only itself, and failures
 // in a row are counted for the home screen's notice.
 #include "features/home/application/homepage_service.h"
+#include "features/home/data/print_ledger.h"
 #include "features/home/domain/fetch_health.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/clock/fake_clock.h"
@@ -130,6 +131,8 @@ private slots:
         LogSinkOptions logOptions;
         logOptions.databasePath = m_dir->filePath("logs.sqlite");
         m_ref->set(logProvider, std::make_shared<LogSink>(logOptions));
+        m_ref->set(printLedgerProvider,
+                   std::make_shared<PrintLedger>(m_dir->filePath(QStringLiteral("state.sqlite"))));
         m_ref->read(delayControllerProvider)->setText("0");
         m_ref->set(serviceStartedProvider, true);
     }

@@ -2,6 +2,7 @@
 // request asks for, that only an answer that arrived moves it, the operator's delay as typed,
 // and the lost sign-in.
 #include "features/home/application/homepage_service.h"
+#include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/config/dot_env.h"
@@ -131,6 +132,8 @@ private slots:
         LogSinkOptions options;
         m_logPath = options.databasePath = m_dir->filePath(QStringLiteral("logs.sqlite"));
         m_ref->set(logProvider, std::make_shared<LogSink>(options));
+        m_ref->set(printLedgerProvider,
+                   std::make_shared<PrintLedger>(m_dir->filePath(QStringLiteral("state.sqlite"))));
         m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
     }
 

@@ -1,9 +1,11 @@
 // From poll tick to paper against the service simulator over real HTTP on 127.0.0.1, with a
 // print system that keeps what it is sent, over virtual minutes: every report the service
-// completed is printed once and in order, through overlapping ticks and windows, a failing tick
-// and, at the end, a lost sign-in.
+// completed is printed once and in order, through overlapping ticks and windows, a failing tick,
+// a lost sign-in, a stop of the station mid-run, reports that did not come out and logouts.
 #include "features/home/application/homepage_service.h"
+#include "features/home/application/report_admission.h"
 #include "features/home/application/timer_controller.h"
+#include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/config/dot_env.h"
@@ -64,6 +66,59 @@ private:
     std::unique_ptr<CellContainer> m_container;
     std::unique_ptr<Ref> m_ref;
 
+    // A stopped station: its cells, clock and print system stay as they were and never move
+    // again, as if its process had ended.
+    struct StoppedStation
+    {
+        std::unique_ptr<CellContainer> container;
+        std::unique_ptr<Ref> ref;
+        std::shared_ptr<FakeClock> clock;
+        std::shared_ptr<FakePrinting> printing;
+    };
+    QList<std::shared_ptr<StoppedStation>> m_stopped;
+
+    void startStation()
+    {
+        m_container = std::make_unique<CellContainer>();
+        m_ref = std::make_unique<Ref>(*m_container);
+        LogSinkOptions options;
+        options.databasePath = m_dir->filePath(QStringLiteral("logs.sqlite"));
+        m_ref->set(logProvider, std::make_shared<LogSink>(options));
+        m_ref->set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost/printers/Test"));
+        m_ref->set(printLedgerProvider,
+                   std::make_shared<PrintLedger>(m_dir->filePath(QStringLiteral("state.sqlite"))));
+    }
+
+    // Stops the station where it stands and starts a new one `downtime` later over the same
+    // stores (preferences, keyring, state file) and server.
+    void restartAfter(std::chrono::seconds downtime)
+    {
+        settle();
+        auto stopped = std::make_shared<StoppedStation>();
+        stopped->container = std::move(m_container);
+        stopped->ref = std::move(m_ref);
+        stopped->clock = m_clock;
+        stopped->printing = m_printing;
+        m_stopped.append(stopped);
+        m_clock = std::make_shared<FakeClock>(m_clock->now().addSecs(downtime.count()));
+        setClock(m_clock);
+        m_printing = std::make_shared<FakePrinting>();
+        PluginRegistry::instance().provide<PrintingPlugin>(m_printing);
+        receivedReportIds().clear();
+        m_simulator->clearRequests();
+        startStation();
+    }
+
+    void signIn()
+    {
+        m_credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
+        awaitOutcome(Preferences::instance().setStringList(
+            QStringLiteral("user_info_list"),
+            {QStringLiteral("acme"), QStringLiteral("operator")}));
+    }
+
+    QMap<QString, QDateTime> pendingRetries() { return m_ref->read(pendingRetriesProvider); }
+
     // Lets the loopback exchanges in flight finish: until the service has received nothing new
     // for a moment.
     void settle()
@@ -83,6 +138,15 @@ private:
             settle();
             if (atSecond)
                 atSecond(second);
+        }
+    }
+
+    // The same in steps of ten seconds, for long quiet spans.
+    void idle(std::chrono::seconds duration)
+    {
+        for (auto passed = 0s; passed < duration; passed += 10s) {
+            m_clock->advance(std::min(10s, duration - passed));
+            settle();
         }
     }
 
@@ -129,12 +193,7 @@ private slots:
                                         QStringLiteral("\nDO_PRINTING=true\n"));
 
         m_dir = std::make_unique<QTemporaryDir>();
-        m_container = std::make_unique<CellContainer>();
-        m_ref = std::make_unique<Ref>(*m_container);
-        LogSinkOptions options;
-        options.databasePath = m_dir->filePath(QStringLiteral("logs.sqlite"));
-        m_ref->set(logProvider, std::make_shared<LogSink>(options));
-        m_ref->set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost/printers/Test"));
+        startStation();
     }
 
     void cleanup()
@@ -146,6 +205,11 @@ private slots:
         m_pastClocks.append(m_clock);
         m_ref.reset();
         m_container.reset();
+        // Stopped stations are never resumed; their suspended work keeps them.
+        for (const auto &stopped : std::as_const(m_stopped))
+            m_pastClocks.append(stopped->clock);
+        m_stopped.clear();
+        receivedReportIds().clear();
         m_simulator.reset();
         PluginRegistry::instance().clear();
         Preferences::resetInstance();
@@ -265,6 +329,156 @@ private slots:
         auto printingMore = service()->printReports(*more.value);
         QTRY_COMPARE(m_printing->submitted.size(), 2);
         QVERIFY(m_simulator->requests().constLast().query.contains("&scale=0.8&"));
+    }
+
+    void aStopMidRunLosesNothingAndPrintsNothingTwice()
+    {
+        signIn();
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("1"));
+        m_ref->read(homePageControllerProvider)->initTimer();
+        settle();
+        completeService(QStringLiteral("S-1"));
+        completeService(QStringLiteral("S-2"));
+        // The first tick (60 s) takes S-1 and S-2 on for 120 s; S-3 completes meanwhile and the
+        // second tick (120 s) takes it on for 180 s.
+        run(70s);
+        completeService(QStringLiteral("S-3"));
+        // Stopped the moment S-1 has printed: S-2 is not printed yet, S-3 waits out the delay.
+        while (m_printing->submitted.isEmpty()) {
+            m_clock->advance(1s);
+            settle();
+        }
+        QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"S-1"});
+        auto stoppedPrinting = m_printing;
+
+        // Five minutes off while another service completes.
+        const QDateTime stoppedAt = m_clock->now();
+        restartAfter(5min);
+        SimulatedReport whileOff;
+        whileOff.id = QStringLiteral("S-4");
+        whileOff.end = stoppedAt.addSecs(120);
+        m_simulator->addReport(whileOff);
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("1"));
+        m_ref->read(homePageControllerProvider)->initTimer();
+        run(3min);
+
+        QCOMPARE(stoppedPrinting->submitted.size(), 1);
+        QCOMPARE(pdfRequestIds(*m_simulator), (QStringList{"S-2", "S-3", "S-4"}));
+        QCOMPARE(m_printing->submitted.size(), 3);
+        for (const QString id : {"S-2", "S-3", "S-4"})
+            QCOMPARE(listed(id).printed(), std::optional<bool>(true));
+
+        // The first poll after the start asked from the watermark of the stopped run (its last
+        // answered fetch, 90 s before 09:02:00), not 90 s back from its own start.
+        const QList<RecordedRequest> requests = m_simulator->requests();
+        const auto latest =
+            std::find_if(requests.cbegin(), requests.cend(), [](const RecordedRequest &request) {
+                return request.route == SimulatedRoute::Latest;
+            });
+        QVERIFY(latest != requests.cend());
+        QCOMPARE(latest->query, QByteArray("datetime=2024-05-01T09:01:30.000"));
+    }
+
+    void aReportThatDidNotComeOutIsTriedAgainAcrossARestart()
+    {
+        signIn();
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        completeService(QStringLiteral("T-1"));
+        Fault fault;
+        fault.status = 500;
+        fault.count = 2;
+        m_simulator->injectFault(SimulatedRoute::Pdf, fault);
+        const auto fetched = awaitOutcome(service()->fetchReports());
+        auto printing = service()->printReports(*fetched.value);
+        QTRY_COMPARE(listed("T-1").printed(), std::optional<bool>(false));
+        QCOMPARE(pendingRetries().value(QStringLiteral("T-1")), m_clock->now().addSecs(60));
+
+        run(61s); // the second attempt meets the second failure: next in 5 minutes
+        QCOMPARE(pendingRetries().value(QStringLiteral("T-1")), m_clock->now().addSecs(299));
+        QCOMPARE(m_printing->submitted.size(), 0);
+
+        restartAfter(10min); // the try survives the stop and is made at the start
+        m_ref->read(homePageControllerProvider)->initTimer();
+        run(5s);
+        QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"T-1"});
+        QCOMPARE(m_printing->submitted.size(), 1);
+        QCOMPARE(listed("T-1").printed(), std::optional<bool>(true));
+        QVERIFY(pendingRetries().isEmpty());
+    }
+
+    void aReportIsGivenUpAfterItsLastTryAndLeftToThePrintButton()
+    {
+        signIn();
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        completeService(QStringLiteral("G-1"));
+        Fault fault;
+        fault.status = 404;
+        fault.count = 4;
+        m_simulator->injectFault(SimulatedRoute::Pdf, fault);
+        const auto fetched = awaitOutcome(service()->fetchReports());
+        auto printing = service()->printReports(*fetched.value);
+        idle(22min);
+        QCOMPARE(pdfRequestIds(*m_simulator).size(), 4); // the first attempt and three tries
+        QCOMPARE(listed("G-1").printed(), std::optional<bool>(false));
+        QVERIFY(pendingRetries().isEmpty());
+        idle(30min);
+        QCOMPARE(pdfRequestIds(*m_simulator).size(), 4);
+
+        auto again = service()->printReport(listed("G-1"));
+        run(3s);
+        QCOMPARE(listed("G-1").printed(), std::optional<bool>(true));
+        QCOMPARE(m_printing->submitted.size(), 1);
+    }
+
+    void aSecondPrintOfAReportUnderWayIsNotStarted()
+    {
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        completeService(QStringLiteral("M-1"));
+        m_printing->holdSubmissions = true;
+        const auto fetched = awaitOutcome(service()->fetchReports());
+        auto printing = service()->printReports(*fetched.value);
+        QTRY_COMPARE(m_printing->submitted.size(), 1);
+        QVERIFY(m_ref->read(printingReportIdsProvider).contains(QStringLiteral("M-1")));
+
+        auto manual = service()->printReport(listed("M-1"));
+        settle();
+        m_printing->releaseSubmissions();
+        run(3s);
+        QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"M-1"});
+        QCOMPARE(m_printing->submitted.size(), 1);
+        QCOMPARE(listed("M-1").printed(), std::optional<bool>(true));
+        QVERIFY(m_ref->read(printingReportIdsProvider).isEmpty());
+    }
+
+    void aLogoutEndsTheRunAndOnlyALostSignInKeepsWhatItTookOn_data()
+    {
+        QTest::addColumn<bool>("signInLost");
+        QTest::newRow("the operator logs out") << false;
+        QTest::newRow("the sign-in is lost") << true;
+    }
+
+    void aLogoutEndsTheRunAndOnlyALostSignInKeepsWhatItTookOn()
+    {
+        QFETCH(bool, signInLost);
+        signIn();
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("2"));
+        m_ref->read(homePageControllerProvider)->initTimer();
+        settle();
+        completeService(QString::fromLatin1(signInLost ? "L-lost" : "L-op"));
+        run(61s); // taken on, waiting out the delay
+        awaitOutcome(m_ref->read(homePageControllerProvider)
+                         ->logOut(signInLost ? LogoutReason::SignInLost : LogoutReason::Operator));
+        m_ref->read(timerControllerProvider)->stop(); // the home screen goes with the logout
+        idle(3min);
+        QCOMPARE(m_printing->submitted.size(), 0);
+        QVERIFY(m_ref->read(reportListProvider).isEmpty());
+
+        // The same account signs in again.
+        signIn();
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        m_ref->read(homePageControllerProvider)->initTimer();
+        run(2min);
+        QCOMPARE(m_printing->submitted.size(), signInLost ? 1 : 0);
     }
 };
 

@@ -71,9 +71,11 @@ QCoro::Task<void> AuthService::getSavedInfo()
     }
 }
 
-QCoro::Task<void> AuthService::logOut()
+QCoro::Task<void> AuthService::logOut(LogoutReason reason)
 {
     auto self = shared_from_this();
+    // Before the stored account goes with the wipe: the run's pending work is told which it is.
+    co_await ref().read(homePageServiceProvider)->endRun(reason == LogoutReason::Operator);
     const auto repository = ref().read(authRepositoryProvider);
     co_await repository->logOut();
     ref().reset(serviceStartedProvider);

@@ -7,6 +7,10 @@
 
 #include <optional>
 
+// Why the station signs out: the operator asked, or the server no longer accepts the sign-in
+// (then what the station took on is kept for the next sign-in of the same account).
+enum class LogoutReason { Operator, SignInLost };
+
 // The sign-in's rules between the screens and the repository, reached through its own cell.
 // Its coroutines keep it alive.
 class AuthService final : public Service, public std::enable_shared_from_this<AuthService>
@@ -27,8 +31,8 @@ public:
     QCoro::Task<void> getSavedInfo();
 
     // Wipes the stored sign-in and settings and puts the cells of a running service back to
-    // their first values; the settings the screens show keep theirs.
-    QCoro::Task<void> logOut();
+    // their first values; the settings the screens show keep theirs. The print run ends first.
+    QCoro::Task<void> logOut(LogoutReason reason = LogoutReason::Operator);
 };
 
 extern const ObjectCell<AuthService> authServiceProvider;

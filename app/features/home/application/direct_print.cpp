@@ -17,19 +17,14 @@ QCoro::Task<bool> cancelled(std::shared_ptr<PrintingPlugin> printing, PrintJob j
     co_return true;
 }
 
-class PrintSystemTimeout final : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
 } // namespace
 
 DirectPrint::DirectPrint(std::shared_ptr<PrintingPlugin> printing) : m_printing(std::move(printing))
 {}
 
 QCoro::Task<PrintOutcome> DirectPrint::print(PrintJobRequest request,
-                                             std::chrono::milliseconds limit)
+                                             std::chrono::milliseconds limit,
+                                             std::function<void(const PrintJob &)> onSubmitted)
 {
     const QDateTime deadline = appClock().now().addMSecs(limit.count());
     auto printing = m_printing;
@@ -49,7 +44,19 @@ QCoro::Task<PrintOutcome> DirectPrint::print(PrintJobRequest request,
         co_return PrintOutcome{false,
                                QStringLiteral("the print system took no job within the limit")};
     const PrintJob job = *submitted.value;
+    if (onSubmitted)
+        onSubmitted(job);
+    co_return co_await followUntil(job, deadline);
+}
 
+QCoro::Task<PrintOutcome> DirectPrint::follow(PrintJob job, std::chrono::milliseconds limit)
+{
+    co_return co_await followUntil(job, appClock().now().addMSecs(limit.count()));
+}
+
+QCoro::Task<PrintOutcome> DirectPrint::followUntil(PrintJob job, QDateTime deadline)
+{
+    auto printing = m_printing;
     QString lastProblem;
     while (true) {
         const QDateTime now = appClock().now();
@@ -89,7 +96,7 @@ QCoro::Task<void> DirectPrint::cancel(PrintJob job, QString why)
     const QDateTime deadline = appClock().now().addSecs(grace.count());
     auto result = co_await awaitUntil<bool>(cancelled(m_printing, job), deadline);
     if (!result.value)
-        throw PrintSystemTimeout(
+        throw CancelFailedError(
             QString(QStringLiteral("could not cancel print job ") + QString::number(job.id) +
                     QStringLiteral(" (") + why + QStringLiteral("): ") +
                     (result.error ? exceptionText(result.error) : QStringLiteral("no answer")))

@@ -3,10 +3,21 @@
 #include "platform/plugins/printing_plugin.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+
+// A job that should not print could not be cancelled: it may still come out, so printing the
+// report again could print it twice.
+class CancelFailedError final : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct PrintOutcome
 {
@@ -27,9 +38,15 @@ public:
 
     explicit DirectPrint(std::shared_ptr<PrintingPlugin> printing);
 
-    QCoro::Task<PrintOutcome> print(PrintJobRequest request, std::chrono::milliseconds limit);
+    // `onSubmitted` learns the job as soon as the print system took it, before it is followed.
+    QCoro::Task<PrintOutcome> print(PrintJobRequest request, std::chrono::milliseconds limit,
+                                    std::function<void(const PrintJob &)> onSubmitted = {});
+
+    // Follows a job submitted earlier (by a run before a stop) the same way.
+    QCoro::Task<PrintOutcome> follow(PrintJob job, std::chrono::milliseconds limit);
 
 private:
+    QCoro::Task<PrintOutcome> followUntil(PrintJob job, QDateTime deadline);
     QCoro::Task<void> cancel(PrintJob job, QString why);
 
     std::shared_ptr<PrintingPlugin> m_printing;

@@ -5,6 +5,18 @@ QDateTime referenceMoment(const QDateTime &fetchStart)
     return fetchStart.addSecs(-fetchLookBack.count());
 }
 
+CatchUp catchUpFrom(const QDateTime &watermark, const QDateTime &reference,
+                    std::chrono::hours limit)
+{
+    const QDateTime resumeAt = watermark.addSecs(windowAdvance.count());
+    if (resumeAt > reference)
+        return {}; // the watermark lies ahead of this clock: the usual window, ids prevent reprints
+    const QDateTime earliest = reference.addSecs(-std::chrono::seconds(limit).count());
+    if (resumeAt >= earliest)
+        return {watermark, std::nullopt};
+    return {earliest.addSecs(-windowAdvance.count()), std::make_pair(resumeAt, earliest)};
+}
+
 QDateTime windowStart(const QDateTime &reference, const std::optional<QDateTime> &lastSuccess)
 {
     return lastSuccess ? lastSuccess->addSecs(windowAdvance.count()) : reference;

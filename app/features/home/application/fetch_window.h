@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <utility>
 
 // Which completed services a fetch asks for. Each fetch looks back 90 seconds from its start;
 // after a fetch whose answer arrived, the next one asks from 60 seconds after that fetch's
@@ -13,6 +14,19 @@ inline constexpr std::chrono::seconds fetchLookBack{90};
 inline constexpr std::chrono::seconds windowAdvance{60};
 
 QDateTime referenceMoment(const QDateTime &fetchStart);
+
+// The first fetch of a run for an account whose watermark (the reference moment of its newest
+// answered fetch) is known: it asks from there, but never further back than `limit` before
+// `reference`, and never from a moment after it (a clock set back meanwhile).
+struct CatchUp
+{
+    // What the first fetch takes as the last answered reference moment; none: the usual 90 s.
+    std::optional<QDateTime> lastSuccess;
+    // The span that is not fetched because it lies beyond the limit.
+    std::optional<std::pair<QDateTime, QDateTime>> missed;
+};
+CatchUp catchUpFrom(const QDateTime &watermark, const QDateTime &reference,
+                    std::chrono::hours limit);
 QDateTime windowStart(const QDateTime &reference, const std::optional<QDateTime> &lastSuccess);
 
 // Local time in ISO 8601 extended form without a zone: "2024-05-01T09:59:30.000", with three

@@ -15,6 +15,9 @@ HomePageService::HomePageService(Ref ref) : Service(std::move(ref)) {}
 QCoro::Task<QList<Report>> HomePageService::fetchReports()
 {
     auto self = shared_from_this();
+    const quint64 run = m_run;
+    // Before the first fetch of the run: the account's watermark and what it took on.
+    co_await beginRun();
     // Before the first admission of the run: what the last run admitted is not new.
     const QStringList restored = co_await admittedIdsMemory().restore();
     for (const QString &id : restored)
@@ -44,8 +47,13 @@ QCoro::Task<QList<Report>> HomePageService::fetchReports()
     if (delay.fallbackNote)
         logger().error(*delay.fallbackNote);
     const auto wait = delayFromMinutes(delay.value);
+    // Kept before the wait, so that a stop during it loses nothing.
+    if (answer && run == m_run)
+        takeOn(*answer, reference, appClock().now().addMSecs(wait.count()));
     if (wait.count() > 0)
         co_await appClock().sleep(wait);
+    if (run != m_run)
+        co_return QList<Report>{}; // signed out meanwhile: this run admits nothing more
 
     // One step without waiting: overlapping fetches never admit a report twice.
     const Admission admission = admitBatch(ref().read(reportListProvider),

@@ -1,16 +1,23 @@
 #pragma once
 
 #include "features/home/data/homepage_repository.h"
+#include "features/home/data/print_ledger.h"
 #include "features/home/domain/report_model.h"
 #include "utils/service.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QFuture>
+#include <QMap>
+#include <QSet>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class ClockTimer;
 class Logger;
 
 // The print service's rules: which window to fetch, when to admit a batch, how each new report
@@ -30,10 +37,24 @@ public:
     // operator's delay and returns the reports never admitted before. Throws only SignInLost.
     QCoro::Task<QList<Report>> fetchReports();
 
-    // Each report in turn: download, print, record the outcome in its printed mark.
+    // Each report in turn: download, print, record the outcome in its printed mark, and settle
+    // it or schedule its next try.
     QCoro::Task<void> printReports(QList<Report> reports);
-    // A print of one listed report; a failure leaves its mark as it was. Never throws.
+    // A print of one listed report; a failure leaves its mark as it was. Cancels the report's
+    // pending tries. Never throws.
     QCoro::Task<void> printReport(Report report);
+
+    // Once per run, before its first poll: the account's watermark and the reports a previous
+    // run took on and did not settle (printed when due, before the first poll's new batch).
+    QCoro::Task<void> resumeRun();
+    // The run ends (a logout): ticks, delays and tries under way admit and print nothing more.
+    // An operator's logout forgets the account's watermark and unsettled reports; a lost
+    // sign-in keeps them for the next sign-in of the same account.
+    QCoro::Task<void> endRun(bool forgetPending);
+    // The automatic tries after nothing came out, counted from the failed attempt.
+    static const QList<std::chrono::minutes> retryDelays;
+    // How far back the first fetch of a run reaches at most (configuration key CATCH_UP_HOURS).
+    static std::chrono::hours catchUpLimit();
     QCoro::Task<std::optional<PdfAnswer>> getPdf(QString url, QString top, QString bottom,
                                                  QString right, QString left, QString scale,
                                                  QString type);
@@ -58,8 +79,34 @@ private:
     };
     // Counts one print under way for isPrintingBoolProvider while it lives.
     class PrintUnderWay;
+    class PrintOfReport;
+    struct PdfPrintResult
+    {
+        bool printed = false;
+        // A job that should not print could not be cancelled: it may still come out.
+        bool mayStillPrint = false;
+    };
+    // The verdict is handed to `onVerdict` as soon as it is known, before the closing pause.
+    QCoro::Task<PdfPrintResult>
+    printPdfJudged(std::optional<PdfAnswer> answer,
+                   std::function<void(const PrintJob &)> onSubmitted = {},
+                   std::function<void(const PdfPrintResult &)> onVerdict = {});
+    void conclude(const UnsettledReport &entry, const PdfPrintResult &result, quint64 run);
+    // Whether a job a run before a stop sent for the report came out (followed to its end).
+    QCoro::Task<bool> jobOfEarlierRunCameOut(Report report, PrintJob job);
+    // Settles a report whose job could not be cancelled, with no automatic try.
+    void settleMayStillPrint(const Report &report);
+    void settleManual(const QString &id, bool printed);
 
     QCoro::Task<PrintSettings> readPrintSettings();
+    QCoro::Task<void> beginRun();
+    void takeOn(const QList<Report> &answer, const QDateTime &reference, const QDateTime &dueAt);
+    // One automatic attempt for each report, in order; what failed goes to its next try.
+    QCoro::Task<void> printTakenOn(QList<UnsettledReport> entries, quint64 run);
+    void settleOrRetry(const UnsettledReport &entry, bool printed);
+    void scheduleDue();
+    QCoro::Task<void> printDue();
+    void markPrinting(const QString &id, bool printing);
     QCoro::Task<std::optional<PdfAnswer>> downloadFor(const Report &report,
                                                       const PrintSettings &settings);
     Logger logger();
@@ -67,8 +114,20 @@ private:
 
     int m_printsUnderWay = 0;
     int m_animationsUnderWay = 0;
+    // Each logout starts a new run; work of an earlier run stops touching anything.
+    quint64 m_run = 1;
+    std::optional<quint64> m_begunRun;
+    QFuture<void> m_runReady;
+    QString m_account;
+    QList<UnsettledReport> m_due;
+    std::shared_ptr<ClockTimer> m_dueTimer;
+    QSet<QString> m_printingIds;
 };
 
 extern const ObjectCell<HomePageService> homePageServiceProvider;
+// The ids of the reports being printed right now (a second print of one is not started).
+extern const ValueCell<QSet<QString>> printingReportIdsProvider;
+// The reports waiting for an automatic try after nothing came out, with the time of the try.
+extern const ValueCell<QMap<QString, QDateTime>> pendingRetriesProvider;
 // The elapsed part of the poll period, a few times a second.
 extern const StreamCell<double> checkServerTimerProgressProvider;

@@ -106,36 +106,167 @@ QCoro::Task<std::optional<PdfAnswer>> HomePageService::downloadFor(const Report 
 QCoro::Task<void> HomePageService::printReports(QList<Report> reports)
 {
     auto self = shared_from_this();
+    QList<UnsettledReport> entries;
+    entries.reserve(reports.size());
+    for (const Report &report : std::as_const(reports))
+        entries.append({report, appClock().now(), 0, std::nullopt});
+    co_await printTakenOn(std::move(entries), m_run);
+}
+
+// Marks one report as being printed while it lives, so that no second print of it starts.
+class HomePageService::PrintOfReport final
+{
+public:
+    PrintOfReport(HomePageService &service, const Report &report)
+        : m_service(&service), m_id(report.id().value_or(QString()))
+    {
+        m_started = !m_service->m_printingIds.contains(m_id);
+        if (m_started)
+            m_service->markPrinting(m_id, true);
+    }
+    ~PrintOfReport()
+    {
+        if (m_started)
+            m_service->markPrinting(m_id, false);
+    }
+    PrintOfReport(const PrintOfReport &) = delete;
+    PrintOfReport &operator=(const PrintOfReport &) = delete;
+
+    bool started() const { return m_started; }
+
+private:
+    HomePageService *m_service;
+    QString m_id;
+    bool m_started = false;
+};
+
+void HomePageService::markPrinting(const QString &id, bool printing)
+{
+    if (printing)
+        m_printingIds.insert(id);
+    else
+        m_printingIds.remove(id);
+    ref().set(printingReportIdsProvider, m_printingIds);
+}
+
+QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, quint64 run)
+{
+    auto self = shared_from_this();
     const PrintSettings settings = co_await readPrintSettings();
-    for (const Report &report : std::as_const(reports)) {
+    auto ledger = ref().read(printLedgerProvider);
+    for (const UnsettledReport &entry : std::as_const(entries)) {
+        if (run != m_run)
+            co_return; // signed out: this run prints nothing more
+        const Report &report = entry.report;
+        PrintOfReport print(*this, report);
+        if (!print.started()) {
+            logger().info(QStringLiteral("Report ") + idText(report) +
+                          QStringLiteral(" is being printed already: no second print"));
+            continue;
+        }
+        // Settled the moment the verdict is known, before the pause that follows a print.
+        bool concluded = false;
+        std::function<void(const PdfPrintResult &)> onVerdict = [&](const PdfPrintResult &result) {
+            concluded = true;
+            _updateReportBool(report, result.printed);
+            conclude(entry, result, run);
+        };
+        std::function<void(const PrintJob &)> onSubmitted =
+            [ledger, id = report.id()](const PrintJob &job) {
+                if (id)
+                    ledger->recordJob(*id, job);
+            };
         std::exception_ptr error;
         {
             PrintUnderWay underWay(*this);
             try {
+                if (entry.job && co_await jobOfEarlierRunCameOut(report, *entry.job)) {
+                    onVerdict(PdfPrintResult{true, false});
+                    continue;
+                }
                 logger().info(QStringLiteral("Printing report ") + idText(report));
                 const auto answer = co_await downloadFor(report, settings);
                 if (!answer || answer->status != 200)
                     throw RequestFailedError(QStringLiteral("Request FAILED status code -> ") +
                                              statusText(answer));
-                _updateReportBool(report, co_await printPdf(answer));
+                co_await printPdfJudged(answer, onSubmitted, onVerdict);
             } catch (...) {
                 error = std::current_exception();
             }
         }
         if (error) {
-            _updateReportBool(report, false);
             const QString text = exceptionText(error);
             logger().error(QStringLiteral("Report ") + idText(report) +
                            QStringLiteral(" not printed: ") + text);
             qWarning().noquote() << QString(QStringLiteral("print error! ") + text);
         }
+        if (!concluded)
+            onVerdict(PdfPrintResult{});
     }
+}
+
+void HomePageService::conclude(const UnsettledReport &entry, const PdfPrintResult &result,
+                               quint64 run)
+{
+    if (result.mayStillPrint) {
+        settleMayStillPrint(entry.report);
+        return;
+    }
+    // A report that came out is settled even when the run ended meanwhile; one that did not
+    // stays for the next sign-in of the account (or was forgotten with the logout).
+    if (result.printed || run == m_run)
+        settleOrRetry(entry, result.printed);
+}
+
+QCoro::Task<bool> HomePageService::jobOfEarlierRunCameOut(Report report, PrintJob job)
+{
+    auto self = shared_from_this();
+    auto printing = PluginRegistry::instance().find<PrintingPlugin>();
+    if (!printing)
+        throw MissingPluginError("PrintingPlugin");
+    logger().info(QStringLiteral("Report %1: asking the print system about job %2, sent before the "
+                                 "last stop")
+                      .arg(idText(report))
+                      .arg(job.id));
+    DirectPrint print(std::move(printing));
+    PrintOutcome outcome;
+    try {
+        outcome = co_await print.follow(job, printTimeLimit);
+    } catch (const CancelFailedError &error) {
+        // Its fate cannot be told and it might still print: printing it again could print it
+        // twice, so it counts as printed and its print button is left to the operator.
+        logger().error(QStringLiteral("Report %1: job %2 cannot be followed or cancelled (%3); "
+                                      "it is not printed again automatically")
+                           .arg(idText(report))
+                           .arg(job.id)
+                           .arg(QString::fromUtf8(error.what())));
+        co_return true;
+    }
+    logger().info(QStringLiteral("Report %1: job %2 %3: %4")
+                      .arg(idText(report))
+                      .arg(job.id)
+                      .arg(outcome.printed ? QStringLiteral("came out")
+                                           : QStringLiteral("did not come out, printing again"))
+                      .arg(outcome.description));
+    co_return outcome.printed;
 }
 
 QCoro::Task<void> HomePageService::printReport(Report report)
 {
     auto self = shared_from_this();
+    PrintOfReport print(*this, report);
+    if (!print.started()) {
+        logger().info(QStringLiteral("Report ") + idText(report) +
+                      QStringLiteral(" is being printed already: no second print"));
+        co_return;
+    }
+    // The operator's print replaces the report's pending automatic tries.
+    const qsizetype before = m_due.size();
+    m_due.removeIf([&](const UnsettledReport &entry) { return entry.report.id() == report.id(); });
+    if (m_due.size() != before)
+        scheduleDue();
     std::exception_ptr error;
+    std::optional<PdfPrintResult> result;
     {
         PrintUnderWay underWay(*this);
         try {
@@ -146,11 +277,11 @@ QCoro::Task<void> HomePageService::printReport(Report report)
             if (!answer || answer->status != 200)
                 throw RequestFailedError(QStringLiteral("PDF request failed -> ") +
                                          statusText(answer));
-            const bool printed = co_await printPdf(answer);
-            _updateReportBool(report, printed);
+            result = co_await printPdfJudged(answer);
+            _updateReportBool(report, result->printed);
             logger().info(QStringLiteral("Report ") + idText(report) +
-                          (printed ? QStringLiteral(" printed again")
-                                   : QStringLiteral(" not printed again")));
+                          (result->printed ? QStringLiteral(" printed again")
+                                           : QStringLiteral(" not printed again")));
         } catch (...) {
             error = std::current_exception();
         }
@@ -161,6 +292,10 @@ QCoro::Task<void> HomePageService::printReport(Report report)
                        QStringLiteral(" not printed again: ") + text);
         qWarning().noquote() << QString(QStringLiteral("PDF error! ") + text);
     }
+    if (result && result->mayStillPrint)
+        settleMayStillPrint(report);
+    else if (report.id())
+        settleManual(*report.id(), result && result->printed);
 }
 
 QCoro::Task<std::optional<PdfAnswer>> HomePageService::getPdf(QString url, QString top,
@@ -183,20 +318,32 @@ QCoro::Task<std::optional<PdfAnswer>> HomePageService::getPdf(QString url, QStri
 QCoro::Task<bool> HomePageService::printPdf(std::optional<PdfAnswer> answer)
 {
     auto self = shared_from_this();
-    if (!answer)
-        co_return false;
+    co_return (co_await printPdfJudged(std::move(answer))).printed;
+}
+
+QCoro::Task<HomePageService::PdfPrintResult>
+HomePageService::printPdfJudged(std::optional<PdfAnswer> answer,
+                                std::function<void(const PrintJob &)> onSubmitted,
+                                std::function<void(const PdfPrintResult &)> onVerdict)
+{
+    auto self = shared_from_this();
+    if (!answer) {
+        if (onVerdict)
+            onVerdict(PdfPrintResult{});
+        co_return PdfPrintResult{};
+    }
     const QString printerUrl = ref().read(selectedPrinterUrlProvider);
     const int reportTypeIndex = ref().read(savedReportTypeIndexProvider);
     logger().info(QStringLiteral("Printing a PDF of %1 bytes on %2")
                       .arg(answer->body.size())
                       .arg(printerUrl));
     _toggleAnimation(true);
-    bool printed = false;
+    PdfPrintResult result;
     std::exception_ptr error;
     try {
         if (!printingSwitchedOn()) {
             logger().info(QStringLiteral("Printing is switched off: no job sent"));
-            printed = true;
+            result.printed = true;
         } else {
             if (printerUrl.isEmpty())
                 throw std::runtime_error("No printer is chosen");
@@ -208,23 +355,29 @@ QCoro::Task<bool> HomePageService::printPdf(std::optional<PdfAnswer> answer)
             if (!printing)
                 throw MissingPluginError("PrintingPlugin");
             DirectPrint print(std::move(printing));
-            const PrintOutcome outcome = co_await print.print(std::move(request), printTimeLimit);
+            const PrintOutcome outcome =
+                co_await print.print(std::move(request), printTimeLimit, onSubmitted);
             logger().info(QStringLiteral("The print system answered: ") + outcome.description);
             if (!outcome.printed)
                 logger().error(QStringLiteral("Not printed on ") + printerUrl +
                                QStringLiteral(": ") + outcome.description);
-            printed = outcome.printed;
+            result.printed = outcome.printed;
         }
+    } catch (const CancelFailedError &) {
+        error = std::current_exception();
+        result.mayStillPrint = true;
     } catch (...) {
         error = std::current_exception();
     }
     if (error) {
         logger().error(QStringLiteral("Printing on ") + printerUrl + QStringLiteral(" failed: ") +
                        exceptionText(error));
-        printed = false;
+        result.printed = false;
     }
+    if (onVerdict)
+        onVerdict(result);
     co_await _handlePrintCase();
-    co_return printed;
+    co_return result;
 }
 
 QCoro::Task<void> HomePageService::_handlePrintCase()

@@ -17,6 +17,13 @@ bool ReceivedReportIds::insert(const std::optional<QString> &id)
     return true;
 }
 
+void ReceivedReportIds::clear()
+{
+    m_texts.clear();
+    m_hasMissingId = false;
+    m_order.clear();
+}
+
 ReceivedReportIds &receivedReportIds()
 {
     static ReceivedReportIds ids;

@@ -19,6 +19,9 @@ public:
     // False when the id was already there.
     bool insert(const std::optional<QString> &id);
     const std::vector<std::optional<QString>> &inOrder() const { return m_order; }
+    // A new process starts with none; tests that stand for a restart within one process start
+    // over with this.
+    void clear();
 
 private:
     QSet<QString> m_texts;

@@ -93,7 +93,7 @@ QCoro::Task<QList<Report>> HomePageController::fetchReports()
                                         exceptionText(error));
         co_return QList<Report>{};
     }
-    co_await logOut();
+    co_await logOut(LogoutReason::SignInLost);
     co_return QList<Report>{};
 }
 
@@ -113,6 +113,8 @@ void HomePageController::initTimer()
 {
     qInfo().noquote() << "initializing RESTARTABLE timer!";
     unawaited(startService(), "starting the service");
+    // What an earlier run took on and did not settle is printed when due, before new batches.
+    unawaited(m_homePageService->resumeRun(), "resuming the print run");
     Ref ref(m_ref.container());
     // Each tick takes the controller afresh from its cell: this one may be gone by then.
     m_ref.read(timerControllerProvider)->start([ref]() mutable {
@@ -164,14 +166,14 @@ QCoro::Task<void> HomePageController::getUserInfo()
     co_await m_homePageService->getUserInfo();
 }
 
-QCoro::Task<void> HomePageController::logOut()
+QCoro::Task<void> HomePageController::logOut(LogoutReason reason)
 {
     auto self = shared_from_this();
     std::exception_ptr error;
     try {
         if (isAlive())
             setState(AsyncVoid::loading());
-        co_await m_authService->logOut();
+        co_await m_authService->logOut(reason);
         if (isAlive())
             setState(AsyncVoid::data({}));
         if (!globalContext()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/authentication/application/auth_service.h"
 #include "features/home/domain/report_model.h"
 #include "platform/cells/cells.h"
 #include "platform/plugins/printing_plugin.h"
@@ -44,7 +45,7 @@ public:
     QCoro::Task<void> getUserInfo();
 
     // Ends the sign-in and shows the login screen; never fails towards its caller.
-    QCoro::Task<void> logOut();
+    QCoro::Task<void> logOut(LogoutReason reason = LogoutReason::Operator);
 
 private:
     std::shared_ptr<AuthService> m_authService;

@@ -1,5 +1,6 @@
 #include "features/home/presentation/widgets/report_row.h"
 
+#include "features/home/application/homepage_service.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/widgets/printer_icon.h"
 #include "features/home/presentation/widgets/report_texts.h"
@@ -22,7 +23,7 @@ QLabel *cell(const QString &name, const QString &text, int width, QWidget *paren
     return label;
 }
 
-QLabel *printedMark(std::optional<bool> printed, QWidget *parent)
+QLabel *printedMark(std::optional<bool> printed, std::optional<QDateTime> nextTry, QWidget *parent)
 {
     auto *mark = cell(QStringLiteral("printedMark"), {}, table_columns::printed, parent);
     mark->setAlignment(Qt::AlignCenter);
@@ -30,7 +31,15 @@ QLabel *printedMark(std::optional<bool> printed, QWidget *parent)
     big.setPixelSize(30);
     big.setBold(true);
     mark->setFont(big);
-    if (printed) {
+    if (nextTry) {
+        // Not printed yet, but not given up either: an automatic try is pending.
+        const QString when = nextTry->toLocalTime().toString(QStringLiteral("HH:mm"));
+        const QString text = translate(QStringLiteral("general.retry_pending"), {when});
+        mark->setText(QStringLiteral("↻"));
+        mark->setStyleSheet(QStringLiteral("color: #E08A00;"));
+        mark->setToolTip(text);
+        mark->setAccessibleName(text);
+    } else if (printed) {
         // Big and coloured: it is read from across the room.
         mark->setText(*printed ? QStringLiteral("✓") : QStringLiteral("✗"));
         mark->setStyleSheet(*printed ? QStringLiteral("color: #2E7D32;")
@@ -73,7 +82,7 @@ ReportRow::ReportRow(Report report, QWidget *parent) : QWidget(parent), m_report
     print->setStyleSheet(
         QStringLiteral("QPushButton { background: #0097E0; border: none; border-radius: 8px; }"
                        " QPushButton:hover { background: #0088CA; } QPushButton:pressed { "
-                       "background: #0079B4; }"));
+                       "background: #0079B4; } QPushButton:disabled { background: #9E9E9E; }"));
     connect(print, &QPushButton::clicked, this, &ReportRow::printAgain);
     auto *printColumn = new QWidget(this);
     printColumn->setFixedWidth(table_columns::print);
@@ -82,10 +91,26 @@ ReportRow::ReportRow(Report report, QWidget *parent) : QWidget(parent), m_report
     printLayout->addWidget(print, 0, Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(printColumn);
     layout->addSpacing(table_columns::gap);
-    layout->addWidget(printedMark(m_report.printed(), this));
+    Ref ref(CellContainer::current());
+    const QMap<QString, QDateTime> retries = ref.read(pendingRetriesProvider);
+    std::optional<QDateTime> nextTry;
+    if (m_report.id() && retries.contains(*m_report.id()))
+        nextTry = retries.value(*m_report.id());
+    layout->addWidget(printedMark(m_report.printed(), nextTry, this));
     layout->addStretch();
 
     connect(&Localization::instance(), &Localization::localeChanged, this, &ReportRow::relabel);
+    // While the report is being printed its button rests: a second print is not started.
+    showPrinting(ref.observe(printingReportIdsProvider, this,
+                             [this](const QSet<QString> &ids) { showPrinting(ids); }));
+    relabel();
+}
+
+void ReportRow::showPrinting(const QSet<QString> &printingIds)
+{
+    m_printing = m_report.id() && printingIds.contains(*m_report.id());
+    if (auto *print = findChild<QPushButton *>(QStringLiteral("printButton")))
+        print->setEnabled(!m_printing);
     relabel();
 }
 
@@ -94,7 +119,8 @@ void ReportRow::relabel()
     m_duration->setText(report_texts::durationText(m_report.duration()));
     m_duration->setAccessibleName(m_duration->text());
     if (auto *print = findChild<QPushButton *>(QStringLiteral("printButton")))
-        print->setAccessibleName(translate(QStringLiteral("general.print")));
+        print->setAccessibleName(translate(m_printing ? QStringLiteral("general.printing")
+                                                      : QStringLiteral("general.print")));
 }
 
 void ReportRow::printAgain()

@@ -2,6 +2,7 @@
 
 #include "features/home/domain/report_model.h"
 
+#include <QSet>
 #include <QWidget>
 
 class QLabel;
@@ -17,7 +18,9 @@ public:
 private:
     void relabel();
     void printAgain();
+    void showPrinting(const QSet<QString> &printingIds);
 
     Report m_report;
+    bool m_printing = false;
     QLabel *m_duration;
 };

@@ -1,0 +1,271 @@
+// How HomePageService keeps its promises across stops and sign-ins: the run's start from the
+// durable ledger, what a fetch takes on, the automatic tries of what did not come out, and the
+// end of a run at a logout.
+#include "features/home/application/fetch_window.h"
+#include "features/home/application/homepage_service.h"
+#include "features/home/application/report_admission.h"
+#include "features/home/data/station_account.h"
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/async/unawaited.h"
+#include "platform/clock/clock.h"
+#include "platform/config/dot_env.h"
+#include "platform/error_reporting/stack_trace.h"
+#include "platform/logging/logger.h"
+#include "utils/sentry_helper.h"
+
+#include <QCoro/QCoroFuture>
+#include <QPromise>
+
+namespace {
+
+constexpr std::chrono::hours defaultCatchUp{24};
+
+QString clockText(const QDateTime &moment)
+{
+    return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QCoro::Task<void> reportError(QString message)
+{
+    auto helper = SentryHelper::instance();
+    co_await helper->sendError(std::make_exception_ptr(std::runtime_error(message.toStdString())),
+                               StackTrace::current());
+}
+
+} // namespace
+
+const QList<std::chrono::minutes> HomePageService::retryDelays{
+    std::chrono::minutes(1), std::chrono::minutes(5), std::chrono::minutes(15)};
+
+std::chrono::hours HomePageService::catchUpLimit()
+{
+    const auto text = DotEnv::instance().get(QStringLiteral("CATCH_UP_HOURS"));
+    bool ok = false;
+    const int hours = text ? text->trimmed().toInt(&ok) : 0;
+    return ok && hours >= 0 ? std::chrono::hours(hours) : defaultCatchUp;
+}
+
+QCoro::Task<void> HomePageService::resumeRun()
+{
+    co_await beginRun();
+}
+
+QCoro::Task<void> HomePageService::beginRun()
+{
+    auto self = shared_from_this();
+    if (m_begunRun == m_run) {
+        if (!m_runReady.isFinished())
+            co_await m_runReady; // an overlapping caller is restoring it
+        co_return;
+    }
+    const quint64 run = m_run;
+    m_begunRun = run;
+    auto ready = std::make_shared<QPromise<void>>();
+    ready->start();
+    m_runReady = ready->future();
+
+    auto ledger = ref().read(printLedgerProvider);
+    co_await ledger->open();
+    if (!ledger->isDurable())
+        logger().error(ledger->lastError());
+    for (const QString &id : ledger->knownIds())
+        receivedReportIds().insert(id);
+    const QString account = co_await stationAccount();
+    if (run == m_run && !account.isEmpty()) {
+        m_account = account;
+        const auto watermark = ledger->watermark(account);
+        if (watermark && !ref().read(lastSuccessTimeProvider)) {
+            const CatchUp catchUp =
+                catchUpFrom(*watermark, referenceMoment(appClock().now()), catchUpLimit());
+            if (catchUp.lastSuccess)
+                ref().set(lastSuccessTimeProvider, catchUp.lastSuccess);
+            if (catchUp.missed) {
+                const QString text =
+                    QStringLiteral("The station was stopped for longer than the catch-up limit of "
+                                   "%1 hours: services completed from %2 to %3 are not fetched")
+                        .arg(catchUpLimit().count())
+                        .arg(clockText(catchUp.missed->first), clockText(catchUp.missed->second));
+                logger().error(text);
+                unawaited(reportError(text), "reporting the span that was not fetched");
+            }
+        }
+        const QList<UnsettledReport> pending = ledger->unsettled(account);
+        if (!pending.isEmpty()) {
+            logger().info(QStringLiteral("%1 reports taken on before the last stop are printed "
+                                         "when due")
+                              .arg(pending.size()));
+            m_due += pending;
+            scheduleDue();
+        }
+    }
+    ready->finish();
+}
+
+void HomePageService::takeOn(const QList<Report> &answer, const QDateTime &reference,
+                             const QDateTime &dueAt)
+{
+    if (m_account.isEmpty())
+        return; // nobody signed in: nothing to keep for
+    auto ledger = ref().read(printLedgerProvider);
+    QList<Report> fresh;
+    QSet<QString> seen;
+    for (const Report &report : answer) {
+        if (!report.id() || seen.contains(*report.id()) ||
+            receivedReportIds().contains(report.id()) || ledger->isKnown(*report.id()))
+            continue;
+        seen.insert(*report.id());
+        fresh.append(report);
+    }
+    ledger->recordFetched(m_account, reference, fresh, dueAt);
+}
+
+QCoro::Task<void> HomePageService::endRun(bool forgetPending)
+{
+    auto self = shared_from_this();
+    ++m_run;
+    m_begunRun.reset();
+    m_due.clear();
+    scheduleDue();
+    QString account = std::exchange(m_account, QString());
+    if (!forgetPending)
+        co_return;
+    if (account.isEmpty())
+        account = co_await stationAccount();
+    if (account.isEmpty())
+        co_return;
+    auto ledger = ref().read(printLedgerProvider);
+    co_await ledger->open();
+    ledger->forgetAccount(account);
+}
+
+// Settled ids are kept for as far back as a fetch can reach, with a margin.
+static QDateTime keepSettledSince(const QDateTime &now)
+{
+    return now.addSecs(-std::chrono::seconds(HomePageService::catchUpLimit() +
+                                             std::chrono::hours(PrintLedger::settledMarginHours))
+                            .count());
+}
+
+void HomePageService::settleManual(const QString &id, bool printed)
+{
+    const QDateTime now = appClock().now();
+    ref().read(printLedgerProvider)->settle(id, printed, now, keepSettledSince(now));
+}
+
+void HomePageService::settleMayStillPrint(const Report &report)
+{
+    const QString id = report.id().value_or(QStringLiteral("(no id)"));
+    const QString text =
+        QStringLiteral("Report %1: its print job could not be cancelled and may still come out, so "
+                       "it is not tried again automatically; its print button prints it")
+            .arg(id);
+    logger().error(text);
+    unawaited(reportError(text), "reporting a job that could not be cancelled");
+    if (report.id())
+        settleManual(*report.id(), false);
+}
+
+void HomePageService::settleOrRetry(const UnsettledReport &entry, bool printed)
+{
+    if (!entry.report.id())
+        return;
+    const QString id = *entry.report.id();
+    auto ledger = ref().read(printLedgerProvider);
+    const QDateTime now = appClock().now();
+    const QDateTime keepSince = keepSettledSince(now);
+    if (printed) {
+        ledger->settle(id, true, now, keepSince);
+        return;
+    }
+    const int failedTries = entry.failedTries + 1;
+    if (failedTries <= retryDelays.size()) {
+        const QDateTime dueAt =
+            now.addSecs(std::chrono::seconds(retryDelays.at(failedTries - 1)).count());
+        ledger->scheduleRetry(id, failedTries, dueAt);
+        m_due.append({entry.report.copyWith(false), dueAt, failedTries, std::nullopt});
+        scheduleDue();
+        logger().info(QStringLiteral("Report %1: nothing came out; try %2 of %3 at %4")
+                          .arg(id)
+                          .arg(failedTries)
+                          .arg(retryDelays.size())
+                          .arg(clockText(dueAt)));
+        return;
+    }
+    ledger->settle(id, false, now, keepSince);
+    const QString text = QStringLiteral("Report %1 was given up after %2 attempts: nothing came "
+                                        "out; its print button prints it")
+                             .arg(id)
+                             .arg(failedTries);
+    logger().error(text);
+    unawaited(reportError(text), "reporting a report given up");
+}
+
+void HomePageService::scheduleDue()
+{
+    QMap<QString, QDateTime> retries;
+    for (const UnsettledReport &entry : std::as_const(m_due))
+        if (entry.failedTries > 0 && entry.report.id())
+            retries.insert(*entry.report.id(), entry.dueAt);
+    ref().set(pendingRetriesProvider, retries);
+    if (m_due.isEmpty()) {
+        if (m_dueTimer)
+            m_dueTimer->stop();
+        return;
+    }
+    QDateTime earliest = m_due.first().dueAt;
+    for (const UnsettledReport &entry : std::as_const(m_due))
+        earliest = std::min(earliest, entry.dueAt);
+    if (!m_dueTimer) {
+        m_dueTimer = appClock().createTimer();
+        m_dueTimer->setSingleShot(true);
+        std::weak_ptr<HomePageService> weak = weak_from_this();
+        QObject::connect(m_dueTimer.get(), &ClockTimer::timeout, m_dueTimer.get(), [weak] {
+            if (auto service = weak.lock())
+                unawaited(service->printDue(), "printing the reports that are due");
+        });
+    }
+    m_dueTimer->start(
+        std::chrono::milliseconds(std::max<qint64>(0, appClock().now().msecsTo(earliest))));
+}
+
+QCoro::Task<void> HomePageService::printDue()
+{
+    auto self = shared_from_this();
+    const quint64 run = m_run;
+    const QDateTime now = appClock().now();
+    QList<UnsettledReport> ready;
+    for (auto entry = m_due.begin(); entry != m_due.end();) {
+        if (entry->dueAt <= now) {
+            ready.append(*entry);
+            entry = m_due.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    scheduleDue();
+    if (ready.isEmpty())
+        co_return;
+    // Reports a previous run took on join the list as a fetch's would.
+    QList<Report> listed = ref().read(reportListProvider);
+    bool changed = false;
+    for (const UnsettledReport &entry : std::as_const(ready)) {
+        receivedReportIds().insert(entry.report.id());
+        const bool shown = std::any_of(listed.cbegin(), listed.cend(), [&](const Report &report) {
+            return report.id() == entry.report.id();
+        });
+        if (!shown) {
+            listed.append(entry.report);
+            changed = true;
+        }
+    }
+    if (changed) {
+        if (listed.size() > maxListedReports)
+            listed.remove(0, listed.size() - maxListedReports);
+        ref().set(reportListProvider, listed);
+    }
+    co_await printTakenOn(ready, run);
+}
+
+const ValueCell<QSet<QString>> printingReportIdsProvider{[](Ref &) { return QSet<QString>(); }};
+const ValueCell<QMap<QString, QDateTime>> pendingRetriesProvider{
+    [](Ref &) { return QMap<QString, QDateTime>(); }};

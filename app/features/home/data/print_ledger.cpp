@@ -1,0 +1,333 @@
+#include "features/home/data/print_ledger.h"
+
+#include "platform/plugins/app_folders_plugin.h"
+#include "platform/plugins/plugin_registry.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+
+namespace {
+
+QString nextConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("tarv-print-ledger-%1").arg(++counter);
+}
+
+QString timeText(const QDateTime &moment)
+{
+    return moment.toUTC().toString(Qt::ISODateWithMs);
+}
+
+QDateTime timeFrom(const QVariant &value)
+{
+    return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+}
+
+const char *const schema[] = {
+    "CREATE TABLE IF NOT EXISTS watermark (account TEXT PRIMARY KEY, reference TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS unsettled (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "id TEXT NOT NULL UNIQUE, account TEXT NOT NULL, report TEXT NOT NULL, due_at TEXT NOT NULL, "
+    "failed_tries INTEGER NOT NULL DEFAULT 0, job_printer TEXT, job_id INTEGER)",
+    "CREATE TABLE IF NOT EXISTS settled (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "id TEXT NOT NULL UNIQUE, printed INTEGER NOT NULL, settled_at TEXT NOT NULL)",
+};
+
+} // namespace
+
+// The SQLite connection; the path ":memory:" when no file could be had.
+class PrintLedger::Store final
+{
+public:
+    explicit Store(const QString &path) : m_connectionName(nextConnectionName())
+    {
+        QSqlDatabase database =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+        database.setDatabaseName(path);
+    }
+    ~Store()
+    {
+        {
+            QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
+            database.close();
+        }
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+
+    QSqlDatabase database() const { return QSqlDatabase::database(m_connectionName, false); }
+
+    // Empty on success, else what failed.
+    QString open()
+    {
+        QSqlDatabase db = database();
+        if (!db.open())
+            return db.lastError().text();
+        for (const char *statement :
+             {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA busy_timeout=2000"}) {
+            QSqlQuery query(db);
+            query.exec(QString::fromLatin1(statement)); // tuning only; a refusal is no fault
+        }
+        for (const char *statement : schema) {
+            QSqlQuery query(db);
+            if (!query.exec(QString::fromLatin1(statement)))
+                return query.lastError().text();
+        }
+        return {};
+    }
+
+    // Runs a statement with its bound values; false (and the error in lastError) on failure.
+    bool run(const QString &statement, const QVariantList &values = {}, QSqlQuery *result = nullptr)
+    {
+        QSqlQuery query(database());
+        if (!query.prepare(statement)) {
+            m_lastError = query.lastError().text();
+            return false;
+        }
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (!query.exec()) {
+            m_lastError = query.lastError().text();
+            return false;
+        }
+        if (result)
+            *result = std::move(query);
+        return true;
+    }
+
+    QString lastError() const { return m_lastError; }
+
+private:
+    QString m_connectionName;
+    QString m_lastError;
+};
+
+PrintLedger::PrintLedger(QString path) : m_path(std::move(path)) {}
+
+PrintLedger::~PrintLedger() = default;
+
+QCoro::Task<void> PrintLedger::open()
+{
+    if (m_opened)
+        co_return;
+    QString path = m_path;
+    QString problem;
+    if (path.isEmpty()) {
+        try {
+            auto folders = PluginRegistry::instance().find<AppFoldersPlugin>();
+            if (!folders)
+                throw std::runtime_error("no application folders plug-in");
+            const QString folder = co_await folders->applicationSupportDirectory();
+            if (folder.isEmpty())
+                throw std::runtime_error("the application data folder is unknown");
+            path = QDir(folder).filePath(fileName);
+        } catch (const std::exception &error) {
+            problem = QString::fromUtf8(error.what());
+        }
+    }
+    if (m_opened) // an overlapping call opened it meanwhile
+        co_return;
+    m_opened = true;
+    if (problem.isEmpty()) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        // The file is the user's alone, before anything is written into it.
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite))
+            file.close();
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        m_store = std::make_unique<Store>(path);
+        problem = m_store->open();
+        if (problem.isEmpty()) {
+            m_durable = true;
+            co_return;
+        }
+        problem = path + QStringLiteral(": ") + problem;
+    }
+    failed(QStringLiteral("the station's state file cannot be opened, so what it has taken on "
+                          "is kept in memory only and a stop may lose it: ") +
+           problem);
+    m_store = std::make_unique<Store>(QStringLiteral(":memory:"));
+    m_store->open();
+}
+
+void PrintLedger::failed(const QString &what)
+{
+    m_lastError = what;
+    qWarning().noquote() << QString(QStringLiteral("Print ledger: ") + what);
+}
+
+bool PrintLedger::write(const char *what, const std::function<bool(Store &)> &change)
+{
+    if (!m_store) {
+        // Used before open(): keep the promise in memory rather than lose it.
+        m_store = std::make_unique<Store>(QStringLiteral(":memory:"));
+        m_store->open();
+        m_opened = true;
+    }
+    QSqlDatabase database = m_store->database();
+    if (!database.transaction()) {
+        failed(QStringLiteral("cannot begin ") + QString::fromLatin1(what) + QStringLiteral(": ") +
+               database.lastError().text());
+        return false;
+    }
+    if (!change(*m_store)) {
+        const QString error = m_store->lastError();
+        database.rollback();
+        failed(QStringLiteral("cannot write ") + QString::fromLatin1(what) + QStringLiteral(": ") +
+               error);
+        return false;
+    }
+    if (!database.commit()) {
+        const QString error = database.lastError().text();
+        database.rollback();
+        failed(QStringLiteral("cannot commit ") + QString::fromLatin1(what) + QStringLiteral(": ") +
+               error);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QDateTime> PrintLedger::watermark(const QString &account)
+{
+    if (!m_store)
+        return std::nullopt;
+    QSqlQuery query;
+    if (!m_store->run(QStringLiteral("SELECT reference FROM watermark WHERE account = ?"),
+                      {account}, &query) ||
+        !query.next())
+        return std::nullopt;
+    const QDateTime reference = timeFrom(query.value(0));
+    return reference.isValid() ? std::optional<QDateTime>(reference) : std::nullopt;
+}
+
+void PrintLedger::recordFetched(const QString &account, const QDateTime &reference,
+                                const QList<Report> &newReports, const QDateTime &dueAt)
+{
+    const std::optional<QDateTime> previous = watermark(account);
+    write("a fetched batch", [&](Store &store) {
+        if (!previous || *previous < reference) {
+            if (!store.run(
+                    QStringLiteral("INSERT INTO watermark (account, reference) VALUES (?, ?) "
+                                   "ON CONFLICT(account) DO UPDATE SET reference = "
+                                   "excluded.reference"),
+                    {account, timeText(reference)}))
+                return false;
+        }
+        for (const Report &report : newReports) {
+            if (!report.id())
+                continue; // without an id it cannot be told apart after a restart anyway
+            const QString json =
+                QString::fromUtf8(QJsonDocument(report.copyWith(std::nullopt).toJson())
+                                      .toJson(QJsonDocument::Compact));
+            if (!store.run(QStringLiteral("INSERT OR IGNORE INTO unsettled (id, account, report, "
+                                          "due_at) VALUES (?, ?, ?, ?)"),
+                           {*report.id(), account, json, timeText(dueAt)}))
+                return false;
+        }
+        return true;
+    });
+}
+
+QList<UnsettledReport> PrintLedger::unsettled(const QString &account)
+{
+    QList<UnsettledReport> entries;
+    QSqlQuery query;
+    if (!m_store ||
+        !m_store->run(QStringLiteral(
+                          "SELECT report, due_at, failed_tries, job_printer, job_id FROM unsettled "
+                          "WHERE account = ? ORDER BY seq"),
+                      {account}, &query))
+        return entries;
+    while (query.next()) {
+        const QJsonDocument document = QJsonDocument::fromJson(query.value(0).toString().toUtf8());
+        try {
+            UnsettledReport entry{Report::fromJson(document.object()), timeFrom(query.value(1)),
+                                  query.value(2).toInt(), std::nullopt};
+            if (!query.value(4).isNull())
+                entry.job = PrintJob{query.value(3).toString(), query.value(4).toInt()};
+            entries.append(entry);
+        } catch (const std::exception &error) {
+            failed(QStringLiteral("an unreadable entry was passed over: ") +
+                   QString::fromUtf8(error.what()));
+        }
+    }
+    return entries;
+}
+
+bool PrintLedger::isKnown(const QString &id)
+{
+    QSqlQuery query;
+    return m_store &&
+           m_store->run(QStringLiteral("SELECT 1 FROM unsettled WHERE id = ? UNION ALL "
+                                       "SELECT 1 FROM settled WHERE id = ?"),
+                        {id, id}, &query) &&
+           query.next();
+}
+
+QStringList PrintLedger::knownIds()
+{
+    QStringList ids;
+    QSqlQuery query;
+    if (!m_store || !m_store->run(QStringLiteral("SELECT id FROM settled UNION ALL "
+                                                 "SELECT id FROM unsettled"),
+                                  {}, &query))
+        return ids;
+    while (query.next())
+        ids.append(query.value(0).toString());
+    return ids;
+}
+
+void PrintLedger::recordJob(const QString &id, const PrintJob &job)
+{
+    write("a print job", [&](Store &store) {
+        return store.run(
+            QStringLiteral("UPDATE unsettled SET job_printer = ?, job_id = ? WHERE id = ?"),
+            {job.printerUrl, job.id, id});
+    });
+}
+
+void PrintLedger::scheduleRetry(const QString &id, int failedTries, const QDateTime &dueAt)
+{
+    write("a retry", [&](Store &store) {
+        return store.run(QStringLiteral("UPDATE unsettled SET failed_tries = ?, due_at = ?, "
+                                        "job_printer = NULL, job_id = NULL WHERE id = ?"),
+                         {failedTries, timeText(dueAt), id});
+    });
+}
+
+void PrintLedger::settle(const QString &id, bool printed, const QDateTime &at,
+                         const QDateTime &keepSince)
+{
+    write("a settled report", [&](Store &store) {
+        return store.run(QStringLiteral("DELETE FROM unsettled WHERE id = ?"), {id}) &&
+               store.run(
+                   QStringLiteral("INSERT INTO settled (id, printed, settled_at) "
+                                  "VALUES (?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
+                                  "printed = excluded.printed, settled_at = excluded.settled_at"),
+                   {id, printed ? 1 : 0, timeText(at)}) &&
+               store.run(QStringLiteral("DELETE FROM settled WHERE settled_at < ?"),
+                         {timeText(keepSince)}) &&
+               store.run(QStringLiteral("DELETE FROM settled WHERE seq <= (SELECT MAX(seq) FROM "
+                                        "settled) - ?"),
+                         {mostSettled});
+    });
+}
+
+void PrintLedger::forgetAccount(const QString &account)
+{
+    write("a logout", [&](Store &store) {
+        return store.run(QStringLiteral("DELETE FROM watermark WHERE account = ?"), {account}) &&
+               store.run(QStringLiteral("DELETE FROM unsettled WHERE account = ?"), {account});
+    });
+}
+
+const ValueCell<std::shared_ptr<PrintLedger>> printLedgerProvider{
+    [](Ref &) { return std::make_shared<PrintLedger>(); }};

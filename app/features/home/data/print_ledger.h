@@ -1,0 +1,88 @@
+#pragma once
+
+#include "features/home/domain/report_model.h"
+#include "platform/cells/cells.h"
+#include "platform/plugins/printing_plugin.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// One report the station took on and has not settled yet: waiting out the delay, about to print,
+// or waiting for its next try.
+struct UnsettledReport
+{
+    Report report;
+    // When it may be printed: the end of the operator's delay, or the time of its next try.
+    QDateTime dueAt;
+    // Automatic tries that found nothing came out.
+    int failedTries = 0;
+    // The job of the attempt under way when the station stopped, if it reached the print system.
+    std::optional<PrintJob> job;
+};
+
+// The station's durable promises, in an SQLite file of its own in the application data folder
+// (not the preference store, which a logout clears): for each account, the reference moment of
+// the newest answered fetch (the watermark) and the reports taken on but not settled; for all
+// accounts, the ids settled lately. Every change is one transaction, written before the station
+// acts on it. A file that cannot be opened or written leaves the station printing from memory,
+// with one console line and error record per failure.
+class PrintLedger final
+{
+public:
+    static inline const QString fileName = QStringLiteral("station_state.sqlite");
+    // Settled ids are kept this long after the catch-up span, and never more than mostSettled.
+    static constexpr int settledMarginHours = 2;
+    static constexpr int mostSettled = 50000;
+
+    // An empty path means the file in the application data folder, found on open.
+    explicit PrintLedger(QString path = {});
+    ~PrintLedger();
+    PrintLedger(const PrintLedger &) = delete;
+    PrintLedger &operator=(const PrintLedger &) = delete;
+
+    // Opens the file once; later calls return at once. Never throws: on failure the ledger keeps
+    // its promises in memory only, and lastError() says why.
+    QCoro::Task<void> open();
+    bool isDurable() const { return m_durable; }
+    QString lastError() const { return m_lastError; }
+
+    std::optional<QDateTime> watermark(const QString &account);
+    // One transaction: the watermark of the account moves to `reference` (never back) and the
+    // new reports are taken on, due at `dueAt`.
+    void recordFetched(const QString &account, const QDateTime &reference,
+                       const QList<Report> &newReports, const QDateTime &dueAt);
+    // Oldest first.
+    QList<UnsettledReport> unsettled(const QString &account);
+    // Whether the id was taken on, settled or not.
+    bool isKnown(const QString &id);
+    QStringList knownIds();
+
+    // The print system took a job for the report: after a stop, the job is asked about before
+    // the report is printed again.
+    void recordJob(const QString &id, const PrintJob &job);
+    // Also forgets the job of the failed attempt.
+    void scheduleRetry(const QString &id, int failedTries, const QDateTime &dueAt);
+    // The report is done: printed, or given up. Settled ids older than `keepSince` are forgotten.
+    void settle(const QString &id, bool printed, const QDateTime &at, const QDateTime &keepSince);
+    // An operator's logout: the account's watermark and unsettled reports are forgotten.
+    void forgetAccount(const QString &account);
+
+private:
+    class Store;
+    bool write(const char *what, const std::function<bool(Store &)> &change);
+    void failed(const QString &what);
+
+    QString m_path;
+    std::unique_ptr<Store> m_store;
+    bool m_opened = false;
+    bool m_durable = false;
+    QString m_lastError;
+};
+
+extern const ValueCell<std::shared_ptr<PrintLedger>> printLedgerProvider;

@@ -1,0 +1,18 @@
+#include "features/home/data/station_account.h"
+
+#include "platform/preferences/preferences.h"
+
+#include <QDebug>
+
+QCoro::Task<QString> stationAccount()
+{
+    std::optional<QStringList> userInfo;
+    try {
+        userInfo = co_await Preferences::instance().getStringList(QStringLiteral("user_info_list"));
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "The signed-in account cannot be read:" << error.what();
+    }
+    if (!userInfo || userInfo->size() < 2)
+        co_return QString();
+    co_return userInfo->at(0) + QLatin1Char('/') + userInfo->at(1);
+}
