@@ -2,6 +2,7 @@
 // with a queue on a virtual printer that keeps what it receives (scripts/services/print-stack).
 // The printed mark must tell the truth, and a report marked not printed leaves no job behind.
 #include "features/home/application/homepage_service.h"
+#include "features/home/application/report_admission.h"
 #include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/config/dot_env.h"
@@ -231,6 +232,71 @@ private slots:
         // The printer's own message is in the record.
         QVERIFY2(errors.join(u'\n').contains(QStringLiteral("message: \"")),
                  qPrintable(errors.join(u'\n')));
+    }
+
+    void aJobSentBeforeAStopIsAskedAboutNotSentBlindlyAgain_data()
+    {
+        QTest::addColumn<bool>("cancelledWhileOff");
+        QTest::addColumn<int>("downloads");
+        QTest::newRow("the job printed while the station was off") << false << 1;
+        QTest::newRow("the job was cancelled while the station was off") << true << 2;
+    }
+
+    // A station stopped with a job at the print system: after the start it asks about that job
+    // and prints the report again only when the job did not come out.
+    void aJobSentBeforeAStopIsAskedAboutNotSentBlindlyAgain()
+    {
+        QFETCH(bool, cancelledWhileOff);
+        QFETCH(int, downloads);
+        awaitOutcome(Preferences::instance().setStringList(
+            QStringLiteral("user_info_list"), {QStringLiteral("acme"), QStringLiteral("night")}));
+        const QString id = QStringLiteral("J-%1").arg(QDateTime::currentMSecsSinceEpoch());
+        completeService(id);
+        const auto jobsBefore = receivedJobs(m_services.jobLog).size();
+
+        // What the stopped station left: the report taken on, its job held at a paused queue.
+        printStack(QStringLiteral("pause-printer"));
+        const auto fetched = awaitOutcome(service()->fetchReports());
+        QCOMPARE(fetched.value->size(), 1);
+        const Report report = fetched.value->first();
+        const auto pdf = awaitOutcome(service()->getPdf(
+            *report.url(), QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("7"),
+            QStringLiteral("10"), QStringLiteral("1.0"), QStringLiteral("formal")));
+        PrintJobRequest request;
+        request.printerUrl = m_services.printerUrl;
+        request.pdf = (*pdf.value)->body;
+        auto printing = PluginRegistry::instance().find<PrintingPlugin>();
+        const auto job = awaitOutcome(printing->submit(request));
+        QVERIFY(job.value);
+        m_ref->read(printLedgerProvider)->recordJob(id, *job.value);
+
+        if (cancelledWhileOff)
+            awaitOutcome(printing->cancel(*job.value));
+        printStack(QStringLiteral("resume-printer"));
+
+        // The start: a new station over the same state file.
+        auto stoppedContainer = std::move(m_container);
+        auto stoppedRef = std::move(m_ref);
+        receivedReportIds().clear();
+        m_container = std::make_unique<CellContainer>();
+        m_ref = std::make_unique<Ref>(*m_container);
+        m_ref->set(logProvider, stoppedRef->read(logProvider));
+        m_ref->set(printLedgerProvider,
+                   std::make_shared<PrintLedger>(m_dir->filePath(QStringLiteral("state.sqlite"))));
+        m_ref->set(selectedPrinterUrlProvider, m_services.printerUrl);
+        awaitOutcome(service()->resumeRun());
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_ref->read(printLedgerProvider)->unsettled(QStringLiteral("acme/night")).isEmpty(),
+            30000);
+        QTRY_COMPARE(receivedJobs(m_services.jobLog).size(), jobsBefore + 1);
+        QTest::qWait(2000); // and nothing more comes out
+        QCOMPARE(receivedJobs(m_services.jobLog).size(), jobsBefore + 1);
+        qsizetype pdfRequests = 0;
+        for (const RecordedRequest &recorded : m_simulator->requests())
+            pdfRequests += recorded.route == SimulatedRoute::Pdf;
+        QCOMPARE(pdfRequests, downloads);
+        QVERIFY(m_ref->read(printLedgerProvider)->isKnown(id));
     }
 };
 

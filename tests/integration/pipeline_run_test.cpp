@@ -201,7 +201,7 @@ private slots:
         // Let the work under way end (fetches waiting out their delay, prints their pause) before
         // the cells it uses go; no new tick starts. The clock stays for late network events.
         m_ref->read(timerControllerProvider)->stop();
-        run(3min);
+        idle(3min);
         m_pastClocks.append(m_clock);
         m_ref.reset();
         m_container.reset();
@@ -479,6 +479,31 @@ private slots:
         m_ref->read(homePageControllerProvider)->initTimer();
         run(2min);
         QCOMPARE(m_printing->submitted.size(), signInLost ? 1 : 0);
+    }
+
+    void aJobStillPrintingAtTheLimitIsFollowedAndALateFailureTriedAgain()
+    {
+        signIn();
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        completeService(QStringLiteral("F-1"));
+        // The first job works on past the 20-second limit and is then aborted; the next prints.
+        m_printing->statusOf = [](const PrintJob &job, int look) {
+            if (job.id > 1)
+                return jobStatus(PrintJobState::Completed);
+            return jobStatus(look < 50 ? PrintJobState::Processing : PrintJobState::Aborted);
+        };
+        const auto fetched = awaitOutcome(service()->fetchReports());
+        auto printing = service()->printReports(*fetched.value);
+        run(21s);
+        QCOMPARE(listed("F-1").printed(), std::optional<bool>(true)); // counted at the limit
+        QVERIFY(m_printing->cancelled.isEmpty());
+        idle(1min);
+        QCOMPARE(listed("F-1").printed(), std::optional<bool>(false));
+        QVERIFY(pendingRetries().contains(QStringLiteral("F-1")));
+        idle(1min);
+        QCOMPARE(m_printing->submitted.size(), 2);
+        QCOMPARE(listed("F-1").printed(), std::optional<bool>(true));
+        QVERIFY(pendingRetries().isEmpty());
     }
 };
 

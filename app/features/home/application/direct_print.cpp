@@ -41,8 +41,8 @@ QCoro::Task<PrintOutcome> DirectPrint::print(PrintJobRequest request,
     if (submitted.error)
         std::rethrow_exception(submitted.error);
     if (submitted.timedOut())
-        co_return PrintOutcome{false,
-                               QStringLiteral("the print system took no job within the limit")};
+        co_return PrintOutcome{
+            false, QStringLiteral("the print system took no job within the limit"), false};
     const PrintJob job = *submitted.value;
     if (onSubmitted)
         onSubmitted(job);
@@ -73,15 +73,15 @@ QCoro::Task<PrintOutcome> DirectPrint::followUntil(PrintJob job, QDateTime deadl
                                       polled.value->state == PrintJobState::Completed;
                 if (!printed && !finished)
                     co_await cancel(job, description);
-                co_return PrintOutcome{printed, description};
+                co_return PrintOutcome{printed, description, printed && !finished};
             }
         } else {
             lastProblem = polled.error ? exceptionText(polled.error)
                                        : QStringLiteral("the print system did not answer");
             if (limitReached) {
                 co_await cancel(job, lastProblem);
-                co_return PrintOutcome{false, QStringLiteral("job state unknown at the limit: ") +
-                                                  lastProblem};
+                co_return PrintOutcome{
+                    false, QStringLiteral("job state unknown at the limit: ") + lastProblem, false};
             }
         }
         if (appClock().now() >= deadline)

@@ -24,6 +24,8 @@ struct PrintOutcome
     bool printed = false;
     // What the print system last said (job state, printer message), for the log.
     QString description;
+    // Counted as printed at the limit while the printer still works on it: it is followed on.
+    bool stillUnderWay = false;
 };
 
 // Hands the PDF to the print system and follows the job until it is decided or `limit` has

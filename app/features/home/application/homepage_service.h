@@ -85,7 +85,14 @@ private:
         bool printed = false;
         // A job that should not print could not be cancelled: it may still come out.
         bool mayStillPrint = false;
+        // Counted as printed at the limit while the printer still works on it.
+        bool stillUnderWay = false;
     };
+    // Follows a job counted as printed at the limit until it ends; one that ends without
+    // printing turns the mark to ✗ and goes to the automatic tries.
+    QCoro::Task<void> followToItsEnd(UnsettledReport entry, PrintJob job, quint64 run);
+    static constexpr std::chrono::seconds followInterval{5};
+    static constexpr std::chrono::hours longestFollow{2};
     // The verdict is handed to `onVerdict` as soon as it is known, before the closing pause.
     QCoro::Task<PdfPrintResult>
     printPdfJudged(std::optional<PdfAnswer> answer,

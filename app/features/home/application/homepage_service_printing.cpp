@@ -3,7 +3,9 @@
 #include "features/home/application/homepage_service.h"
 #include "features/home/application/operator_input.h"
 #include "features/home/application/pdf_address.h"
+#include "features/home/application/print_verdict.h"
 #include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/async/unawaited.h"
 #include "platform/cells/async_value.h"
 #include "platform/clock/clock.h"
 #include "platform/config/dot_env.h"
@@ -166,22 +168,28 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
         }
         // Settled the moment the verdict is known, before the pause that follows a print.
         bool concluded = false;
+        std::optional<PrintJob> submittedJob;
         std::function<void(const PdfPrintResult &)> onVerdict = [&](const PdfPrintResult &result) {
             concluded = true;
             _updateReportBool(report, result.printed);
-            conclude(entry, result, run);
+            if (result.stillUnderWay && submittedJob)
+                unawaited(followToItsEnd(entry, *submittedJob, run),
+                          "following a print job past the limit");
+            else
+                conclude(entry, result, run);
         };
-        std::function<void(const PrintJob &)> onSubmitted =
-            [ledger, id = report.id()](const PrintJob &job) {
-                if (id)
-                    ledger->recordJob(*id, job);
-            };
+        std::function<void(const PrintJob &)> onSubmitted = [ledger, id = report.id(),
+                                                             &submittedJob](const PrintJob &job) {
+            submittedJob = job;
+            if (id)
+                ledger->recordJob(*id, job);
+        };
         std::exception_ptr error;
         {
             PrintUnderWay underWay(*this);
             try {
                 if (entry.job && co_await jobOfEarlierRunCameOut(report, *entry.job)) {
-                    onVerdict(PdfPrintResult{true, false});
+                    onVerdict(PdfPrintResult{true, false, false});
                     continue;
                 }
                 logger().info(QStringLiteral("Printing report ") + idText(report));
@@ -203,6 +211,48 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
         if (!concluded)
             onVerdict(PdfPrintResult{});
     }
+}
+
+QCoro::Task<void> HomePageService::followToItsEnd(UnsettledReport entry, PrintJob job, quint64 run)
+{
+    auto self = shared_from_this();
+    const QString id = idText(entry.report);
+    auto printing = PluginRegistry::instance().find<PrintingPlugin>();
+    const QDateTime giveUpAt =
+        appClock().now().addSecs(std::chrono::seconds(longestFollow).count());
+    logger().info(QStringLiteral("Report %1: job %2 is still printing at the limit; followed on")
+                      .arg(id)
+                      .arg(job.id));
+    while (printing && appClock().now() < giveUpAt) {
+        co_await appClock().sleep(followInterval);
+        PrintJobStatus status;
+        try {
+            status = co_await printing->status(job);
+        } catch (const std::exception &) {
+            continue; // asked again at the next look
+        }
+        if (status.state == PrintJobState::Completed) {
+            logger().info(QStringLiteral("Report %1: job %2 completed").arg(id).arg(job.id));
+            conclude(entry, PdfPrintResult{true, false, false}, run);
+            co_return;
+        }
+        if (status.state == PrintJobState::Canceled || status.state == PrintJobState::Aborted) {
+            logger().error(QStringLiteral("Report %1: job %2 ended without printing: %3")
+                               .arg(id)
+                               .arg(job.id)
+                               .arg(describePrintJob(status)));
+            _updateReportBool(entry.report, false);
+            conclude(entry, PdfPrintResult{}, run);
+            co_return;
+        }
+    }
+    // Its end cannot be told: counted as printed, as at the limit, rather than risk a second copy.
+    logger().error(QStringLiteral("Report %1: job %2 was followed for %3 hours without an end; "
+                                  "it counts as printed")
+                       .arg(id)
+                       .arg(job.id)
+                       .arg(longestFollow.count()));
+    conclude(entry, PdfPrintResult{true, false, false}, run);
 }
 
 void HomePageService::conclude(const UnsettledReport &entry, const PdfPrintResult &result,
@@ -362,6 +412,7 @@ HomePageService::printPdfJudged(std::optional<PdfAnswer> answer,
                 logger().error(QStringLiteral("Not printed on ") + printerUrl +
                                QStringLiteral(": ") + outcome.description);
             result.printed = outcome.printed;
+            result.stillUnderWay = outcome.stillUnderWay;
         }
     } catch (const CancelFailedError &) {
         error = std::current_exception();

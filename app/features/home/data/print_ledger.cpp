@@ -2,11 +2,10 @@
 
 #include "platform/plugins/app_folders_plugin.h"
 #include "platform/plugins/plugin_registry.h"
+#include "platform/storage/private_file.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -137,12 +136,11 @@ QCoro::Task<void> PrintLedger::open()
         co_return;
     m_opened = true;
     if (problem.isEmpty()) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        // The file is the user's alone, before anything is written into it.
-        QFile file(path);
-        if (file.open(QIODevice::ReadWrite))
-            file.close();
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        // The file is the user's alone, before anything is written into it; SQLite gives its
+        // journal files the same mode.
+        makePrivateFile(path);
+        for (const char *suffix : {"-wal", "-shm", "-journal"})
+            tightenFileIfPresent(path + QLatin1String(suffix));
         m_store = std::make_unique<Store>(path);
         problem = m_store->open();
         if (problem.isEmpty()) {
