@@ -494,7 +494,7 @@ private slots:
         };
         const auto fetched = awaitOutcome(service()->fetchReports());
         auto printing = service()->printReports(*fetched.value);
-        run(21s);
+        run(23s);
         QCOMPARE(listed("F-1").printed(), std::optional<bool>(true)); // counted at the limit
         QVERIFY(m_printing->cancelled.isEmpty());
         idle(1min);

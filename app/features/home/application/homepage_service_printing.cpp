@@ -166,12 +166,12 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
                           QStringLiteral(" is being printed already: no second print"));
             continue;
         }
-        // Settled the moment the verdict is known, before the pause that follows a print.
+        // Settled the moment the verdict is known, before the pause that follows a print; the
+        // mark shows it once the print is over, as the operator's controls come back.
         bool concluded = false;
         std::optional<PrintJob> submittedJob;
         std::function<void(const PdfPrintResult &)> onVerdict = [&](const PdfPrintResult &result) {
             concluded = true;
-            _updateReportBool(report, result.printed);
             if (result.stillUnderWay && submittedJob)
                 unawaited(followToItsEnd(entry, *submittedJob, run),
                           "following a print job past the limit");
@@ -190,6 +190,7 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
             try {
                 if (entry.job && co_await jobOfEarlierRunCameOut(report, *entry.job)) {
                     onVerdict(PdfPrintResult{true, false, false});
+                    _updateReportBool(report, true);
                     continue;
                 }
                 logger().info(QStringLiteral("Printing report ") + idText(report));
@@ -197,12 +198,15 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
                 if (!answer || answer->status != 200)
                     throw RequestFailedError(QStringLiteral("Request FAILED status code -> ") +
                                              statusText(answer));
-                co_await printPdfJudged(answer, onSubmitted, onVerdict);
+                const PdfPrintResult result =
+                    co_await printPdfJudged(answer, onSubmitted, onVerdict);
+                _updateReportBool(report, result.printed);
             } catch (...) {
                 error = std::current_exception();
             }
         }
         if (error) {
+            _updateReportBool(report, false);
             const QString text = exceptionText(error);
             logger().error(QStringLiteral("Report ") + idText(report) +
                            QStringLiteral(" not printed: ") + text);
