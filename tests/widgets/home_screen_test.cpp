@@ -18,6 +18,7 @@
 #include "fake_credential_store.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -162,6 +163,44 @@ private slots:
                                                   report("d", 60, std::nullopt)});
         QTRY_COMPARE(texts("printedMark"), (QStringList{"✗", "✓", ""}));
         QCOMPARE(texts("duration").last(), QStringLiteral("1h0min"));
+    }
+
+    // A row whose report is being printed rests its button; one waiting for an automatic try
+    // shows ↻ and says when, in the language shown.
+    void aRowShowsAPrintUnderWayAndAPendingTry()
+    {
+        Ref ref = m_window->ref();
+        ref.set(serviceStartedProvider, true);
+        ref.set(reportListProvider, QList<Report>{report("a", 10, true), report("b", 20, false),
+                                                  report("c", 30, std::nullopt)});
+        const QDateTime nextTry = QDateTime(QDate(2024, 5, 1), QTime(10, 5));
+        ref.set(pendingRetriesProvider, QMap<QString, QDateTime>{{QStringLiteral("b"), nextTry}});
+        ref.set(printingReportIdsProvider, QSet<QString>{QStringLiteral("c")});
+        openHome();
+        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "↻", ""}));
+        const auto buttons = m_window->window->findChildren<QPushButton *>("printButton");
+        QCOMPARE(buttons.size(), 3);
+        QVERIFY(buttons.at(0)->isEnabled());
+        QVERIFY(!buttons.at(2)->isEnabled());
+        QCOMPARE(buttons.at(2)->accessibleName(), QStringLiteral("Printing…"));
+        const auto marks = m_window->window->findChildren<QLabel *>("printedMark");
+        QCOMPARE(marks.at(1)->toolTip(), QStringLiteral("Not printed yet: trying again at 10:05"));
+        QCOMPARE(marks.at(1)->accessibleName(), marks.at(1)->toolTip());
+        for (const char *locale : {"en_US", "ja_JP"}) {
+            QCoro::waitFor(Localization::instance().setLocale(QString::fromLatin1(locale)));
+            for (const QSize size : {QSize(800, 550), QSize(1000, 600)}) {
+                m_window->window->resize(size);
+                screenshot(QStringLiteral("home-retry-printing-%1-%2x%3.png")
+                               .arg(QString::fromLatin1(locale).left(2))
+                               .arg(size.width())
+                               .arg(size.height()));
+            }
+        }
+        // The print ends: the button comes back.
+        ref.set(printingReportIdsProvider, QSet<QString>{});
+        QTRY_VERIFY(
+            m_window->window->findChildren<QPushButton *>("printButton").at(2)->isEnabled());
+        QCoro::waitFor(Localization::instance().setLocale("en_US"));
     }
 
     void thePrintButtonMarksAPrintUnderWayAtOnce()

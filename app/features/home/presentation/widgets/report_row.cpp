@@ -23,7 +23,7 @@ QLabel *cell(const QString &name, const QString &text, int width, QWidget *paren
     return label;
 }
 
-QLabel *printedMark(std::optional<bool> printed, std::optional<QDateTime> nextTry, QWidget *parent)
+QLabel *printedMark(QWidget *parent)
 {
     auto *mark = cell(QStringLiteral("printedMark"), {}, table_columns::printed, parent);
     mark->setAlignment(Qt::AlignCenter);
@@ -31,22 +31,6 @@ QLabel *printedMark(std::optional<bool> printed, std::optional<QDateTime> nextTr
     big.setPixelSize(30);
     big.setBold(true);
     mark->setFont(big);
-    if (nextTry) {
-        // Not printed yet, but not given up either: an automatic try is pending.
-        const QString when = nextTry->toLocalTime().toString(QStringLiteral("HH:mm"));
-        const QString text = translate(QStringLiteral("general.retry_pending"), {when});
-        mark->setText(QStringLiteral("↻"));
-        mark->setStyleSheet(QStringLiteral("color: #E08A00;"));
-        mark->setToolTip(text);
-        mark->setAccessibleName(text);
-    } else if (printed) {
-        // Big and coloured: it is read from across the room.
-        mark->setText(*printed ? QStringLiteral("✓") : QStringLiteral("✗"));
-        mark->setStyleSheet(*printed ? QStringLiteral("color: #2E7D32;")
-                                     : QStringLiteral("color: #C62828;"));
-        mark->setAccessibleName(*printed ? translate(QStringLiteral("general.printed"))
-                                         : QStringLiteral("✗"));
-    }
     return mark;
 }
 
@@ -91,19 +75,18 @@ ReportRow::ReportRow(Report report, QWidget *parent) : QWidget(parent), m_report
     printLayout->addWidget(print, 0, Qt::AlignLeft | Qt::AlignVCenter);
     layout->addWidget(printColumn);
     layout->addSpacing(table_columns::gap);
-    Ref ref(CellContainer::current());
-    const QMap<QString, QDateTime> retries = ref.read(pendingRetriesProvider);
-    std::optional<QDateTime> nextTry;
-    if (m_report.id() && retries.contains(*m_report.id()))
-        nextTry = retries.value(*m_report.id());
-    layout->addWidget(printedMark(m_report.printed(), nextTry, this));
+    m_mark = printedMark(this);
+    layout->addWidget(m_mark);
     layout->addStretch();
 
     connect(&Localization::instance(), &Localization::localeChanged, this, &ReportRow::relabel);
+    Ref ref(CellContainer::current());
+    showNextTry(
+        ref.observe(pendingRetriesProvider, this,
+                    [this](const QMap<QString, QDateTime> &retries) { showNextTry(retries); }));
     // While the report is being printed its button rests: a second print is not started.
     showPrinting(ref.observe(printingReportIdsProvider, this,
                              [this](const QSet<QString> &ids) { showPrinting(ids); }));
-    relabel();
 }
 
 void ReportRow::showPrinting(const QSet<QString> &printingIds)
@@ -114,8 +97,41 @@ void ReportRow::showPrinting(const QSet<QString> &printingIds)
     relabel();
 }
 
+void ReportRow::showNextTry(const QMap<QString, QDateTime> &retries)
+{
+    m_nextTry = m_report.id() && retries.contains(*m_report.id())
+                    ? std::optional<QDateTime>(retries.value(*m_report.id()))
+                    : std::nullopt;
+    relabel();
+}
+
+void ReportRow::showMark()
+{
+    if (m_nextTry) {
+        // Not printed yet, but not given up either: an automatic try is pending.
+        const QString when = m_nextTry->toLocalTime().toString(QStringLiteral("HH:mm"));
+        const QString text = translate(QStringLiteral("general.retry_pending"), {when});
+        m_mark->setText(QStringLiteral("↻"));
+        m_mark->setStyleSheet(QStringLiteral("color: #E08A00;"));
+        m_mark->setToolTip(text);
+        m_mark->setAccessibleName(text);
+        return;
+    }
+    m_mark->setToolTip({});
+    const std::optional<bool> printed = m_report.printed();
+    // Big and coloured: it is read from across the room.
+    m_mark->setText(!printed ? QString() : *printed ? QStringLiteral("✓") : QStringLiteral("✗"));
+    m_mark->setStyleSheet(!printed   ? QString()
+                          : *printed ? QStringLiteral("color: #2E7D32;")
+                                     : QStringLiteral("color: #C62828;"));
+    m_mark->setAccessibleName(!printed   ? QString()
+                              : *printed ? translate(QStringLiteral("general.printed"))
+                                         : QStringLiteral("✗"));
+}
+
 void ReportRow::relabel()
 {
+    showMark();
     m_duration->setText(report_texts::durationText(m_report.duration()));
     m_duration->setAccessibleName(m_duration->text());
     if (auto *print = findChild<QPushButton *>(QStringLiteral("printButton")))

@@ -2,8 +2,12 @@
 
 #include "features/home/domain/report_model.h"
 
+#include <QDateTime>
+#include <QMap>
 #include <QSet>
 #include <QWidget>
+
+#include <optional>
 
 class QLabel;
 
@@ -19,8 +23,12 @@ private:
     void relabel();
     void printAgain();
     void showPrinting(const QSet<QString> &printingIds);
+    void showNextTry(const QMap<QString, QDateTime> &retries);
+    void showMark();
 
     Report m_report;
     bool m_printing = false;
+    std::optional<QDateTime> m_nextTry;
+    QLabel *m_mark = nullptr;
     QLabel *m_duration;
 };
