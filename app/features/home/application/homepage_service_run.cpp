@@ -25,6 +25,12 @@ QString clockText(const QDateTime &moment)
     return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+struct FinishOnExit
+{
+    std::shared_ptr<QPromise<void>> promise;
+    ~FinishOnExit() { promise->finish(); }
+};
+
 QCoro::Task<void> reportError(QString message)
 {
     auto helper = SentryHelper::instance();
@@ -63,6 +69,8 @@ QCoro::Task<void> HomePageService::beginRun()
     auto ready = std::make_shared<QPromise<void>>();
     ready->start();
     m_runReady = ready->future();
+    // Finished however this ends, so that an overlapping caller never waits for ever.
+    const FinishOnExit finish{ready};
 
     auto ledger = ref().read(printLedgerProvider);
     co_await ledger->open();
@@ -98,7 +106,6 @@ QCoro::Task<void> HomePageService::beginRun()
             scheduleDue();
         }
     }
-    ready->finish();
 }
 
 void HomePageService::takeOn(const QList<Report> &answer, const QDateTime &reference,
