@@ -21,9 +21,6 @@ std::unique_ptr<PageRoute> AppRouter::_buildRoute(const RouteSettings &settings,
     auto route = std::make_unique<PageRoute>();
     route->settings = settings;
     route->buildPage = std::move(page);
-    route->maintainState = true;
-    route->fullscreenDialog = false;
-    route->barrierDismissible = false;
     return route;
 }
 

@@ -15,11 +15,11 @@ private slots:
     void routeTableKnowsTwoNames()
     {
         AppRouter router;
-        QCOMPARE(router.getRoute({"/home", {}})->settings.name, QStringLiteral("/home"));
-        QCOMPARE(router.getRoute({"/login", {}})->settings.name, QStringLiteral("/login"));
+        QCOMPARE(router.getRoute({"/home"})->settings.name, QStringLiteral("/home"));
+        QCOMPARE(router.getRoute({"/login"})->settings.name, QStringLiteral("/login"));
         for (const char *name : {"/Home", "/", "home", "/settings"}) {
             try {
-                router.getRoute({QString::fromLatin1(name), {}});
+                router.getRoute({QString::fromLatin1(name)});
                 QFAIL(name);
             } catch (const RouteNotFoundError &error) {
                 QCOMPARE(QString::fromUtf8(error.what()), QStringLiteral("Route not found"));

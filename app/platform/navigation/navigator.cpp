@@ -47,10 +47,10 @@ Navigator::~Navigator()
     }
 }
 
-void Navigator::pushNamedAndRemoveAll(const QString &name, const QVariant &arguments)
+void Navigator::pushNamedAndRemoveAll(const QString &name)
 {
     // Build first: an unknown route leaves the stack as it was.
-    auto route = m_routeFactory(RouteSettings{name, arguments});
+    auto route = m_routeFactory(RouteSettings{name});
     QWidget *page = route->buildPage();
     page->setProperty("routeName", name);
     auto removed = std::move(m_entries);

@@ -2,7 +2,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
-#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -16,7 +15,6 @@ class OverlayLayer;
 struct RouteSettings
 {
     QString name;
-    QVariant arguments;
 };
 
 // A full-screen page route: what the route table hands the navigator for a name.
@@ -24,9 +22,6 @@ struct PageRoute
 {
     RouteSettings settings;
     std::function<QWidget *()> buildPage;
-    bool maintainState = true;
-    bool fullscreenDialog = false;
-    bool barrierDismissible = false;
 };
 
 // The one stack of screens and dialogs of the window. Pages removed from the stack are deleted
@@ -41,7 +36,7 @@ public:
     ~Navigator() override;
 
     // Shows the route's screen as the only route: every page and dialog beneath it is removed.
-    void pushNamedAndRemoveAll(const QString &name, const QVariant &arguments = {});
+    void pushNamedAndRemoveAll(const QString &name);
     void push(QWidget *page, const QString &name = {});
     // Removes the topmost route, in practice an open dialog.
     void pop();

@@ -14,10 +14,10 @@ std::unique_ptr<Preferences> &processPreferences()
 } // namespace
 
 PreferenceTypeError::PreferenceTypeError(const QString &key, const char *expected)
-    : std::runtime_error(
-          QStringLiteral("The stored value of \"%1\" is not %2").arg(key, QLatin1String(expected)).toStdString())
-{
-}
+    : std::runtime_error(QStringLiteral("The stored value of \"%1\" is not %2")
+                             .arg(key, QLatin1String(expected))
+                             .toStdString())
+{}
 
 Preferences &Preferences::instance()
 {
@@ -77,11 +77,6 @@ QCoro::Task<std::optional<QStringList>> Preferences::getStringList(QString key)
     if (value.typeId() != QMetaType::QStringList)
         throw PreferenceTypeError(key, "a list of texts");
     co_return value.toStringList();
-}
-
-QCoro::Task<bool> Preferences::containsKey(QString key)
-{
-    co_return (co_await lookup(key)).isValid();
 }
 
 QCoro::Task<void> Preferences::write(QString key, QVariant value)

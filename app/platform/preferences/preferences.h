@@ -29,7 +29,6 @@ public:
     QCoro::Task<std::optional<qint64>> getInt(QString key);
     QCoro::Task<std::optional<bool>> getBool(QString key);
     QCoro::Task<std::optional<QStringList>> getStringList(QString key);
-    QCoro::Task<bool> containsKey(QString key);
 
     QCoro::Task<void> setString(QString key, QString value);
     QCoro::Task<void> setInt(QString key, qint64 value);

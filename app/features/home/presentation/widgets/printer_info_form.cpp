@@ -133,7 +133,6 @@ PrinterInfoForm::PrinterInfoForm(std::function<void()> onSaved, bool raised, QMa
         m_close->setObjectName(QStringLiteral("closeButton"));
         m_close->setStyleSheet(outLineButtonStyle());
         connect(m_close, &QPushButton::clicked, this, [this] {
-            emit closeRequested();
             if (auto *dialog = qobject_cast<QDialog *>(window()))
                 dialog->reject();
         });

@@ -31,9 +31,6 @@ public:
     // Checks every field and shows the message of each one that fails; true when all pass.
     bool validate();
 
-signals:
-    void closeRequested();
-
 private:
     using Rule = std::optional<QString> (*)(const QString &);
     struct Field
