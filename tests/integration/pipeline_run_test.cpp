@@ -430,6 +430,33 @@ private slots:
         QCOMPARE(m_printing->submitted.size(), 1);
     }
 
+    void aReportTheIdMemoryForgotIsNotPrintedAgainWhenItComesBack()
+    {
+        signIn();
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        m_ref->read(homePageControllerProvider)->initTimer();
+        settle();
+        completeService(QStringLiteral("K-1"));
+        run(65s);
+        QCOMPARE(m_printing->submitted.size(), 1);
+
+        // Three quiet hours; the fetch after them reaches back over them and the memory then
+        // forgets what no later window can reach.
+        m_ref->read(timerControllerProvider)->stop();
+        m_clock->advance(3h);
+        m_ref->read(homePageControllerProvider)->initTimer();
+        run(65s);
+        QVERIFY(!receivedReportIds().contains(QStringLiteral("K-1")));
+        QCOMPARE(receivedReportIds().size(), 0);
+
+        // The service lists K-1 again (completed anew): the state file knows it was printed.
+        completeService(QStringLiteral("K-1"));
+        completeService(QStringLiteral("K-2"));
+        run(65s);
+        QCOMPARE(pdfRequestIds(*m_simulator), (QStringList{"K-1", "K-2"}));
+        QCOMPARE(m_printing->submitted.size(), 2);
+    }
+
     void aSecondPrintOfAReportUnderWayIsNotStarted()
     {
         m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));

@@ -1,6 +1,10 @@
+#include "features/home/application/fetch_window.h"
 #include "features/home/application/report_admission.h"
+#include "platform/clock/fake_clock.h"
 
 #include <QtTest>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -95,6 +99,72 @@ private slots:
         QCOMPARE(admission.listed.size(), expectedLength);
         // The list is the tail of everything in arrival order.
         QCOMPARE(admission.listed, (listed + batch).mid(listedBefore + newCount - expectedLength));
+    }
+
+    void idsAreForgottenInArrivalOrderAndASetBackClockForgetsLess()
+    {
+        auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+        setClock(clock);
+        ReceivedReportIds received;
+        received.insert(QStringLiteral("A"));
+        received.insert(std::nullopt);
+        clock->advance(1h);
+        received.insert(QStringLiteral("B"));
+        clock->setNow(clock->now().addSecs(-2 * 3600)); // set back to 08:00
+        received.insert(QStringLiteral("C"));
+
+        received.forgetAdmittedBefore(QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
+        QVERIFY(!received.contains(QStringLiteral("A")));
+        // "C" came after "B", which is kept, so it stays although its moment is earlier.
+        QVERIFY(received.contains(QStringLiteral("B")));
+        QVERIFY(received.contains(QStringLiteral("C")));
+        QVERIFY(received.contains(std::nullopt)); // never forgotten
+        received.forgetAdmittedBefore(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
+        QCOMPARE(received.size(), 1);
+        QVERIFY(received.insert(QStringLiteral("A")));
+        setClock(std::make_shared<RealClock>());
+    }
+
+    void aForgottenIdTheStateFileKnowsIsNotAdmittedAgain()
+    {
+        ReceivedReportIds received;
+        const QSet<QString> takenOn{QStringLiteral("settled"), QStringLiteral("pending")};
+        const auto admission = admitBatch(
+            {},
+            {reportWithId(QStringLiteral("settled")), reportWithId(QStringLiteral("new")),
+             reportWithId(QStringLiteral("pending")), reportWithId(std::nullopt)},
+            received, [&](const QString &id) { return takenOn.contains(id); });
+        QCOMPARE(idsOf(admission.newReports), (QStringList{"new", "<none>"}));
+        QVERIFY(!received.contains(QStringLiteral("settled")));
+    }
+
+    // A week of polls, one new report each minute: the memory keeps what the next windows and
+    // the margin can reach, and stays that size.
+    void overAWeekTheMemoryStaysFlat()
+    {
+        auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+        setClock(clock);
+        ReceivedReportIds received;
+        QList<Report> listed;
+        qsizetype largest = 0;
+        const int polls = 7 * 24 * 60;
+        for (int poll = 0; poll < polls; ++poll) {
+            clock->advance(1min);
+            const QDateTime reference = referenceMoment(clock->now());
+            // Each window overlaps the last one: the report of the previous minute comes again.
+            QList<Report> batch{reportWithId(QString::number(poll))};
+            if (poll > 0)
+                batch.prepend(reportWithId(QString::number(poll - 1)));
+            const Admission admission = admitBatch(listed, batch, received);
+            QCOMPARE(idsOf(admission.newReports), QStringList{QString::number(poll)});
+            listed = admission.listed;
+            received.forgetAdmittedBefore(*forgetIdsAdmittedBefore(reference));
+            largest = std::max(largest, received.size());
+        }
+        // Two hours and a window's worth of minutes.
+        QVERIFY2(largest <= 2 * 60 + 2, qPrintable(QString::number(largest)));
+        QCOMPARE(received.size(), largest);
+        setClock(std::make_shared<RealClock>());
     }
 };
 

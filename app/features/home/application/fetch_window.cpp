@@ -22,6 +22,14 @@ QDateTime windowStart(const QDateTime &reference, const std::optional<QDateTime>
     return lastSuccess ? lastSuccess->addSecs(windowAdvance.count()) : reference;
 }
 
+std::optional<QDateTime> forgetIdsAdmittedBefore(const std::optional<QDateTime> &lastSuccess)
+{
+    if (!lastSuccess)
+        return std::nullopt;
+    return windowStart(*lastSuccess, lastSuccess)
+        .addSecs(-std::chrono::seconds(admittedIdMargin).count());
+}
+
 QString datetimeText(const QDateTime &moment, int microsecondsWithinMillisecond)
 {
     const QDateTime local = moment.toLocalTime();

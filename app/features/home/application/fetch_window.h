@@ -29,6 +29,14 @@ CatchUp catchUpFrom(const QDateTime &watermark, const QDateTime &reference,
                     std::chrono::hours limit);
 QDateTime windowStart(const QDateTime &reference, const std::optional<QDateTime> &lastSuccess);
 
+// Admitted ids are remembered this long past the earliest moment a later fetch can ask for, as
+// room for a server clock ahead of the station's.
+inline constexpr std::chrono::hours admittedIdMargin{2};
+// Before which moment admitted ids can be forgotten: no later fetch of the run reaches back past
+// the window after the last answered one (lastSuccess only moves on), and what the catch-up of a
+// later run reaches is known to the state file. None before the first answered fetch.
+std::optional<QDateTime> forgetIdsAdmittedBefore(const std::optional<QDateTime> &lastSuccess);
+
 // Local time in ISO 8601 extended form without a zone: "2024-05-01T09:59:30.000", with three
 // more digits when the microseconds within the millisecond are not zero.
 QString datetimeText(const QDateTime &moment, int microsecondsWithinMillisecond = 0);

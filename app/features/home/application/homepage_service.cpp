@@ -47,6 +47,16 @@ QCoro::Task<QList<Report>> HomePageService::fetchReports()
     if (delay.fallbackNote)
         logger().error(*delay.fallbackNote);
     const auto wait = delayFromMinutes(delay.value);
+    // What the state file knew before this fetch took anything on (an earlier fetch or run took
+    // it on, or it is settled) is not admitted by this fetch, even when the memory of admitted
+    // ids has forgotten it.
+    QSet<QString> takenOnBefore;
+    if (answer) {
+        auto ledger = ref().read(printLedgerProvider);
+        for (const Report &report : *answer)
+            if (report.id() && ledger->isKnown(*report.id()))
+                takenOnBefore.insert(*report.id());
+    }
     // Kept before the wait, so that a stop during it loses nothing.
     if (answer && run == m_run)
         takeOn(*answer, reference, appClock().now().addMSecs(wait.count()));
@@ -56,8 +66,11 @@ QCoro::Task<QList<Report>> HomePageService::fetchReports()
         co_return QList<Report>{}; // signed out meanwhile: this run admits nothing more
 
     // One step without waiting: overlapping fetches never admit a report twice.
-    const Admission admission = admitBatch(ref().read(reportListProvider),
-                                           answer.value_or(QList<Report>{}), receivedReportIds());
+    const Admission admission = admitBatch(
+        ref().read(reportListProvider), answer.value_or(QList<Report>{}), receivedReportIds(),
+        [&](const QString &id) { return takenOnBefore.contains(id); });
+    if (const auto forgetBefore = forgetIdsAdmittedBefore(ref().read(lastSuccessTimeProvider)))
+        receivedReportIds().forgetAdmittedBefore(*forgetBefore);
     ref().set(reportListProvider, admission.listed);
     QStringList admittedIds;
     for (const Report &report : admission.newReports)

@@ -76,8 +76,6 @@ QCoro::Task<void> HomePageService::beginRun()
     co_await ledger->open();
     if (!ledger->isDurable())
         logger().error(ledger->lastError());
-    for (const QString &id : ledger->knownIds())
-        receivedReportIds().insert(id);
     const QString account = co_await stationAccount();
     if (run == m_run && !account.isEmpty()) {
         m_account = account;

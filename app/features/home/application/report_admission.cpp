@@ -1,5 +1,7 @@
 #include "features/home/application/report_admission.h"
 
+#include "platform/clock/clock.h"
+
 bool ReceivedReportIds::contains(const std::optional<QString> &id) const
 {
     return id ? m_texts.contains(*id) : m_hasMissingId;
@@ -9,19 +11,32 @@ bool ReceivedReportIds::insert(const std::optional<QString> &id)
 {
     if (contains(id))
         return false;
-    if (id)
-        m_texts.insert(*id);
-    else
+    if (!id) {
         m_hasMissingId = true;
-    m_order.push_back(id);
+        return true;
+    }
+    const QDateTime now = appClock().now();
+    m_texts.insert(*id, now);
+    m_arrivals.push_back({now, *id});
     return true;
+}
+
+void ReceivedReportIds::forgetAdmittedBefore(const QDateTime &moment)
+{
+    while (!m_arrivals.empty() && m_arrivals.front().at < moment) {
+        m_texts.remove(m_arrivals.front().id);
+        m_arrivals.pop_front();
+    }
+    // A burst of ids leaves no large table behind once it is forgotten.
+    if (m_texts.capacity() > 4 * (m_texts.size() + 64))
+        m_texts.squeeze();
 }
 
 void ReceivedReportIds::clear()
 {
     m_texts.clear();
     m_hasMissingId = false;
-    m_order.clear();
+    m_arrivals.clear();
 }
 
 ReceivedReportIds &receivedReportIds()
@@ -31,12 +46,17 @@ ReceivedReportIds &receivedReportIds()
 }
 
 Admission admitBatch(const QList<Report> &listed, const QList<Report> &batch,
-                     ReceivedReportIds &received)
+                     ReceivedReportIds &received,
+                     const std::function<bool(const QString &)> &takenOnElsewhere)
 {
     Admission admission;
     for (const Report &report : batch) {
-        if (received.insert(report.id()))
-            admission.newReports.append(report);
+        if (received.contains(report.id()))
+            continue;
+        if (report.id() && takenOnElsewhere && takenOnElsewhere(*report.id()))
+            continue;
+        received.insert(report.id());
+        admission.newReports.append(report);
     }
     admission.listed = listed + admission.newReports;
     // Oldest first: what no longer fits leaves from the front, so the newest stay visible.
