@@ -1,5 +1,6 @@
 #include "common_widgets/settings_dialog.h"
 
+#include "common_widgets/fitting_scroll_area.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/widgets/printer_info_form.h"
 #include "platform/async/unawaited.h"
@@ -17,16 +18,20 @@ QDialog *buildSettingsDialog()
     dialog->setAccessibleName(dialog->windowTitle());
     dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
     CellContainer *container = &CellContainer::current();
+    // The whole form scrolls, Save with it, where the window is too short for it.
+    auto *scroll = new FittingScrollArea(dialog);
+    scroll->setObjectName(QStringLiteral("settingsScroll"));
     auto *form = new PrinterInfoForm(
         [container] {
             unawaited(Ref(*container).read(homePageControllerProvider)->startService(),
                       "restarting the print service after a save");
         },
-        false, QMargins(24, 24, 24, 24), false, dialog);
+        false, QMargins(24, 24, 24, 24), false, scroll);
+    scroll->setWidget(form);
     // The form's Close button rejects the dialog it sits in.
     auto *layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(8, 8, 8, 8);
-    layout->addWidget(form);
+    layout->addWidget(scroll);
     return dialog;
 }
 

@@ -108,13 +108,12 @@ class StationScenario:
         printer = self.env.printer_name
         step(f"2. choose {printer}, delay 0, save")
         self.operator.click(self.screens.printer_drop_down())
-        # The entries show the queues' addresses, which end with the queue's name.
-        suffix = f"/printers/{printer}"
+        # The entries are named by the queues' names.
         self.operator.click(self.screens.wait_for(
             f"the entry of {printer}",
-            match=lambda node: node.role == Role.LIST_ITEM and node.name.endswith(suffix)))
+            match=lambda node: node.role == Role.LIST_ITEM and node.name == printer))
         # A drop-down is heard by its current choice.
-        wait_until(lambda: self.screens.printer_drop_down().name.endswith(suffix),
+        wait_until(lambda: self.screens.printer_drop_down().name == printer,
                    f"{printer} as the chosen printer", 10)
         self.operator.type_into(self.screens.wait_for("the delay field", Role.TEXT,
                                                       "general.delay"), "0")

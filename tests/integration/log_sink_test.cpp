@@ -5,6 +5,7 @@
 #include "file_mode.h"
 #include "log_database_registration.h"
 #include "platform/clock/fake_clock.h"
+#include "platform/l10n/localization.h"
 #include "platform/logging/log_record_delegate.h"
 #include "platform/logging/log_record_list_model.h"
 #include "platform/logging/log_sink.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -277,10 +279,24 @@ void LogSinkTest::pageShowsRecordsNewestFirst()
     QVERIFY(list);
     QTRY_COMPARE(list->model()->rowCount(), 2);
     QVERIFY(shownMessages(list)[0].startsWith(QStringLiteral("Print failed")));
-    QCOMPARE(list->model()->index(0, 0).data(LogRecordListModel::SubtitleRole).toString(),
-             QStringLiteral("Level.error"));
-    QCOMPARE(list->model()->index(1, 0).data(LogRecordListModel::SubtitleRole).toString(),
-             QStringLiteral("Level.info"));
+    // Each record's time beside its level.
+    for (const auto &[row, level] : {std::pair{0, "error"}, std::pair{1, "info"}}) {
+        const QModelIndex index = list->model()->index(row, 0);
+        const QString time = index.data(LogRecordListModel::TimeRole)
+                                 .toDateTime()
+                                 .toLocalTime()
+                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QVERIFY(!time.isEmpty());
+        QCOMPARE(index.data(LogRecordListModel::SubtitleRole).toString(),
+                 time + QStringLiteral("  ·  Level.") + QLatin1String(level));
+    }
+    // The entries follow the page's width, also after it narrowed and widened again.
+    for (const int width : {900, 400, 700}) {
+        page.resize(width, 500);
+        QTRY_COMPARE(list->visualRect(list->model()->index(0, 0)).width(),
+                     list->viewport()->width());
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+    }
     // The long message is shown on two lines, the second cut with an ellipsis.
     const QStringList lines = fitTextToLines(shownMessages(list)[0], list->font(), 200, 2);
     QCOMPARE(lines.size(), 2);
@@ -294,6 +310,13 @@ void LogSinkTest::pageShowsRecordsNewestFirst()
     auto *search = page.findChild<QLineEdit *>("logViewerSearchField");
     QTest::keyClicks(search, QStringLiteral("report"));
     QTRY_COMPARE(shownMessages(list), QStringList{QStringLiteral("Printing report 18")});
+    auto *empty = page.findChild<QLabel *>("logViewerEmpty");
+    QVERIFY(!empty->isVisible());
+    // A search that finds nothing says so rather than leaving the page blank.
+    QTest::keyClicks(search, QStringLiteral(" nothing like it"));
+    QTRY_VERIFY(empty->isVisible());
+    QCOMPARE(empty->text(), translate(QStringLiteral("log_page.no_match")));
+    QVERIFY(!list->isVisible());
     search->clear();
     auto *level = page.findChild<QComboBox *>("logViewerLevelChoice");
     level->setCurrentIndex(level->findText(QStringLiteral("Level.error")));
@@ -303,6 +326,9 @@ void LogSinkTest::pageShowsRecordsNewestFirst()
     QTest::mouseClick(page.findChild<QToolButton *>("logViewerClearButton"), Qt::LeftButton);
     QTRY_COMPARE(list->model()->rowCount(), 0);
     QCOMPARE(records(*sink).size(), 0);
+    level->setCurrentIndex(0);
+    QTRY_COMPARE(empty->text(), translate(QStringLiteral("log_page.empty")));
+    QVERIFY(empty->isVisible());
 
     bool backRequested = false;
     connect(&page, &LogViewerPage::backRequested, this, [&backRequested] { backRequested = true; });

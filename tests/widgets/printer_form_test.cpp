@@ -3,11 +3,13 @@
 #include "features/home/application/operator_input.h"
 #include "features/home/data/printing_preference_keys.h"
 #include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/presentation/widgets/drop_down_entry_delegate.h"
 #include "features/home/presentation/widgets/printer_info_form.h"
 #include "platform/l10n/localization.h"
 
 #include "home_test_window.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
@@ -227,7 +229,8 @@ private slots:
         openForm(true);
         auto *printers = child<QComboBox>("dropDownButton");
         QTRY_COMPARE(printers->count(), 2);
-        QCOMPARE(printers->currentText(), QStringLiteral("ipp://localhost/printers/Office"));
+        QCOMPARE(printers->currentData().toString(),
+                 QStringLiteral("ipp://localhost/printers/Office"));
         press("saveButton");
         QTRY_COMPARE(m_saves, 1);
         const QStringList keys{"printer_margin_top_key",
@@ -286,7 +289,8 @@ private slots:
                  QStringLiteral("ipp://localhost/printers/Back"));
         QTRY_COMPARE(stored("selected_printer_key").toString(),
                      QStringLiteral("ipp://localhost/printers/Back"));
-        QTRY_COMPARE(printers->currentText(), QStringLiteral("ipp://localhost/printers/Back"));
+        QTRY_COMPARE(printers->currentData().toString(),
+                     QStringLiteral("ipp://localhost/printers/Back"));
 
         auto *types = child<QComboBox>("reportTypeDropDown");
         QCOMPARE(types->currentText(), translate("general.report.horizontal"));
@@ -331,6 +335,101 @@ private slots:
         QTRY_VERIFY(error->isVisible());
         QVERIFY(error->text().startsWith(QStringLiteral("Error: ")));
         QVERIFY(!child<QComboBox>("dropDownButton")->isVisible());
+    }
+
+    // Each queue is listed by its name with its url below; the url stays the value. A
+    // remembered printer the print system no longer lists says so, in the form's language,
+    // until another printer is chosen.
+    void printerEntriesNameTheQueueAndARemovedOneSaysSo_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("remembered");
+        QTest::addColumn<QString>("shownText");
+        QTest::addColumn<int>("entries");
+        const QString office = QStringLiteral("ipp://localhost/printers/Office");
+        const QString gone = QStringLiteral("ipp://localhost/printers/Gone");
+        QTest::newRow("listed") << "en_US" << office << "Office" << 2;
+        QTest::newRow("not listed, English")
+            << "en_US" << gone << "ipp://localhost/printers/Gone (not found)" << 3;
+        QTest::newRow("not listed, Japanese")
+            << "ja_JP" << gone << "ipp://localhost/printers/Gone（見つかりません）" << 3;
+    }
+
+    void printerEntriesNameTheQueueAndARemovedOneSaysSo()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, remembered);
+        QFETCH(QString, shownText);
+        QFETCH(int, entries);
+        QCoro::waitFor(Localization::instance().setLocale(locale));
+        m_window->ref().set(selectedPrinterUrlProvider, remembered);
+        openForm(false);
+        auto *printers = child<QComboBox>("dropDownButton");
+        QTRY_COMPARE(printers->count(), entries);
+        QCOMPARE(printers->currentText(), shownText);
+        QCOMPARE(printers->currentData().toString(), remembered);
+        QCOMPARE(printers->accessibleName(), translate("general.printer"));
+        const int office = printers->findText(QStringLiteral("Office"));
+        QVERIFY(office >= 0);
+        QCOMPARE(printers->itemData(office, DropDownEntryDelegate::detailRole).toString(),
+                 QStringLiteral("ipp://localhost/printers/Office"));
+
+        emit printers->activated(printers->findText(QStringLiteral("Back")));
+        QTRY_COMPARE(printers->count(), 2);
+        QCOMPARE(printers->currentText(), QStringLiteral("Back"));
+        QCOMPARE(m_window->ref().read(selectedPrinterUrlProvider),
+                 QStringLiteral("ipp://localhost/printers/Back"));
+        QCoro::waitFor(Localization::instance().setLocale("en_US"));
+    }
+
+    // The open list draws its current entry highlighted and readable, unlike the fields' white
+    // on white, and is wide enough for its widest entry.
+    void theOpenListShowsItsCurrentEntryReadably_data()
+    {
+        QTest::addColumn<QString>("dropDown");
+        QTest::newRow("printer") << "dropDownButton";
+        QTest::newRow("report type") << "reportTypeDropDown";
+    }
+
+    void theOpenListShowsItsCurrentEntryReadably()
+    {
+        QFETCH(QString, dropDown);
+        m_window->printing->printers = {
+            {"ipp://localhost/printers/Office", "Office"},
+            {"ipp://print-server.example.com:631/printers/Accounting_Second_Floor_Colour",
+             "Accounting_Second_Floor_Colour"}};
+        m_window->ref().set(selectedPrinterUrlProvider,
+                            QStringLiteral("ipp://localhost/printers/Office"));
+        openForm(false);
+        auto *box = m_form->findChild<QComboBox *>(dropDown);
+        QTRY_VERIFY(box->isVisible() && box->count() == 2);
+        box->setCurrentIndex(0);
+        box->showPopup();
+        QAbstractItemView *list = box->view();
+        QTRY_VERIFY(list->isVisible());
+        QTest::qWait(50);
+        const QImage shot = list->viewport()->grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const auto entryColours = [&](int row) {
+            const QRect entry = list->visualRect(box->model()->index(row, 0));
+            const QColor background =
+                shot.pixelColor(QPoint(entry.left() + 3, entry.center().y()) * ratio);
+            int contrast = 0;
+            for (int y = entry.top(); y < entry.bottom(); ++y)
+                for (int x = entry.left(); x < entry.right(); ++x) {
+                    const QColor pixel = shot.pixelColor(QPoint(x, y) * ratio);
+                    contrast = qMax(contrast, qAbs(pixel.lightness() - background.lightness()));
+                }
+            return std::pair{background, contrast};
+        };
+        const auto [currentBackground, currentContrast] = entryColours(0);
+        const auto [otherBackground, otherContrast] = entryColours(1);
+        QVERIFY2(currentBackground != otherBackground, "the current entry is not highlighted");
+        QVERIFY2(currentContrast > 120, "the current entry's text is not readable");
+        QVERIFY(otherContrast > 120);
+        const int widest = DropDownEntryDelegate::widestEntry(box->model(), list->font());
+        QVERIFY2(list->viewport()->width() >= widest, "the open list cuts its widest entry");
+        box->hidePopup();
     }
 };
 

@@ -94,5 +94,6 @@ QSize LogRecordDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     const int height = titleLines * QFontMetrics(titleFont(option.font)).lineSpacing() +
                        subtitleGap + QFontMetrics(option.font).height() +
                        2 * (paddingY + cardMarginY);
-    return {option.rect.width(), height};
+    // No width of its own: an entry is as wide as the list, whatever width the list had before.
+    return {0, height};
 }

@@ -3,7 +3,9 @@
 namespace {
 QString subtitleOf(const LogRecord &record)
 {
-    return QStringLiteral("Level.") + logLevelName(record.level);
+    // When, beside how grave: the time is what the operator looks for first.
+    return record.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QStringLiteral("  ·  Level.") + logLevelName(record.level);
 }
 } // namespace
 

@@ -10,8 +10,10 @@
 class LogSink;
 class LogRecordListModel;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListView;
+class QToolButton;
 
 // The page of the local log: "My Logs" with a back control and a clear-all action, then the
 // records newest first under "Logs", narrowed by a text search and a level choice. It follows
@@ -28,6 +30,8 @@ signals:
 
 private:
     void reload();
+    void relabel();
+    void showEmptyState();
     void showRecords(QList<LogRecord> records);
     void clearAll();
     LogQuery currentQuery() const;
@@ -37,6 +41,10 @@ private:
     QLineEdit *m_search;
     QComboBox *m_level;
     QListView *m_list;
+    QToolButton *m_back;
+    QToolButton *m_clear;
+    // Says that there are no records, or that none matches the search and the level.
+    QLabel *m_empty;
     bool m_loading = false;
     bool m_reloadAgain = false;
 };

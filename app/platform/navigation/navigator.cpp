@@ -1,5 +1,7 @@
 #include "platform/navigation/navigator.h"
 
+#include "platform/navigation/dialog_backdrop.h"
+
 #include <QChildEvent>
 #include <QCoro/QCoroSignal>
 #include <QDialog>
@@ -91,6 +93,7 @@ QCoro::Task<int> Navigator::showDialog(QDialog *dialog)
     m_entries.push_back({dialog, QString(), true});
     emit stackChanged();
     auto *outcome = new DialogOutcome(dialog);
+    new DialogBackdrop(dialog, window());
     dialog->open();
     const auto result = co_await qCoro(outcome, &DialogOutcome::settled);
     if (self) {

@@ -47,9 +47,13 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent), m_startCheck(appClock().c
     m_fetchFailingNotice->setStyleSheet(
         QStringLiteral("QLabel#fetchFailingNotice { background: #FDECEA; color: #B71C1C;"
                        " border: 1px solid #EF9A9A; border-radius: 8px; padding: 10px 14px; }"));
-    // As wide as the report table it stands above.
-    m_fetchFailingNotice->setFixedWidth(table_columns::tableWidth);
-    m_bodyLayout->addWidget(m_fetchFailingNotice, 0, Qt::AlignHCenter);
+    // As wide as the report table it stands above: the window's width up to the table's.
+    m_fetchFailingNotice->setMaximumWidth(table_columns::tableWidth);
+    auto *noticeRow = new QHBoxLayout;
+    noticeRow->addStretch();
+    noticeRow->addWidget(m_fetchFailingNotice, 1);
+    noticeRow->addStretch();
+    m_bodyLayout->addLayout(noticeRow);
     ref.observe(fetchHealthProvider, this, [this](const FetchHealth &) { showFetchHealth(); });
     showFetchHealth();
 

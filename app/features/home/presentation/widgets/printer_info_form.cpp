@@ -6,6 +6,7 @@
 #include "features/home/data/printing_preference_keys.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/pages/language_cells.h"
+#include "features/home/presentation/widgets/drop_down_entry_delegate.h"
 #include "features/home/presentation/widgets/form_validation.h"
 #include "features/home/presentation/widgets/printer_settings_reload.h"
 #include "platform/async/unawaited.h"
@@ -22,9 +23,11 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -34,6 +37,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Marks the entry of a remembered printer that the print system no longer lists.
+constexpr int notFoundRole = DropDownEntryDelegate::detailRole + 1;
+
 // The refill of Undo reports changes for a moment after it completes; they are not edits.
 constexpr auto resetGuard = 100ms;
 
@@ -41,6 +47,11 @@ const QString inputStyle = QStringLiteral(
     "QLineEdit, QComboBox { border: 1px solid #BDBDBD; border-radius: 6px; padding: 6px 8px;"
     " min-height: 22px; background: white; }"
     " QLineEdit:focus, QComboBox:focus { border: 2px solid #0097E0; }"
+    // The open list keeps the look of a list: without this the fields' white reaches it and
+    // the current entry is drawn white on white.
+    " QComboBox QAbstractItemView { border: 1px solid #BDBDBD; padding: 0; background: white;"
+    " color: #212121; selection-background-color: #D6EEFA; selection-color: #212121;"
+    " outline: 0; }"
     " QLabel[role=\"error\"] { color: #C62828; }");
 
 QCoro::Task<void> endResettingAfterGuard(CellContainer *container)
@@ -198,6 +209,7 @@ QWidget *PrinterInfoForm::buildPrinterDropDown()
     m_printers->setObjectName(QStringLiteral("dropDownButton"));
     m_printers->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_printers->setMinimumContentsLength(16);
+    m_printers->setItemDelegate(new DropDownEntryDelegate(m_printers));
     m_printerLabel->setBuddy(m_printers);
     connect(m_printers, &QComboBox::activated, this, &PrinterInfoForm::choosePrinter);
     // The label and the drop-down stay siblings, so that a screen reader names the drop-down
@@ -234,6 +246,7 @@ QWidget *PrinterInfoForm::buildReportTypeDropDown()
     m_reportTypes = new QComboBox(this);
     m_reportTypes->setObjectName(QStringLiteral("reportTypeDropDown"));
     m_reportTypeLabel->setBuddy(m_reportTypes);
+    m_reportTypes->setItemDelegate(new DropDownEntryDelegate(m_reportTypes));
     const QStringList types = ref().read(listReportTypeProvider);
     for (int index = 0; index < types.size(); ++index)
         m_reportTypes->addItem(QString(), index);
@@ -261,6 +274,7 @@ void PrinterInfoForm::relabel()
     const QStringList types = ref().read(listReportTypeProvider);
     for (int row = 0; row < m_reportTypes->count(); ++row)
         m_reportTypes->setItemText(row, translate(types.value(row)));
+    showSelectedPrinter();
     const std::pair<QPushButton *, const char *> buttons[] = {
         {m_undo, "general.undo"}, {m_save, "general.save"}, {m_close, "general.close"}};
     for (const auto &[button, key] : buttons) {
@@ -309,16 +323,42 @@ void PrinterInfoForm::showPrinters(const AsyncValue<QList<PrinterInfo>> &printer
         return;
     }
     m_printers->clear();
-    for (const PrinterInfo &printer : printers.value())
-        m_printers->addItem(printer.url, printer.url);
+    // The queue's name to read, its url below it; the url is the value.
+    for (const PrinterInfo &printer : printers.value()) {
+        m_printers->addItem(printer.name.isEmpty() ? printer.url : printer.name, printer.url);
+        m_printers->setItemData(m_printers->count() - 1, printer.url,
+                                DropDownEntryDelegate::detailRole);
+        m_printers->setItemData(m_printers->count() - 1, printer.url, Qt::ToolTipRole);
+    }
     showPrinterPart(m_printers);
     showSelectedPrinter();
 }
 
 void PrinterInfoForm::showSelectedPrinter()
 {
-    // A url that is not listed (a printer since removed) shows as no choice.
-    m_printers->setCurrentIndex(m_printers->findData(ref().read(selectedPrinterUrlProvider)));
+    if (!m_printers)
+        return;
+    const QString url = ref().read(selectedPrinterUrlProvider);
+    const int notFound = m_printers->findData(true, notFoundRole);
+    if (notFound >= 0 && m_printers->itemData(notFound).toString() != url)
+        m_printers->removeItem(notFound);
+    int index = m_printers->findData(url);
+    if (index >= 0 && m_printers->itemData(index, notFoundRole).toBool())
+        m_printers->setItemText(index, translate(QStringLiteral("home.printer_not_found"), {url}));
+    if (index < 0 && !url.isEmpty() && m_printers->isVisibleTo(this)) {
+        // A remembered printer that is not listed (since removed) says so rather than showing
+        // no choice; it stays the choice until another is made.
+        m_printers->insertItem(0, translate(QStringLiteral("home.printer_not_found"), {url}), url);
+        m_printers->setItemData(0, true, notFoundRole);
+        m_printers->setItemData(0, url, DropDownEntryDelegate::detailRole);
+        index = 0;
+    }
+    m_printers->setCurrentIndex(index);
+    m_printers->setToolTip(url);
+    // The open list as wide as its widest entry, where the field is narrower.
+    QAbstractItemView *list = m_printers->view();
+    list->setMinimumWidth(DropDownEntryDelegate::widestEntry(m_printers->model(), list->font()) +
+                          list->verticalScrollBar()->sizeHint().width() + 2);
 }
 
 void PrinterInfoForm::showReportType()

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 namespace {
-constexpr int side = 12;
+constexpr int side = 16;
 constexpr double stroke = 2.0;
 } // namespace
 

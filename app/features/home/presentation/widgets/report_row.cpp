@@ -14,18 +14,21 @@
 
 namespace {
 
-QLabel *cell(const QString &name, const QString &text, int width, QWidget *parent)
+QLabel *cell(const QString &name, const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->setFixedWidth(width);
+    // Its column's share of the row, not its text's width; a long text wraps.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setWordWrap(true);
     label->setAccessibleName(text);
     return label;
 }
 
 QLabel *printedMark(QWidget *parent)
 {
-    auto *mark = cell(QStringLiteral("printedMark"), {}, table_columns::printed, parent);
+    auto *mark = cell(QStringLiteral("printedMark"), {}, parent);
+    mark->setWordWrap(false);
     mark->setAlignment(Qt::AlignCenter);
     QFont big = mark->font();
     big.setPixelSize(30);
@@ -40,28 +43,30 @@ ReportRow::ReportRow(Report report, QWidget *parent) : QWidget(parent), m_report
 {
     setObjectName(QStringLiteral("reportRow"));
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setContentsMargins(table_columns::sidePadding, 6, table_columns::sidePadding, 6);
     layout->setSpacing(0);
-    layout->addStretch();
-    layout->addSpacing(table_columns::leading);
-    layout->addWidget(cell(QStringLiteral("carNumber"), m_report.carNumber().value_or(QString()),
-                           table_columns::carNumber, this));
-    layout->addWidget(cell(QStringLiteral("driverName"), m_report.driverName().value_or(QString()),
-                           table_columns::driverName, this));
-    m_duration = cell(QStringLiteral("duration"), {}, table_columns::duration, this);
-    layout->addWidget(m_duration);
+    layout->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Ignored, QSizePolicy::Minimum));
+    layout->setStretch(0, table_columns::leading);
+    layout->addWidget(
+        cell(QStringLiteral("carNumber"), m_report.carNumber().value_or(QString()), this),
+        table_columns::carNumber);
+    layout->addWidget(
+        cell(QStringLiteral("driverName"), m_report.driverName().value_or(QString()), this),
+        table_columns::driverName);
+    m_duration = cell(QStringLiteral("duration"), {}, this);
+    layout->addWidget(m_duration, table_columns::duration);
     layout->addWidget(cell(QStringLiteral("start"),
-                           report_texts::shortDateTime(m_report.start().value_or(QString())),
-                           table_columns::start, this));
+                           report_texts::shortDateTime(m_report.start().value_or(QString())), this),
+                      table_columns::start);
     layout->addWidget(cell(QStringLiteral("end"),
-                           report_texts::shortDateTime(m_report.end().value_or(QString())),
-                           table_columns::end, this));
+                           report_texts::shortDateTime(m_report.end().value_or(QString())), this),
+                      table_columns::end);
 
     auto *print = new QPushButton(this);
     print->setObjectName(QStringLiteral("printButton"));
     print->setIcon(printerIcon(Qt::white));
     print->setIconSize(QSize(22, 22));
-    print->setFixedSize(table_columns::print - 8, 36);
+    print->setFixedSize(table_columns::printButtonWidth, 36);
     print->setCursor(Qt::PointingHandCursor);
     print->setStyleSheet(
         QStringLiteral("QPushButton { background: #0097E0; border: none; border-radius: 8px; }"
@@ -69,15 +74,14 @@ ReportRow::ReportRow(Report report, QWidget *parent) : QWidget(parent), m_report
                        "background: #0079B4; } QPushButton:disabled { background: #9E9E9E; }"));
     connect(print, &QPushButton::clicked, this, &ReportRow::printAgain);
     auto *printColumn = new QWidget(this);
-    printColumn->setFixedWidth(table_columns::print);
+    printColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    printColumn->setMinimumWidth(table_columns::printButtonWidth);
     auto *printLayout = new QHBoxLayout(printColumn);
     printLayout->setContentsMargins(0, 0, 0, 0);
     printLayout->addWidget(print, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    layout->addWidget(printColumn);
-    layout->addSpacing(table_columns::gap);
+    layout->addWidget(printColumn, table_columns::print + table_columns::gap);
     m_mark = printedMark(this);
-    layout->addWidget(m_mark);
-    layout->addStretch();
+    layout->addWidget(m_mark, table_columns::printed);
 
     connect(&Localization::instance(), &Localization::localeChanged, this, &ReportRow::relabel);
     Ref ref(CellContainer::current());

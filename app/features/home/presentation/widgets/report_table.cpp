@@ -3,8 +3,12 @@
 #include "features/home/presentation/widgets/report_row.h"
 #include "features/home/presentation/widgets/table_columns.h"
 #include "features/home/presentation/widgets/table_header_widget.h"
+#include "platform/l10n/localization.h"
 
+#include <QEvent>
+#include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,52 +28,101 @@ ReportTable::ReportTable(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("reportTable"));
     // A border, not a drop-shadow effect: an effect re-renders and blurs the whole card on
-    // every repaint inside it, and the poll gauge in the header repaints four times a second.
+    // every repaint inside it, and the poll gauge in the header repaints every second.
     setStyleSheet(
         QStringLiteral("QFrame#reportTable { background: white; border-radius: 12px;"
                        " border: 1px solid #E0E0E0; border-bottom: 2px solid #D0D0D0; }"));
-    setFixedWidth(table_columns::tableWidth);
+    setMaximumWidth(table_columns::tableWidth);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 4, 0, 8);
     column->setSpacing(0);
-    column->addWidget(new TableHeader(this));
+    m_header = new TableHeader(this);
+    column->addWidget(m_header);
     column->addWidget(divider(this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("reportScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
-                                         " { background: white; }"));
-    auto *rows = new QWidget(scroll);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("reportScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
+                                           " { background: white; }"));
+    auto *rows = new QWidget(m_scroll);
     m_rows = new QVBoxLayout(rows);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
+    m_waiting = new QLabel(rows);
+    m_waiting->setObjectName(QStringLiteral("waitingForReports"));
+    m_waiting->setAlignment(Qt::AlignCenter);
+    m_waiting->setWordWrap(true);
+    m_waiting->setContentsMargins(24, 32, 24, 32);
+    m_waiting->setStyleSheet(QStringLiteral("color: #757575;"));
+    m_rows->addWidget(m_waiting);
     m_rows->addStretch();
-    scroll->setWidget(rows);
-    column->addWidget(scroll, 1);
+    m_scroll->setWidget(rows);
+    column->addWidget(m_scroll, 1);
 
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    // Only the operator's own scrolling decides whether the newest row stays in view.
+    connect(bar, &QScrollBar::actionTriggered, this,
+            [this, bar](int) { m_followNewest = bar->sliderPosition() >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_followNewest)
+            bar->setValue(maximum);
+    });
+    // The header leaves room for the scroll bar while it shows, so the columns line up.
+    bar->installEventFilter(this);
+
+    connect(&Localization::instance(), &Localization::localeChanged, this, &ReportTable::relabel);
+    relabel();
     Ref ref(CellContainer::current());
     showReports(ref.observe(reportListProvider, this,
                             [this](const QList<Report> &reports) { showReports(reports); }));
 }
 
+QSize ReportTable::sizeHint() const
+{
+    return {table_columns::tableWidth, QFrame::sizeHint().height()};
+}
+
+bool ReportTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+         event->type() == QEvent::Resize))
+        alignHeaderWithRows();
+    return QFrame::eventFilter(watched, event);
+}
+
+void ReportTable::alignHeaderWithRows()
+{
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    // Beyond the header's own padding, which the rows have as well.
+    m_header->setContentsMargins(0, 0, bar->isVisibleTo(m_scroll) ? bar->width() : 0, 0);
+}
+
+void ReportTable::relabel()
+{
+    m_waiting->setText(translate(QStringLiteral("home.waiting_for_services")));
+    m_waiting->setAccessibleName(m_waiting->text());
+}
+
 void ReportTable::showReports(const QList<Report> &reports)
 {
     // At most 49 rows: building them afresh is cheap and keeps the order exactly the list's.
-    while (m_rows->count() > 1) {
-        QLayoutItem *item = m_rows->takeAt(0);
+    while (m_rows->count() > 2) {
+        QLayoutItem *item = m_rows->takeAt(1);
         // Later: the change may come from inside a row's own print button handler.
         item->widget()->hide();
         item->widget()->deleteLater();
         delete item;
     }
+    m_waiting->setVisible(reports.isEmpty());
+    QWidget *rows = m_rows->parentWidget();
     for (qsizetype index = 0; index < reports.size(); ++index) {
         if (index > 0)
-            m_rows->insertWidget(m_rows->count() - 1, divider(m_rows->parentWidget()));
-        m_rows->insertWidget(m_rows->count() - 1,
-                             new ReportRow(reports.at(index), m_rows->parentWidget()));
+            m_rows->insertWidget(m_rows->count() - 1, divider(rows));
+        m_rows->insertWidget(m_rows->count() - 1, new ReportRow(reports.at(index), rows));
     }
 }

@@ -1,6 +1,7 @@
 #include "features/home/presentation/widgets/table_header_widget.h"
 
 #include "features/home/application/homepage_service.h"
+#include "features/home/application/timer_controller.h"
 #include "features/home/presentation/widgets/progress_gauge.h"
 #include "features/home/presentation/widgets/table_columns.h"
 #include "platform/l10n/localization.h"
@@ -9,6 +10,9 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -22,21 +26,21 @@ enum Indicator
 struct Column
 {
     const char *key;
-    int width;
+    int share;
     Qt::Alignment alignment;
 };
 
-constexpr int gaugeSide = 12;
-constexpr int gaugeGap = 6;
+constexpr int gaugeSide = 16;
 
-// The gauge shares the first column (140 units) with the car number heading.
+// The same shares as the rows' columns; the car number heading starts where the leading space
+// of the rows does.
 const Column columns[] = {
-    {"general.car_number", 140 - gaugeSide - gaugeGap, Qt::AlignLeft},
+    {"general.car_number", table_columns::leading + table_columns::carNumber, Qt::AlignLeft},
     {"general.driver_name", table_columns::driverName, Qt::AlignLeft},
     {"general.duration", table_columns::duration, Qt::AlignLeft},
     {"general.start", table_columns::start, Qt::AlignLeft},
     {"general.end", table_columns::end, Qt::AlignLeft},
-    {"general.print", table_columns::print, Qt::AlignLeft},
+    {"general.print", table_columns::print + table_columns::gap, Qt::AlignLeft},
     {"general.printed", table_columns::printed, Qt::AlignCenter},
 };
 
@@ -45,11 +49,12 @@ const Column columns[] = {
 TableHeader::TableHeader(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("tableHeader"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 12, 0, 12);
-    layout->setSpacing(0);
-    layout->addStretch();
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(table_columns::sidePadding, 8, table_columns::sidePadding, 12);
+    rows->setSpacing(8);
 
+    auto *status = new QHBoxLayout;
+    status->setSpacing(8);
     m_indicator = new QStackedWidget(this);
     m_indicator->setFixedSize(gaugeSide, gaugeSide);
     m_indicator->addWidget(new QWidget(m_indicator));
@@ -60,38 +65,59 @@ TableHeader::TableHeader(QWidget *parent) : QWidget(parent)
     error->setPixmap(
         style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(gaugeSide, gaugeSide));
     m_indicator->addWidget(error);
-    layout->addWidget(m_indicator);
-    layout->addSpacing(gaugeGap);
+    status->addWidget(m_indicator);
+    m_nextCheck = new QLabel(this);
+    m_nextCheck->setObjectName(QStringLiteral("nextCheck"));
+    m_nextCheck->setStyleSheet(QStringLiteral("color: #616161;"));
+    status->addWidget(m_nextCheck, 1);
+    rows->addLayout(status);
 
+    auto *headings = new QHBoxLayout;
+    headings->setSpacing(0);
     QFont bold = font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.1);
     for (const Column &column : columns) {
         auto *label = new QLabel(this);
         label->setObjectName(QString(QLatin1String(column.key).mid(8) + QStringLiteral("Heading")));
-        label->setFixedWidth(column.width);
+        // Its column's share of the width, as in the rows; a long heading wraps.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setWordWrap(true);
         label->setAlignment(column.alignment | Qt::AlignVCenter);
         label->setFont(bold);
         label->setProperty("key", QLatin1String(column.key));
-        layout->addWidget(label);
+        headings->addWidget(label, column.share);
         m_labels.append(label);
     }
-    layout->addStretch();
+    rows->addLayout(headings);
 
-    const auto show = [this](const AsyncValue<double> &progress) {
-        if (progress.hasError()) {
-            m_indicator->setCurrentIndex(errorIcon);
-        } else if (progress.hasData()) {
-            m_gauge->setValue(progress.value());
-            m_indicator->setCurrentIndex(gaugeView);
-        } else {
-            m_indicator->setCurrentIndex(loadingSpace);
-        }
-    };
     Ref ref(CellContainer::current());
-    show(ref.observe(checkServerTimerProgressProvider, this, show));
+    ref.observe(checkServerTimerProgressProvider, this,
+                [this](const AsyncValue<double> &) { showProgress(); });
     connect(&Localization::instance(), &Localization::localeChanged, this, &TableHeader::relabel);
     relabel();
+}
+
+void TableHeader::showProgress()
+{
+    Ref ref(CellContainer::current());
+    const AsyncValue<double> progress = ref.read(checkServerTimerProgressProvider);
+    m_nextCheck->clear();
+    if (progress.hasError()) {
+        m_indicator->setCurrentIndex(errorIcon);
+    } else if (progress.hasData()) {
+        m_gauge->setValue(progress.value());
+        m_indicator->setCurrentIndex(gaugeView);
+        if (ref.read(timerControllerProvider)->isRunning()) {
+            const auto period = double(TimerController::period.count());
+            const auto seconds = qMax(0, int(std::ceil(period * (1.0 - progress.value()))));
+            m_nextCheck->setText(
+                translate(QStringLiteral("home.next_check"), {QString::number(seconds)}));
+        }
+    } else {
+        m_indicator->setCurrentIndex(loadingSpace);
+    }
+    m_nextCheck->setAccessibleName(m_nextCheck->text());
 }
 
 void TableHeader::relabel()
@@ -100,4 +126,5 @@ void TableHeader::relabel()
         label->setText(translate(label->property("key").toString()));
         label->setAccessibleName(label->text());
     }
+    showProgress();
 }

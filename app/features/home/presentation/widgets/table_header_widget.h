@@ -6,7 +6,8 @@ class QLabel;
 class QStackedWidget;
 class ProgressGauge;
 
-// The head row of the report table, with a gauge of how far the current poll period has run.
+// The head of the report table: a line with a gauge of how far the current poll period has run
+// and when the next check is, then the column headings.
 class TableHeader final : public QWidget
 {
     Q_OBJECT
@@ -15,8 +16,10 @@ public:
 
 private:
     void relabel();
+    void showProgress();
 
     QStackedWidget *m_indicator;
     ProgressGauge *m_gauge;
+    QLabel *m_nextCheck;
     QList<QLabel *> m_labels;
 };
