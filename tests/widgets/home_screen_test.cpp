@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -306,6 +308,78 @@ private slots:
         QTest::mouseClick(page->findChild<QPushButton *>("saveButton"), Qt::LeftButton);
         QTRY_VERIFY(timer->isRunning());
         QTRY_VERIFY(page->findChild<QWidget *>("reportTable"));
+    }
+
+    // Beside the poll's gauge the header says when the next check is; until the first
+    // report the table says what it waits for.
+    void theHeaderSaysWhenTheNextCheckIs_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("nextCheck");
+        QTest::newRow("English") << "en_US"
+                                 << "Next check in 42 s";
+        QTest::newRow("Japanese") << "ja_JP"
+                                  << "次の確認まで 42 秒";
+    }
+
+    void theHeaderSaysWhenTheNextCheckIs()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, nextCheck);
+        QCoro::waitFor(Localization::instance().setLocale(locale));
+        m_window->ref().set(serviceStartedProvider, true);
+        openHome();
+        QTRY_VERIFY(m_window->window->findChild<QWidget *>("reportTable"));
+        auto *waiting = m_window->window->findChild<QLabel *>("waitingForReports");
+        QVERIFY(waiting->isVisible());
+        QCOMPARE(waiting->text(), translate("home.waiting_for_services"));
+        QCOMPARE(waiting->accessibleName(), waiting->text());
+
+        // The poll starts two seconds after the screen shows; 18 seconds of its period pass.
+        const auto timer = m_window->ref().read(timerControllerProvider);
+        m_window->clock->advance(2s);
+        QTRY_VERIFY(timer->isRunning());
+        m_window->clock->advance(18s);
+        auto *label = m_window->window->findChild<QLabel *>("nextCheck");
+        QTRY_COMPARE(label->text(), nextCheck);
+        QVERIFY(label->isVisible());
+
+        m_window->ref().set(reportListProvider, QList<Report>{report("a", 135, true)});
+        QTRY_VERIFY(!waiting->isVisible());
+    }
+
+    // New reports scroll the newest row into view, unless the operator scrolled up to read
+    // older ones.
+    void theNewestRowStaysInViewUnlessScrolledUp()
+    {
+        m_window->window->resize(800, 550);
+        m_window->ref().set(serviceStartedProvider, true);
+        openHome();
+        QTRY_VERIFY(m_window->window->findChild<QWidget *>("reportScroll"));
+        QScrollBar *bar =
+            m_window->window->findChild<QScrollArea *>("reportScroll")->verticalScrollBar();
+        QList<Report> reports;
+        const auto add = [&](int count) {
+            for (int index = 0; index < count; ++index)
+                reports.append(report(QString::number(reports.size()), 10, true));
+            m_window->ref().set(reportListProvider, reports);
+        };
+        add(20);
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        add(1);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        const int maximum = bar->maximum();
+        add(2);
+        QTRY_VERIFY(bar->maximum() > maximum);
+        QCOMPARE(bar->value(), 0);
+
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        add(1);
+        QTRY_VERIFY(bar->maximum() > maximum);
+        QTRY_COMPARE(bar->value(), bar->maximum());
     }
 };
 
