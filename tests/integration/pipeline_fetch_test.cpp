@@ -250,6 +250,33 @@ private slots:
         QVERIFY((*fetch.outcome)->error->contains(QStringLiteral("401")));
         QVERIFY(!m_ref->read(lastSuccessTimeProvider));
     }
+
+    // The console says how a poll went, not whom it was about: the status, the number of
+    // reports and their ids, never a driver or a car.
+    void aPollsConsoleLineNamesNoPerson()
+    {
+        SimulatedReport named;
+        named.id = QStringLiteral("C-1");
+        named.driverName = QStringLiteral("山田 太郎");
+        named.carNumber = QStringLiteral("品川 300 あ 12-34");
+        named.end = m_clock->now().addSecs(-5);
+        m_simulator->addReport(named);
+        completeService(QStringLiteral("C-2"));
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &line) { lines.append(line); });
+        Fetch fetch = startFetch();
+        const bool ended = QTest::qWaitFor([&fetch] { return fetch.ended(); });
+        qInstallMessageHandler(previous);
+        QVERIFY(ended);
+        QCOMPARE(fetch.ids(), (QStringList{"C-1", "C-2"}));
+        QVERIFY2(lines.contains(QStringLiteral("200! 2 reports: C-1, C-2")),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        for (const QString &line : std::as_const(lines))
+            QVERIFY2(!line.contains(named.driverName) && !line.contains(named.carNumber),
+                     qPrintable(line));
+    }
 };
 
 QTEST_MAIN(PipelineFetchTest)

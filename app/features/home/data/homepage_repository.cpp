@@ -111,9 +111,15 @@ QCoro::Task<FetchedReports> HomePageRepository::fetchReports(QString datetime)
                             QString::number(response.status);
             throw failure(QStringLiteral("Request FAILED"));
         }
-        qInfo().noquote() << QString(QString::number(response.status) + QStringLiteral("! ") +
-                                     QString::fromUtf8(response.body));
         answer = readReports(response.body);
+        // How the poll went, not whom it was about: no driver or car reaches the console.
+        QStringList ids;
+        for (const Report &report : std::as_const(answer->reports))
+            ids.append(report.id().value_or(QStringLiteral("?")));
+        qInfo().noquote() << QString(
+            QString::number(response.status) + QStringLiteral("! ") + QString::number(ids.size()) +
+            QStringLiteral(" reports") +
+            (ids.isEmpty() ? QString() : QStringLiteral(": ") + ids.join(QStringLiteral(", "))));
     } catch (const SignInLost &) {
         throw;
     } catch (...) {
