@@ -1,12 +1,17 @@
 // A month of polling on virtual time: 30 days, a service completed every 30 seconds, the service
 // simulator over real loopback HTTP in this process, failures on the way (500 answers, dropped
-// connections, slow answers, and once a week a lost sign-in followed by a new login). Prints are
-// counted per report id at a counting print system; at the end of each virtual day it reports
-// the resident memory and the size of the local log's database.
+// connections, slow answers, failed PDF downloads, an entry the station cannot read once a day,
+// once a week a lost sign-in followed an hour later by a new login of the same account), and the
+// station stopped and started again once a day (once a week for a night). Virtual time moves
+// only while no request is in flight. Prints are counted per report id at a counting print
+// system; at the end of each virtual day it reports the resident and private memory and the
+// sizes of the local log's database and the state file.
 #include "bench_arguments.h"
 
 #include "features/authentication/application/auth_service.h"
+#include "features/home/application/report_admission.h"
 #include "features/home/application/timer_controller.h"
+#include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "pdf_layout.h"
 #include "platform/clock/fake_clock.h"
@@ -17,13 +22,17 @@
 #include "counting_printing.h"
 #include "event_settler.h"
 #include "fake_credential_store.h"
+#include "fake_plugins.h"
 #include "figures_output.h"
 #include "in_process_station.h"
 #include "process_figures.h"
+#include "requests_in_flight.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonObject>
 
 #include <deque>
 #include <limits>
@@ -36,7 +45,14 @@ const SimulatedAccount account{QStringLiteral("bench"), QStringLiteral("operator
                                QStringLiteral("bench-password")};
 const QString printerUrl = QStringLiteral("ipp://localhost/printers/Counting");
 constexpr qint64 firstReportNumber = 1000000; // above the simulator's own numbering
-constexpr size_t recentServicesKept = 10;
+// The simulator keeps the services of this many hours across its nightly reset: longer than the
+// station is ever off, so what it catches up on is still there.
+constexpr int recentServiceHours = 10;
+// The operator's delay, in minutes: batches wait it out, and stops meet batches waiting.
+const QString delayMinutes = QStringLiteral("1");
+// After the last day no service completes; the station gets this long to print what is left,
+// its last automatic tries (1 + 5 + 15 minutes) included.
+constexpr int drainMinutes = 30;
 // While a print run is under way: short enough that a download, whose answer takes some real
 // milliseconds to come back, spans only a few virtual seconds of its one-minute limit.
 constexpr auto busyStep = 500ms;
@@ -44,12 +60,13 @@ constexpr auto busyStep = 500ms;
 // loopback exchange's hop between the HTTP thread and this one.
 constexpr auto quiet = 1ms;
 
-// What the service's answers meet on a virtual day: (hour, fault) pairs on the latest-services
-// call. A Qt client sends a request again once when its connection closes without an answer.
+// What the service's answers meet on a virtual day: (hour, route, fault). A Qt client sends a
+// request again once when its connection closes without an answer.
 struct ScheduledFault
 {
     int hour;
     const char *kind;
+    SimulatedRoute route;
     Fault fault;
 };
 
@@ -57,14 +74,46 @@ QList<ScheduledFault> dailyFaults()
 {
     Fault serverError;
     serverError.status = 500;
+    Fault unavailable = serverError;
+    unavailable.status = 503;
+    unavailable.count = 2;
     Fault dropped;
     dropped.drop = true;
     dropped.count = 2;
     Fault slow;
     slow.delay = 400ms;
-    return {{3, "500", serverError}, {5, "drop", dropped},     {7, "slow", slow},
-            {9, "500", serverError}, {15, "500", serverError}, {17, "drop", dropped},
-            {19, "slow", slow},      {21, "500", serverError}};
+    const auto latest = SimulatedRoute::Latest;
+    const auto pdf = SimulatedRoute::Pdf;
+    return {{3, "500", latest, serverError},   {5, "drop", latest, dropped},
+            {7, "slow", latest, slow},         {9, "500", latest, serverError},
+            {11, "pdf_500", pdf, serverError}, {13, "pdf_503x2", pdf, unavailable},
+            {15, "500", latest, serverError},  {17, "drop", latest, dropped},
+            {19, "slow", latest, slow},        {21, "500", latest, serverError},
+            {23, "pdf_drop", pdf, dropped}};
+}
+
+// The hour of the day the station's entry that cannot be read is in every answer.
+constexpr int badEntryHour = 8;
+
+// When the station is stopped on a day, and for how long: a few minutes at a different moment
+// each day, and once a week for eight hours from the afternoon (never across midnight, so that
+// the end-of-day figures are always of a running station).
+struct Stop
+{
+    QDateTime at;
+    std::chrono::seconds downtime;
+};
+
+Stop stopOnDay(const QDateTime &monthStart, int day)
+{
+    const QDateTime dayStart = monthStart.addDays(day);
+    if (day % 7 == 3)
+        return {dayStart.addSecs(14 * 3600 + 120), 8h};
+    int hour = (5 + 7 * day) % 24;
+    if (hour < 1 || hour > 21)
+        hour = 12;
+    return {dayStart.addSecs(hour * 3600 + (13 * day % 60) * 60 + 7),
+            std::chrono::seconds(120 + 60 * (day % 4))};
 }
 
 class Month final
@@ -73,65 +122,74 @@ public:
     explicit Month(int days)
         : m_days(days), m_start(QDate(2024, 5, 1), QTime(0, 0)),
           m_clock(std::make_shared<FakeClock>(m_start)),
-          m_printing(std::make_shared<CountingPrinting>(printerUrl))
+          m_printing(std::make_shared<CountingPrinting>(printerUrl)),
+          m_disk(std::make_shared<StationDisk>())
     {
         setClock(m_clock);
         m_printsOf.assign(size_t(days) * 24 * 120 + 1, 0);
         m_simulator.listen();
         m_simulator.addAccount(account);
-        // The nth job at the printer is the nth PDF the service handed out: prints run one after
-        // the other, so the order is the same.
-        QObject::connect(&m_simulator, &ServiceSimulator::requestRecorded,
-                         [this](const RecordedRequest &request) { recorded(request); });
-        m_printing->onSubmit = [this](const PrintJobRequest &) {
-            if (m_servedPdfs.empty()) {
-                ++m_unmatchedJobs;
-                return;
-            }
-            countPrint(m_servedPdfs.front());
-            m_servedPdfs.pop_front();
+        m_printing->onSubmit = [this](const PrintJobRequest &request) {
+            countPrint(reportIdOf(request.pdf));
         };
         handOutOnePdf();
-        m_station = std::make_unique<InProcessStation>(
-            m_simulator.baseUrl(), m_simulator.issueToken(), printerUrl, m_printing);
+        // Signed in as the login would leave it: the token in the keyring, the account in the
+        // preferences.
+        m_disk->credentials->items.insert(QStringLiteral("personal_token"),
+                                          m_simulator.issueToken());
+        m_disk->preferences->stored.insert(QStringLiteral("user_info_list"),
+                                           QStringList{account.companyId, account.userId});
+        m_nextStop = stopOnDay(m_start, 0);
+        startStation();
     }
 
-    void run()
+    bool run()
     {
-        startPolling();
+        saveFormAndPoll();
         QElapsedTimer wall;
         wall.start();
         const QDateTime end = m_start.addDays(m_days);
+        const QDateTime drained = end.addSecs(drainMinutes * 60);
         int lastHour = -1;
-        while (m_clock->now() < end) {
+        while (m_clock->now() < drained) {
             const QDateTime now = m_clock->now();
             const int hour = int(m_start.secsTo(now) / 3600);
-            if (hour != lastHour) {
+            if (hour != lastHour && now < end) {
                 lastHour = hour;
                 onNewHour(hour);
             }
-            QDateTime target = isBusy() ? now.addMSecs(busyStep.count()) : nextTick();
+            if (m_station && m_polling && now >= m_nextStop.at)
+                stopStation();
+            if (!m_station && m_stoppedUntil && now >= *m_stoppedUntil)
+                startStationAgain();
+            if (m_station && !m_polling && m_signInAt && now >= *m_signInAt)
+                signInAgain();
+
+            QDateTime target = nextMoment(now);
             target = std::min(target, m_start.addSecs(qint64(hour + 1) * 3600));
+            if (now < end)
+                target = std::min(target, end);
             if (target <= now)
                 target = now.addSecs(1);
-            completeServicesUntil(target);
+            if (target <= end)
+                completeServicesUntil(target);
             ++m_steps;
             m_clock->advance(std::chrono::milliseconds(now.msecsTo(target)));
-            m_settler.settle(quiet);
+            settleAllAnswers();
             flushZeroWaits();
-            if (m_polling && !m_station->ref().read(serviceStartedProvider))
-                signInAgain();
+            if (m_station && m_polling && !m_station->ref().read(serviceStartedProvider))
+                signedOut();
         }
-        m_settler.settle(50ms);
+        settleAllAnswers();
         endOfDay(m_days);
-        reportTotals(wall.elapsed() / 1000.0);
+        return reportTotals(wall.elapsed() / 1000.0);
     }
 
 private:
     // Rendering a report's PDF costs the simulator about 100 ms (perf: FreeType and Qt's font
     // engine embedding the CJK font), which would make the month last hours: one PDF, rendered
-    // once, answers every PDF request through the simulator's answer override. The request is
-    // still checked for its route and recorded with its report's path.
+    // once, answers for every report, with a comment line naming the report, by which the
+    // counting printer tells the prints apart.
     void handOutOnePdf()
     {
         if (m_samplePdf.isEmpty()) {
@@ -140,21 +198,68 @@ private:
             sample.end = m_start.addDays(-1); // outside every window the station asks for
             m_samplePdf = renderReportPdf(m_simulator.addReport(sample), PdfLayout{});
         }
-        Fault pdf;
-        pdf.status = 200;
-        pdf.body = m_samplePdf;
-        pdf.contentType = QByteArrayLiteral("application/pdf");
-        pdf.count = std::numeric_limits<int>::max();
-        m_simulator.injectFault(SimulatedRoute::Pdf, pdf);
+        m_simulator.setStandInPdf(m_samplePdf);
     }
 
-    // A print run is under way: it waits on virtual time (the status looks, the pause after a
-    // job) between its downloads, so time moves in short steps. Otherwise time jumps to the
-    // next tick; limits that are still armed after their work ended do not hold it back.
-    bool isBusy()
+    static QString reportIdOf(const QByteArray &pdf)
     {
-        return m_station->ref().read(isPrintingBoolProvider) ||
-               m_station->ref().read(showAnimationProvider);
+        const qsizetype at = pdf.lastIndexOf("%report ");
+        return at < 0 ? QString() : QString::fromUtf8(pdf.mid(at + 8).trimmed());
+    }
+
+    void startStation()
+    {
+        m_station = std::make_unique<InProcessStation>(m_simulator.baseUrl(), m_disk, printerUrl,
+                                                       m_printing);
+        m_station->ref().read(delayControllerProvider)->setText(delayMinutes);
+    }
+
+    // Where virtual time goes next: in short steps while a print run is under way (it waits on
+    // virtual time between its downloads), otherwise to the next tick, the next stop or start,
+    // or the operator's new sign-in. Limits still armed after their work ended do not hold it
+    // back.
+    QDateTime nextMoment(const QDateTime &now)
+    {
+        QDateTime next = m_stoppedUntil ? *m_stoppedUntil : now.addSecs(3600);
+        if (m_station && m_polling) {
+            const bool busy = m_station->ref().read(isPrintingBoolProvider) ||
+                              m_station->ref().read(showAnimationProvider);
+            next = busy ? now.addMSecs(busyStep.count()) : nextTick();
+            next = std::min(next, std::max(m_nextStop.at, now.addSecs(1)));
+        } else if (m_station && m_signInAt) {
+            next = std::min(next, *m_signInAt);
+        }
+        return next;
+    }
+
+    QDateTime nextTick()
+    {
+        const auto timer = m_station->ref().read(timerControllerProvider);
+        if (!timer->isRunning() || !timer->startTime())
+            return m_clock->now().addSecs(1);
+        const auto left = *timer->startTime() + TimerController::period - m_clock->elapsed();
+        return m_clock->now().addMSecs(std::max<qint64>(0, left.count()));
+    }
+
+    // Virtual time stands still until every request sent has been answered and the station has
+    // taken the answer in: otherwise a time limit could end a call the service answered.
+    void settleAllAnswers()
+    {
+        m_settler.settle(quiet);
+        if (requestsInFlight() == 0)
+            return;
+        ++m_stepsWaitingForAnswers;
+        QElapsedTimer waited;
+        waited.start();
+        while (requestsInFlight() > 0) {
+            if (waited.elapsed() > 60000) {
+                printNote(QStringLiteral("month: a request has been in flight for a minute of "
+                                         "real time; virtual time moves on"));
+                ++m_requestsGivenUpWaiting;
+                return;
+            }
+            m_settler.settle(quiet);
+        }
     }
 
     // Waits of no length (a delay of 0) end before time moves on: otherwise a jump would start
@@ -167,16 +272,8 @@ private:
             QCoreApplication::processEvents();
             if (m_settler.deliveredEvents() == before)
                 return;
-            m_settler.settle(quiet);
+            settleAllAnswers();
         }
-    }
-
-    QDateTime nextTick()
-    {
-        const auto timer = m_station->ref().read(timerControllerProvider);
-        if (!timer->isRunning() || !timer->startTime())
-            return m_clock->now().addSecs(1);
-        return timer->startTime()->addSecs(TimerController::period.count());
     }
 
     void completeServicesUntil(const QDateTime &until)
@@ -188,7 +285,8 @@ private:
             report.id = QString::number(firstReportNumber + m_services);
             m_simulator.addReport(report);
             m_recentServices.push_back(report);
-            if (m_recentServices.size() > recentServicesKept)
+            const QDateTime kept = m_nextServiceEnd.addSecs(-recentServiceHours * 3600);
+            while (!m_recentServices.empty() && m_recentServices.front().end < kept)
                 m_recentServices.pop_front();
             ++m_services;
             m_nextServiceEnd = m_nextServiceEnd.addSecs(30);
@@ -207,23 +305,34 @@ private:
 
     void recorded(const RecordedRequest &request)
     {
-        if (request.route == SimulatedRoute::Pdf && request.status == 200)
-            m_servedPdfs.push_back(request.path.section(QLatin1Char('/'), 2, 2));
         if (request.route == SimulatedRoute::Latest)
             ++m_latestStatuses[request.status];
+        if (request.route == SimulatedRoute::Pdf)
+            ++m_pdfStatuses[request.status];
     }
 
     void onNewHour(int hour)
     {
         m_simulator.clearRequests(); // the simulator's log is not the station's memory
         const int day = hour / 24;
-        if (hour > 0 && hour % 24 == 0)
+        if (hour > 0 && hour % 24 == 0) {
             endOfDay(day);
+            m_nextStop = stopOnDay(m_start, day);
+        }
         for (const ScheduledFault &scheduled : m_faults) {
-            if (scheduled.hour == hour % 24) {
-                m_simulator.injectFault(SimulatedRoute::Latest, scheduled.fault);
-                ++m_injected[QString::fromLatin1(scheduled.kind)];
-            }
+            if (scheduled.hour != hour % 24)
+                continue;
+            m_simulator.injectFault(scheduled.route, scheduled.fault);
+            ++m_injected[QString::fromLatin1(scheduled.kind)];
+        }
+        // For an hour a day, every answer ends with an entry of the day that cannot be read (its
+        // id a number).
+        if (hour % 24 == badEntryHour) {
+            m_simulator.setExtraLatestEntries(QJsonArray{QJsonObject{
+                {QStringLiteral("id"), 7000000 + day}, {QStringLiteral("duration"), 45}}});
+            ++m_injected[QStringLiteral("bad_entry")];
+        } else if (hour % 24 == badEntryHour + 1) {
+            m_simulator.setExtraLatestEntries({});
         }
         // Once a week the service stops accepting the station's sign-in.
         if (hour % (24 * 7) == 24 * 7 - 12) {
@@ -235,48 +344,93 @@ private:
     void endOfDay(int day)
     {
         // What the simulator holds is the service's memory, not the station's: it forgets the
-        // day's reports (keeping the last few, which the next fetches still reach) and the
-        // station's sign-in is carried over to it.
-        const bool signedIn =
-            m_station->credentials().items.contains(QStringLiteral("personal_token"));
+        // day's reports (keeping those of the last hours, which the station may still ask for)
+        // and the station's sign-in is carried over to it.
+        const bool signedIn = m_disk->credentials->items.contains(QStringLiteral("personal_token"));
         m_simulator.reset();
         handOutOnePdf();
         for (const SimulatedReport &report : m_recentServices)
             m_simulator.addReport(report);
         if (signedIn)
-            m_station->credentials().items.insert(QStringLiteral("personal_token"),
-                                                  m_simulator.issueToken());
-        m_station->forgetStoreOperations();
-        printFigure(QStringLiteral("month.rss.day%1").arg(day, 2, 10, QLatin1Char('0')),
-                    process_figures::residentKiB() / 1024.0, "MiB");
-        printFigure(QStringLiteral("month.log_db.day%1").arg(day, 2, 10, QLatin1Char('0')),
-                    QFileInfo(m_station->logDatabasePath()).size() / 1024.0, "KiB");
-        printNote(QStringLiteral("month: day %1 done, %2 services, %3 jobs, %4 steps of virtual "
-                                 "time, %5 quiet windows, %6 events")
+            m_disk->credentials->items.insert(QStringLiteral("personal_token"),
+                                              m_simulator.issueToken());
+        m_disk->credentials->operations.clear();
+        m_disk->preferences->operations.clear();
+        const QString tag = QStringLiteral("day%1").arg(day, 2, 10, QLatin1Char('0'));
+        printFigure(QStringLiteral("month.rss.") + tag, process_figures::residentKiB() / 1024.0,
+                    "MiB");
+        printFigure(QStringLiteral("month.private.") + tag, process_figures::privateKiB() / 1024.0,
+                    "MiB");
+        printFigure(QStringLiteral("month.log_db.") + tag,
+                    QFileInfo(m_disk->dir.filePath(QStringLiteral("logs.sqlite"))).size() / 1024.0,
+                    "KiB");
+        printFigure(QStringLiteral("month.state_file.") + tag,
+                    QFileInfo(m_disk->dir.filePath(PrintLedger::fileName)).size() / 1024.0, "KiB");
+        printNote(QStringLiteral("month: day %1 done, %2 services, %3 jobs, %4 starts, %5 steps "
+                                 "of virtual time, %6 of them waiting for answers, %7 events")
                       .arg(day)
                       .arg(m_services)
                       .arg(m_printing->jobs())
+                      .arg(m_starts)
                       .arg(m_steps)
-                      .arg(m_settler.quietWindows())
+                      .arg(m_stepsWaitingForAnswers)
                       .arg(m_settler.deliveredEvents()));
     }
 
-    void startPolling()
+    // The operator's first set-up: the settings form saved, the poll started.
+    void saveFormAndPoll()
     {
         auto controller = m_station->ref().read(homePageControllerProvider);
         awaitOutcome(controller->savePrintingParameters(
             QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("7"),
-            printerUrl, QStringLiteral("0"), QStringLiteral("100"), 0));
+            printerUrl, delayMinutes, QStringLiteral("100"), 0));
         controller->initTimer();
         m_settler.settle(quiet);
         m_polling = true;
     }
 
-    // The login screen ends the poll; the operator signs in again and saves the settings form.
-    void signInAgain()
+    // The station is switched off: whatever it was doing stops where it is. Its waits are on a
+    // clock that no longer moves and no request of it is in flight, so none of its work resumes;
+    // its objects are let go. What it wrote (the state file, the log, the stores) stays.
+    void stopStation()
+    {
+        settleAllAnswers();
+        ++m_stops;
+        m_station.reset();
+        receivedReportIds().clear(); // a new process starts with an empty memory
+        auto stoppedClock = std::exchange(m_clock, std::make_shared<FakeClock>(m_clock->now()));
+        setClock(m_clock);
+        m_stoppedUntil = m_clock->now().addSecs(m_nextStop.downtime.count());
+        m_polling = false;
+        m_nextStop.at = m_start.addDays(m_days + 1); // once a day
+    }
+
+    // Started again with what is on its disk: signed in, its settings saved, so the home page
+    // starts the poll at once.
+    void startStationAgain()
+    {
+        m_stoppedUntil.reset();
+        ++m_starts;
+        startStation();
+        m_station->ref().read(homePageControllerProvider)->initTimer();
+        m_settler.settle(quiet);
+        m_polling = true;
+    }
+
+    // The login screen ends the poll; an hour later the operator signs in again with the same
+    // account and saves the settings form. A stop due meanwhile waits for that.
+    void signedOut()
     {
         m_station->ref().read(timerControllerProvider)->stop();
         m_polling = false;
+        m_signInAt = m_clock->now().addSecs(3600);
+        if (m_nextStop.at < m_signInAt->addSecs(600))
+            m_nextStop.at = m_signInAt->addSecs(600);
+    }
+
+    void signInAgain()
+    {
+        m_signInAt.reset();
         ++m_logins;
         const auto failure =
             awaitOutcome(m_station->ref()
@@ -284,10 +438,11 @@ private:
                              ->logIn(account.companyId, account.userId, account.password));
         if (failure.value && *failure.value)
             printNote(QStringLiteral("month: the new login failed"));
-        startPolling();
+        saveFormAndPoll();
     }
 
-    void reportTotals(double wallSeconds)
+    // Prints the totals; false when the run cannot have measured what it claims.
+    bool reportTotals(double wallSeconds)
     {
         qint64 once = 0, twice = 0, never = 0;
         for (qint64 i = 0; i < m_services; ++i) {
@@ -301,19 +456,46 @@ private:
         printFigure(QStringLiteral("month.printed_more_than_once"), double(twice), "services");
         printFigure(QStringLiteral("month.never_printed"), double(never), "services");
         printFigure(QStringLiteral("month.unmatched_jobs"), double(m_unmatchedJobs), "jobs");
+        printFigure(QStringLiteral("month.stops"), double(m_stops), "stops");
         printFigure(QStringLiteral("month.logins_after_401"), double(m_logins), "logins");
+        printFigure(QStringLiteral("month.steps_waiting_for_answers"),
+                    double(m_stepsWaitingForAnswers), "steps");
+        printFigure(QStringLiteral("month.requests_given_up_waiting"),
+                    double(m_requestsGivenUpWaiting), "requests");
         for (auto it = m_injected.cbegin(); it != m_injected.cend(); ++it)
             printFigure(QStringLiteral("month.injected.") + it.key(), double(it.value()), "faults");
         for (auto it = m_latestStatuses.cbegin(); it != m_latestStatuses.cend(); ++it)
             printFigure(QStringLiteral("month.latest_status.%1").arg(it.key()), double(it.value()),
                         "answers");
+        for (auto it = m_pdfStatuses.cbegin(); it != m_pdfStatuses.cend(); ++it)
+            printFigure(QStringLiteral("month.pdf_status.%1").arg(it.key()), double(it.value()),
+                        "answers");
         printFigure(QStringLiteral("month.wall_time"), wallSeconds, "s");
+
+        // A run that met none of what it is about measures nothing.
+        QStringList missing;
+        if (m_services == 0 || m_printing->jobs() == 0)
+            missing << QStringLiteral("no service printed");
+        if (m_days >= 2 && m_stops < m_days - 1)
+            missing << QStringLiteral("fewer stops than days");
+        if (m_days >= 7 && m_logins == 0)
+            missing << QStringLiteral("no new sign-in after a lost one");
+        if (m_injected.value(QStringLiteral("pdf_500")) == 0 ||
+            m_injected.value(QStringLiteral("bad_entry")) == 0)
+            missing << QStringLiteral("no PDF failure or bad entry injected");
+        if (m_requestsGivenUpWaiting > 0)
+            missing << QStringLiteral("virtual time moved while a request was in flight");
+        if (!missing.isEmpty())
+            printNote(QStringLiteral("month: the run does not measure what it should: ") +
+                      missing.join(QStringLiteral("; ")));
+        return missing.isEmpty();
     }
 
     const int m_days;
     const QDateTime m_start;
     std::shared_ptr<FakeClock> m_clock;
     std::shared_ptr<CountingPrinting> m_printing;
+    std::shared_ptr<StationDisk> m_disk;
     ServiceSimulator m_simulator;
     std::unique_ptr<InProcessStation> m_station;
     EventSettler m_settler;
@@ -324,13 +506,20 @@ private:
     std::vector<quint8> m_printsOf;
     qint64 m_services = 0;
     std::deque<SimulatedReport> m_recentServices;
-    std::deque<QString> m_servedPdfs;
     QMap<QString, int> m_injected;
     QMap<int, int> m_latestStatuses;
+    QMap<int, int> m_pdfStatuses;
     qint64 m_unmatchedJobs = 0;
     int m_logins = 0;
+    int m_stops = 0;
+    int m_starts = 1;
     qint64 m_steps = 0;
+    qint64 m_stepsWaitingForAnswers = 0;
+    qint64 m_requestsGivenUpWaiting = 0;
     bool m_polling = false;
+    Stop m_nextStop;
+    std::optional<QDateTime> m_stoppedUntil;
+    std::optional<QDateTime> m_signInAt;
     QByteArray m_samplePdf;
 };
 
@@ -340,6 +529,5 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     Month month(benchArgument(QStringLiteral("days"), QStringLiteral("30")).toInt());
-    month.run();
-    return 0;
+    return month.run() ? 0 : 1;
 }

@@ -125,18 +125,22 @@ goal("5 abnormal server", "memory of 1 000 000 received ids", spread(
     "abnormal_server.million_ids_rss"), "—", "—", "report", None if median(
         "abnormal_server.million_ids_rss") is None else "reported")
 
-# 6. Month.
+# 6. Month. Day 1 fills the caches, the log database and the state file: growth counts from the
+# end of day 2 (or the first day measured) to the last.
 days = sorted(n for n in values if n.startswith("month.rss.day"))
-growth = None
-if len(days) >= 2:
-    growth = median(days[-1]) - median(days[0])
 twice, never = median("month.printed_more_than_once"), median("month.never_printed")
-goal("6 month", "services printed more than once / never", fmt(twice) + " / " + fmt(never),
-     spread("month.services"), "—", "each exactly once",
+goal("6 month", "services printed more than once / never (daily stops, weekly lost sign-in)",
+     fmt(twice) + " / " + fmt(never), spread("month.services"), "—", "0 / 0",
      None if twice is None else (twice == 0 and never == 0))
-goal("6 month", f"resident memory growth, end of virtual day 1 → end of day {len(days)}", fmt(growth, " MiB"), (spread(days[0]) + " on day 1") if days else "—", "—",
-     "≤ 5 MB",
-     None if growth is None else growth * 1048576 <= 5e6)
+for kind, label in (("rss", "resident"), ("private", "private (USS)")):
+    series = sorted(n for n in values if n.startswith(f"month.{kind}.day"))
+    first = series[1] if len(series) >= 3 else (series[0] if series else None)
+    growth = median(series[-1]) - median(first) if first and len(series) >= 2 else None
+    span = (f"end of day {int(first.rsplit('day', 1)[1])} → end of day "
+            f"{int(series[-1].rsplit('day', 1)[1])}") if first else "—"
+    goal("6 month", f"{label} memory growth, {span}", fmt(growth, " MiB"),
+         (spread(first) + " then") if first else "—", "—", "≤ 5 MB",
+         None if growth is None else growth * 1048576 <= 5e6)
 
 with open(machine_path, encoding="utf-8") as machine:
     machine_text = machine.read().strip()
@@ -153,18 +157,25 @@ out += ["| " + " | ".join(row) + " |" for row in rows]
 out += ["", "## Every figure", "", "| Figure | Median | Min | Max | Runs | Unit |",
         "|---|---|---|---|---|---|"]
 for name in sorted(values):
-    if name.startswith("month.rss.day") or name.startswith("month.log_db.day"):
+    if name.startswith(("month.rss.day", "month.private.day", "month.log_db.day",
+                        "month.state_file.day")):
         continue
     runs = values[name]
     out.append(f"| {name} | {num(statistics.median(runs))} | {num(min(runs))} | {num(max(runs))} | "
                f"{len(runs)} | {units[name]} |")
 if days:
     out += ["", "## The month, day by day", "",
-            "| Virtual day | Resident memory (MiB) | Log database (KiB) |", "|---|---|---|"]
+            "| Virtual day | Resident memory (MiB) | Private memory (MiB) | Log database (KiB) "
+            "| State file (KiB) |", "|---|---|---|---|---|"]
+
+    def cell(name, digits):
+        value = median(name)
+        return "—" if value is None else f"{value:.{digits}f}"
+
     for name in days:
         day = name.rsplit("day", 1)[1]
-        log = median(f"month.log_db.day{day}")
-        out.append(f"| {int(day)} | {median(name):.1f} | {'—' if log is None else f'{log:.0f}'} |")
+        out.append(f"| {int(day)} | {cell(name, 1)} | {cell(f'month.private.day{day}', 1)} | "
+                   f"{cell(f'month.log_db.day{day}', 0)} | {cell(f'month.state_file.day{day}', 0)} |")
 out.append("")
 with open(output_path, "w", encoding="utf-8") as results:
     results.write("\n".join(out))

@@ -1,5 +1,6 @@
 #include "in_process_station.h"
 
+#include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/config/dot_env.h"
 #include "platform/logging/log_sink.h"
@@ -13,16 +14,37 @@
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
 
+StationDisk::StationDisk()
+    : credentials(std::make_shared<FakeCredentialStore>()),
+      preferences(std::make_shared<FakePreferences>())
+{}
+
+StationDisk::~StationDisk() = default;
+
+namespace {
+
+std::shared_ptr<StationDisk> signedInDisk(const QString &token)
+{
+    auto disk = std::make_shared<StationDisk>();
+    disk->credentials->items.insert(QStringLiteral("personal_token"), token);
+    return disk;
+}
+
+} // namespace
+
 InProcessStation::InProcessStation(const QUrl &baseUrl, const QString &token,
                                    const QString &printerUrl,
                                    std::shared_ptr<PrintingPlugin> printing)
-    : m_connectivity(std::make_shared<FakeConnectivity>()),
-      m_credentials(std::make_shared<FakeCredentialStore>()),
-      m_preferences(std::make_shared<FakePreferences>())
+    : InProcessStation(baseUrl, signedInDisk(token), printerUrl, std::move(printing))
+{}
+
+InProcessStation::InProcessStation(const QUrl &baseUrl, std::shared_ptr<StationDisk> disk,
+                                   const QString &printerUrl,
+                                   std::shared_ptr<PrintingPlugin> printing)
+    : m_disk(std::move(disk)), m_connectivity(std::make_shared<FakeConnectivity>())
 {
     m_connectivity->resolve(QStringLiteral("127.0.0.1"));
     m_connectivity->resolve(QStringLiteral("localhost"));
-    m_credentials->items.insert(QStringLiteral("personal_token"), token);
 
     auto &registry = PluginRegistry::instance();
     registry.clear();
@@ -33,8 +55,8 @@ InProcessStation::InProcessStation(const QUrl &baseUrl, const QString &token,
         registerPrintingPlugin(registrar);
     }
     registry.provide<ConnectivityPlugin>(m_connectivity);
-    registry.provide<CredentialStorePlugin>(m_credentials);
-    registry.provide<PreferencesPlugin>(m_preferences);
+    registry.provide<CredentialStorePlugin>(m_disk->credentials);
+    registry.provide<PreferencesPlugin>(m_disk->preferences);
     Preferences::resetInstance();
     DotEnv::instance().clear();
     DotEnv::instance().loadFromText(
@@ -47,6 +69,8 @@ InProcessStation::InProcessStation(const QUrl &baseUrl, const QString &token,
     LogSinkOptions options;
     options.databasePath = logDatabasePath();
     m_ref->set(logProvider, std::make_shared<LogSink>(options));
+    m_ref->set(printLedgerProvider,
+               std::make_shared<PrintLedger>(m_disk->dir.filePath(PrintLedger::fileName)));
     m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
     m_ref->set(selectedPrinterUrlProvider, printerUrl);
 }
@@ -61,12 +85,12 @@ InProcessStation::~InProcessStation()
 
 QString InProcessStation::logDatabasePath() const
 {
-    return m_dir.filePath(QStringLiteral("logs.sqlite"));
+    return m_disk->dir.filePath(QStringLiteral("logs.sqlite"));
 }
 
 void InProcessStation::forgetStoreOperations()
 {
-    m_credentials->operations.clear();
-    m_preferences->operations.clear();
+    m_disk->credentials->operations.clear();
+    m_disk->preferences->operations.clear();
     m_connectivity->lookups.clear();
 }

@@ -1,6 +1,7 @@
 #include "process_figures.h"
 
 #include <QFile>
+#include <QList>
 #include <QString>
 
 #include <unistd.h>
@@ -25,9 +26,29 @@ qint64 statusField(qint64 pid, const QByteArray &name)
     return -1;
 }
 
+qint64 fieldSum(const QString &path, const QList<QByteArray> &names)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 sum = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        for (const QByteArray &name : names) {
+            if (line.startsWith(QByteArray(name + ':')))
+                sum += line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return sum;
+}
+
 } // namespace
 
 namespace process_figures {
+
+qint64 privateKiB(qint64 pid)
+{
+    return fieldSum(procPath(pid, "smaps_rollup"), {"Private_Clean", "Private_Dirty"});
+}
 
 qint64 residentKiB(qint64 pid)
 {

@@ -7,6 +7,9 @@ namespace process_figures {
 
 // VmRSS: resident memory now, in KiB; -1 when the process is gone.
 qint64 residentKiB(qint64 pid = 0);
+// Private_Clean plus Private_Dirty of smaps_rollup: the pages no other process shares (the unique
+// set size), in KiB; -1 when the process is gone.
+qint64 privateKiB(qint64 pid = 0);
 // VmHWM: the highest resident memory since start or since resetPeak(), in KiB.
 qint64 peakResidentKiB(qint64 pid = 0);
 // Starts the peak over from the present resident size (writes "5" to clear_refs).

@@ -143,6 +143,7 @@ void ServiceSimulator::reset()
     m_faults.clear();
     m_requests.clear();
     m_defaultPdfSizeBytes = 0;
+    m_standInPdf.clear();
 }
 
 HttpAnswer ServiceSimulator::handle(const HttpRequest &request)
@@ -247,6 +248,8 @@ HttpResponse ServiceSimulator::latestServices(const HttpRequest &request) const
     QJsonArray array;
     for (const SimulatedReport &report : std::as_const(listed))
         array.append(reportJson(report));
+    for (const QJsonValue &entry : m_extraLatestEntries)
+        array.append(entry);
     return HttpResponse::json(200, QJsonDocument(array));
 }
 
@@ -265,6 +268,10 @@ HttpResponse ServiceSimulator::reportPdf(const HttpRequest &request) const
     if (const QString *error = std::get_if<QString>(&layout))
         return HttpResponse::message(422, *error);
 
+    if (!m_standInPdf.isEmpty()) {
+        return {200, QByteArrayLiteral("application/pdf"),
+                m_standInPdf + "%report " + id.toUtf8() + '\n'};
+    }
     QByteArray pdf = renderReportPdf(*report, std::get<PdfLayout>(layout));
     const qint64 size = report->pdfSizeBytes > 0 ? report->pdfSizeBytes : m_defaultPdfSizeBytes;
     if (size > 0)

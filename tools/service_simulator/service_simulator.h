@@ -12,6 +12,7 @@
 #include "recorded_request.h"
 #include "simulated_report.h"
 
+#include <QJsonArray>
 #include <QObject>
 #include <QTimer>
 
@@ -56,8 +57,15 @@ public:
     // The size every PDF without a size of its own is padded to; 0 turns padding off.
     void setDefaultPdfSizeBytes(qint64 bytes) { m_defaultPdfSizeBytes = qMax<qint64>(0, bytes); }
     qint64 defaultPdfSizeBytes() const { return m_defaultPdfSizeBytes; }
+    // One PDF that answers for every stored report instead of its own rendering (which costs
+    // about 100 ms), followed by a comment line "%report ID" that tells the prints apart. Empty
+    // renders each report again.
+    void setStandInPdf(QByteArray pdf) { m_standInPdf = std::move(pdf); }
 
     void injectFault(SimulatedRoute route, const Fault &fault) { m_faults.add(route, fault); }
+    // Entries added as they are to the end of every latest-services answer, such as one a station
+    // cannot read; empty for none. reset() keeps them.
+    void setExtraLatestEntries(QJsonArray entries) { m_extraLatestEntries = std::move(entries); }
 
     QList<RecordedRequest> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -68,8 +76,9 @@ public:
     bool isDemoRunning() const { return m_demoTimer.isActive(); }
     std::chrono::milliseconds demoInterval() const { return m_demoTimer.intervalAsDuration(); }
 
-    // Forgets reports, tokens, armed faults, the request log and the default PDF size. Accounts
-    // and the demo stay; report numbers keep counting, so no id is ever given out twice.
+    // Forgets reports, tokens, armed faults, the request log, the default PDF size and the stand-in
+    // PDF. Accounts and the demo stay; report numbers keep counting, so no id is ever given out
+    // twice.
     void reset();
 
 signals:
@@ -89,9 +98,11 @@ private:
     AccountRegistry m_accounts;
     FaultPlan m_faults;
     QList<SimulatedReport> m_reports;
+    QJsonArray m_extraLatestEntries;
     QList<RecordedRequest> m_requests;
     DemoData m_demoData;
     QTimer m_demoTimer;
     qint64 m_defaultPdfSizeBytes = 0;
+    QByteArray m_standInPdf;
     int m_nextReportNumber = 1001;
 };
