@@ -2,6 +2,7 @@
 
 #include "common_widgets/appbar_actions.h"
 #include "common_widgets/language_widget.h"
+#include "common_widgets/printer_status_chip.h"
 #include "common_widgets/printing_animation.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/pages/language_cells.h"
@@ -62,6 +63,8 @@ PrintAppBar::PrintAppBar(bool showActions, QWidget *parent)
     m_row->addLayout(m_rightGroup);
 
     if (showActions) {
+        m_printerStatus = new PrinterStatusChip(this);
+        m_rightGroup->addWidget(m_printerStatus, 0, Qt::AlignVCenter);
         m_actions = new AppBarActions(this);
         m_rightGroup->addWidget(m_actions, 0, Qt::AlignVCenter);
     } else {
@@ -111,6 +114,8 @@ void PrintAppBar::applyScale(qreal factor)
     if (m_animation)
         m_animation->setFixedSize(qRound(PrintingAnimation::side * factor),
                                   qRound(PrintingAnimation::side * factor));
+    if (m_printerStatus)
+        m_printerStatus->setScale(factor);
     if (m_actions)
         m_actions->setScale(factor);
     if (m_languages) {

@@ -3,12 +3,14 @@
 #include <QWidget>
 
 class AppBarActions;
+class PrinterStatusChip;
 class PrintingAnimation;
 class QHBoxLayout;
 class QLabel;
 
 // The top bar of the screens: the product title on the left, with the printing animation while
-// a print runs; on the right the language switch (login screen) or the home screen's actions.
+// a print runs; on the right the language switch (login screen) or the chosen printer's state and
+// the home screen's actions.
 // The row shrinks as a whole when the window is too narrow for it.
 class PrintAppBar final : public QWidget
 {
@@ -37,6 +39,7 @@ private:
     QHBoxLayout *m_rightGroup;
     QLabel *m_title;
     PrintingAnimation *m_animation = nullptr;
+    PrinterStatusChip *m_printerStatus = nullptr;
     AppBarActions *m_actions = nullptr;
     QWidget *m_languages = nullptr;
     qreal m_titleFontSize;

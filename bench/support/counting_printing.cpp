@@ -27,3 +27,11 @@ QCoro::Task<void> CountingPrinting::cancel(PrintJob)
 {
     co_return;
 }
+
+QCoro::Task<PrinterStatus> CountingPrinting::printerStatus(QString)
+{
+    PrinterStatus status;
+    status.name = QStringLiteral("Counting");
+    status.stateReasons = QStringLiteral("none");
+    co_return status;
+}

@@ -15,6 +15,7 @@ public:
     QCoro::Task<PrintJob> submit(PrintJobRequest request) override;
     QCoro::Task<PrintJobStatus> status(PrintJob job) override;
     QCoro::Task<void> cancel(PrintJob job) override;
+    QCoro::Task<PrinterStatus> printerStatus(QString printerUrl) override;
 
     qint64 jobs() const { return m_jobs; }
     // Called with each submitted document before the job is answered.

@@ -10,6 +10,10 @@ constexpr int connectTimeoutMs = 5000;
 // A worker never waits for ever on a peer that stopped answering.
 constexpr double answerTimeoutSeconds = 30.0;
 constexpr qsizetype documentChunk = 64 * 1024;
+// The device behind a queue is asked briefly: a printer that is switched off must not hold a
+// worker for long.
+constexpr int deviceConnectTimeoutMs = 2000;
+constexpr double deviceAnswerTimeoutSeconds = 3.0;
 
 bool failed(ipp_status_t status)
 {
@@ -216,6 +220,70 @@ PrintJobStatus statusOn(http_t *http, const PrintJob &job)
     return status;
 }
 
+PrinterQueueState queueStateOf(int state)
+{
+    switch (state) {
+    case IPP_PSTATE_PROCESSING:
+        return PrinterQueueState::Processing;
+    case IPP_PSTATE_STOPPED:
+        return PrinterQueueState::Stopped;
+    default:
+        return PrinterQueueState::Idle;
+    }
+}
+
+// Adds the reasons of `more` that `reasons` lacks; "none" only stands for an empty list.
+QString mergedReasons(const QString &reasons, const QString &more)
+{
+    QStringList merged;
+    for (const QString &text : {reasons, more}) {
+        for (const QString &reason : text.split(u',', Qt::SkipEmptyParts)) {
+            const QString trimmed = reason.trimmed();
+            if (trimmed != QStringLiteral("none") && !merged.contains(trimmed))
+                merged.append(trimmed);
+        }
+    }
+    return merged.isEmpty() ? QStringLiteral("none") : merged.join(u',');
+}
+
+// Asks the device behind an idle queue itself whether it answers and what it reports (paper,
+// jam, door): the queue learns of a switched-off or empty printer only once a job is sent to it.
+void askDevice(const QString &deviceUri, PrinterStatus &status)
+{
+    char scheme[32], user[256], host[256], resource[1024];
+    int port = 0;
+    if (httpSeparateURI(HTTP_URI_CODING_ALL, deviceUri.toUtf8().constData(), scheme, sizeof scheme,
+                        user, sizeof user, host, sizeof host, &port, resource,
+                        sizeof resource) < HTTP_URI_STATUS_OK)
+        return;
+    const QByteArray kind(scheme);
+    if (kind != "ipp" && kind != "ipps" && kind != "http" && kind != "https")
+        return; // USB, sockets, discovered devices: only the queue can tell
+    const http_encryption_t encryption =
+        kind == "ipps" || kind == "https" ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED;
+    HttpConnection http(httpConnect2(host, port, nullptr, AF_UNSPEC, encryption, 1,
+                                     deviceConnectTimeoutMs, nullptr));
+    if (!http) {
+        status.deviceAnswers = false;
+        return;
+    }
+    httpSetTimeout(http.get(), deviceAnswerTimeoutSeconds, nullptr, nullptr);
+    IppMessage request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, deviceUri);
+    askFor(request.get(), {"printer-state-reasons", "printer-state-message"});
+    const IppMessage answer(cupsDoRequest(http.get(), request.release(), resource));
+    if (!answer) {
+        status.deviceAnswers = false;
+        return;
+    }
+    status.deviceAnswers = true;
+    if (failed(cupsLastError()))
+        return; // it answers, but does not describe itself
+    status.stateReasons =
+        mergedReasons(status.stateReasons, textOf(answer.get(), "printer-state-reasons"));
+    if (status.stateMessage.isEmpty())
+        status.stateMessage = textOf(answer.get(), "printer-state-message");
+}
+
 bool hasEnded(PrintJobState state)
 {
     return state == PrintJobState::Canceled || state == PrintJobState::Aborted ||
@@ -284,6 +352,29 @@ PrintJobStatus status(const PrintJob &job)
 {
     const HttpConnection http = connectToScheduler();
     return statusOn(http.get(), job);
+}
+
+PrinterStatus printerStatus(const QString &printerUrl)
+{
+    const HttpConnection http = connectToScheduler();
+    IppMessage request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, printerUrl);
+    askFor(request.get(), {"printer-name", "printer-state", "printer-state-message",
+                           "printer-state-reasons", "printer-is-accepting-jobs", "device-uri"});
+    const IppMessage answer = exchange(http.get(), std::move(request), printerUrl,
+                                       QStringLiteral("Asking for the printer's state"));
+    PrinterStatus status;
+    status.name = textOf(answer.get(), "printer-name");
+    status.queueState = queueStateOf(integerOf(answer.get(), "printer-state", IPP_TAG_ENUM));
+    ipp_attribute_t *accepting =
+        ippFindAttribute(answer.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    status.accepting = !accepting || ippGetBoolean(accepting, 0);
+    status.stateReasons = mergedReasons(textOf(answer.get(), "printer-state-reasons"), {});
+    status.stateMessage = textOf(answer.get(), "printer-state-message");
+    const QString deviceUri = textOf(answer.get(), "device-uri");
+    // A busy queue is talking to its device already and reports what the device says.
+    if (status.queueState == PrinterQueueState::Idle && !deviceUri.isEmpty())
+        askDevice(deviceUri, status);
+    return status;
 }
 
 void cancel(const PrintJob &job)

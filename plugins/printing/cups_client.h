@@ -21,5 +21,7 @@ QList<PrinterInfo> listPrinters();
 int submit(const PrintJobRequest &request);
 PrintJobStatus status(const PrintJob &job);
 void cancel(const PrintJob &job);
+// The queue's state, and for an idle queue what its device answers when asked directly.
+PrinterStatus printerStatus(const QString &printerUrl);
 
 } // namespace cups_client

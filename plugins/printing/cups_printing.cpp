@@ -73,3 +73,9 @@ QCoro::Task<void> CupsPrinting::cancel(PrintJob job)
     });
     co_await work;
 }
+
+QCoro::Task<PrinterStatus> CupsPrinting::printerStatus(QString printerUrl)
+{
+    auto work = onWorker([printerUrl] { return cups_client::printerStatus(printerUrl); });
+    co_return co_await work;
+}

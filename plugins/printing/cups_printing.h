@@ -16,6 +16,7 @@ public:
     QCoro::Task<PrintJob> submit(PrintJobRequest request) override;
     QCoro::Task<PrintJobStatus> status(PrintJob job) override;
     QCoro::Task<void> cancel(PrintJob job) override;
+    QCoro::Task<PrinterStatus> printerStatus(QString printerUrl) override;
 
 private:
     template <class Work> auto onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work>>;

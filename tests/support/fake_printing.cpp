@@ -36,6 +36,14 @@ QCoro::Task<void> FakePrinting::cancel(PrintJob job)
     co_return;
 }
 
+QCoro::Task<PrinterStatus> FakePrinting::printerStatus(QString)
+{
+    ++printerLooks;
+    if (printerError)
+        throw std::runtime_error(printerError->toStdString());
+    co_return PrinterStatus(printer);
+}
+
 void FakePrinting::releaseSubmissions()
 {
     holdSubmissions = false;
@@ -49,5 +57,16 @@ PrintJobStatus jobStatus(PrintJobState state, QString printerStateReasons,
     status.state = state;
     status.printerStateReasons = std::move(printerStateReasons);
     status.printerStateMessage = std::move(printerStateMessage);
+    return status;
+}
+
+PrinterStatus queueStatus(PrinterQueueState state, QString reasons, QString message, bool accepting)
+{
+    PrinterStatus status;
+    status.name = QStringLiteral("TestPrinter");
+    status.queueState = state;
+    status.accepting = accepting;
+    status.stateReasons = std::move(reasons);
+    status.stateMessage = std::move(message);
     return status;
 }

@@ -7,6 +7,10 @@
 #include <functional>
 #include <optional>
 
+// A queue in the given state, for FakePrinting::printer.
+PrinterStatus queueStatus(PrinterQueueState state, QString reasons = QStringLiteral("none"),
+                          QString message = {}, bool accepting = true);
+
 // A print system for the rules of printing: it keeps what it is sent, answers job states from a
 // script, and can refuse or hold submissions the way a stuck print system would.
 class FakePrinting final : public QObject, public PrintingPlugin
@@ -17,6 +21,7 @@ public:
     QCoro::Task<PrintJob> submit(PrintJobRequest request) override;
     QCoro::Task<PrintJobStatus> status(PrintJob job) override;
     QCoro::Task<void> cancel(PrintJob job) override;
+    QCoro::Task<PrinterStatus> printerStatus(QString printerUrl) override;
 
     // Lets every held submission go on.
     void releaseSubmissions();
@@ -30,6 +35,10 @@ public:
     std::optional<QString> submitError; // thrown by submit
     std::optional<QString> statusError; // thrown by status
     bool holdSubmissions = false;       // submit waits for releaseSubmissions()
+    // What printerStatus answers (an idle, accepting queue unless set), and how often it was asked.
+    PrinterStatus printer = queueStatus(PrinterQueueState::Idle);
+    std::optional<QString> printerError; // thrown by printerStatus
+    int printerLooks = 0;
 
 signals:
     void submissionsReleased();

@@ -178,6 +178,12 @@ private slots:
         PrintJobStatus refusing = jobStatus(PrintJobState::Pending);
         refusing.printerAccepting = false;
         QTest::newRow("queue refusing jobs") << QList{refusing} << false << true << "not accepting";
+        // Refusing new jobs is no fault for a job already on its way.
+        PrintJobStatus refusingWhilePrinting = jobStatus(PrintJobState::Processing);
+        refusingWhilePrinting.printerAccepting = false;
+        QTest::newRow("queue stops taking new jobs while this one prints")
+            << QList{refusingWhilePrinting, jobStatus(PrintJobState::Completed)} << true << false
+            << "";
     }
     void theMarkTellsWhatTheJobBecame()
     {

@@ -1,7 +1,8 @@
-// The home screen's top bar: the printing animation, the logs button, the settings button and
-// its dialog, the logout confirmation, and the row's fit on narrow windows.
+// The home screen's top bar: the printer's state, the printing animation, the logs button, the
+// settings button and its dialog, the logout confirmation, and the row's fit on narrow windows.
 #include "common_widgets/appbar_widget.h"
 #include "common_widgets/printing_animation.h"
+#include "features/home/application/printer_monitor.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/pages/language_cells.h"
 #include "platform/l10n/localization.h"
@@ -9,16 +10,20 @@
 #include "platform/logging/log_viewer_page.h"
 
 #include "fake_credential_store.h"
+#include "fake_printing.h"
 #include "home_test_window.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(PrinterStatus)
 
 class AppBarTest final : public QObject
 {
@@ -238,6 +243,67 @@ private slots:
         QVERIFY(m_window->navigator->openDialogs().isEmpty());
         QTRY_VERIFY(!m_credentials->items.contains("personal_token"));
         QVERIFY(!m_window->ref().read(serviceStartedProvider));
+    }
+
+    void thePrinterStateIsShownWithItsMessage_data()
+    {
+        QTest::addColumn<PrinterStatus>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name"); // of the screenshot
+
+        using Q = PrinterQueueState;
+        QTest::newRow("ready") << queueStatus(Q::Idle) << "Ready"
+                               << "ready";
+        QTest::newRow("printing") << queueStatus(Q::Processing, "none", "Printing page 1")
+                                  << "Printing"
+                                  << "printing";
+        QTest::newRow("paused") << queueStatus(Q::Stopped, "paused", "Paused by the office")
+                                << "Paused"
+                                << "paused";
+        QTest::newRow("not accepting")
+            << queueStatus(Q::Idle, "none", "Rejecting Jobs", false) << "Not accepting jobs"
+            << "not-accepting";
+        QTest::newRow("offline") << queueStatus(Q::Idle, "offline-report",
+                                                "The printer is not responding.")
+                                 << "Offline"
+                                 << "offline";
+        QTest::newRow("out of paper")
+            << queueStatus(Q::Idle, "media-empty-error", "Load paper in tray 1") << "Out of paper"
+            << "out-of-paper";
+        QTest::newRow("jam") << queueStatus(Q::Idle, "media-jam-error", "Paper jam in tray 1")
+                             << "Paper jam"
+                             << "jam";
+        QTest::newRow("door open")
+            << queueStatus(Q::Idle, "door-open-error", "Front door open") << "Door open"
+            << "door-open";
+        QTest::newRow("low toner")
+            << queueStatus(Q::Idle, "toner-low-warning", "Black toner low") << "Low toner"
+            << "low-toner";
+    }
+    void thePrinterStateIsShownWithItsMessage()
+    {
+        QFETCH(PrinterStatus, status);
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        m_window->ref().set(printerStateProvider, printerStateOf(status));
+        openBar();
+        auto *chip = m_bar->findChild<QWidget *>(QStringLiteral("printerStatus"));
+        QVERIFY(chip && chip->isVisible());
+        auto *label = chip->findChild<QLabel *>(QStringLiteral("printerStatusText"));
+        QCOMPARE(label->text(), QStringLiteral("TestPrinter · ") + text);
+        QCOMPARE(chip->toolTip(),
+                 status.stateMessage.isEmpty() ? label->text() : status.stateMessage);
+        QVERIFY(chip->accessibleName().startsWith(label->text()));
+        QVERIFY(chip->accessibleName().endsWith(status.stateMessage));
+        screenshot(m_bar, QStringLiteral("app-bar-printer-") + name + QStringLiteral("-%1.png"));
+
+        // A change shows at once, in the language chosen.
+        QCoro::waitFor(Localization::instance().setLocale("ja_JP"));
+        m_window->ref().set(printerStateProvider,
+                            printerStateOf(queueStatus(PrinterQueueState::Idle)));
+        QCOMPARE(label->text(), QStringLiteral("TestPrinter · 印刷可能"));
+        QCoro::waitFor(Localization::instance().setLocale("en_US"));
+        QCOMPARE(label->text(), QStringLiteral("TestPrinter · Ready"));
     }
 
     void theRowFitsFromEightHundredUnitsInBothLanguages_data()

@@ -1,6 +1,7 @@
 // The home screen: the texts of the report table, which body shows, the life of the poll and the
 // notice of failing fetches.
 #include "features/home/application/homepage_service.h"
+#include "features/home/application/printer_monitor.h"
 #include "features/home/application/timer_controller.h"
 #include "features/home/presentation/pages/homepage.h"
 #include "features/home/presentation/pages/homepage_controller.h"
@@ -16,6 +17,7 @@
 
 #include "await_outcome.h"
 #include "fake_credential_store.h"
+#include "fake_printing.h"
 
 #include <QDir>
 #include <QLabel>
@@ -165,6 +167,42 @@ private slots:
                                                   report("d", 60, std::nullopt)});
         QTRY_COMPARE(texts("printedMark"), (QStringList{"✗", "✓", ""}));
         QCOMPARE(texts("duration").last(), QStringLiteral("1h0min"));
+    }
+
+    // Reports held while the printer cannot print show the waiting mark, their buttons resting;
+    // the app bar says why.
+    void aRowHeldForThePrinterShowsItsOwnMark()
+    {
+        Ref ref = m_window->ref();
+        ref.set(serviceStartedProvider, true);
+        ref.set(reportListProvider,
+                QList<Report>{report("a", 10, true), report("b", 20, std::nullopt),
+                              report("c", 30, std::nullopt)});
+        ref.set(heldReportIdsProvider, QSet<QString>{QStringLiteral("b"), QStringLiteral("c")});
+        ref.set(printingReportIdsProvider, QSet<QString>{QStringLiteral("b"), QStringLiteral("c")});
+        PrinterStatus paper =
+            queueStatus(PrinterQueueState::Idle, "media-empty-error", "Load paper in tray 1");
+        ref.set(printerStateProvider, printerStateOf(paper));
+        openHome();
+        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "◷", "◷"}));
+        const auto marks = m_window->window->findChildren<QLabel *>("printedMark");
+        QCOMPARE(marks.at(1)->toolTip(), QStringLiteral("Waiting for the printer"));
+        QCOMPARE(marks.at(1)->accessibleName(), marks.at(1)->toolTip());
+        QVERIFY(!m_window->window->findChildren<QPushButton *>("printButton").at(2)->isEnabled());
+        for (const char *locale : {"en_US", "ja_JP"}) {
+            QCoro::waitFor(Localization::instance().setLocale(QString::fromLatin1(locale)));
+            for (const QSize size : {QSize(800, 550), QSize(1000, 600)}) {
+                m_window->window->resize(size);
+                screenshot(QStringLiteral("home-held-for-printer-%1-%2x%3.png")
+                               .arg(QString::fromLatin1(locale).left(2))
+                               .arg(size.width())
+                               .arg(size.height()));
+            }
+        }
+        // It goes out: the mark leaves with the hold.
+        ref.set(heldReportIdsProvider, QSet<QString>{QStringLiteral("c")});
+        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "", "◷"}));
+        QCoro::waitFor(Localization::instance().setLocale("en_US"));
     }
 
     // A row whose report is being printed rests its button; one waiting for an automatic try

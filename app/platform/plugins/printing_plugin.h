@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 struct PrinterInfo
 {
     QString url;  // the queue's "printer-uri-supported"
@@ -41,6 +43,22 @@ struct PrintJobStatus
     QString jobStateReasons; // e.g. "job-printing", "printer-stopped"; comma-separated
 };
 
+enum class PrinterQueueState { Idle, Processing, Stopped };
+
+// A destination as the print system sees it right now.
+struct PrinterStatus
+{
+    QString name; // the queue's name
+    PrinterQueueState queueState = PrinterQueueState::Idle;
+    bool accepting = true;
+    QString stateReasons; // "printer-state-reasons", comma-separated ("none" when all is well)
+    QString stateMessage;
+    // Whether the device behind the queue answered when asked directly; absent when it was not
+    // asked (a queue that is busy with it, or a device that cannot be asked). A queue reports a
+    // switched-off device only once it has a job for it.
+    std::optional<bool> deviceAnswers;
+};
+
 // The print system. Submitting hands the PDF bytes over as they are (no dialog, no scaling);
 // the caller decides how long to wait for the job and whether to cancel it.
 class PrintingPlugin
@@ -52,4 +70,6 @@ public:
     virtual QCoro::Task<PrintJob> submit(PrintJobRequest request) = 0;
     virtual QCoro::Task<PrintJobStatus> status(PrintJob job) = 0;
     virtual QCoro::Task<void> cancel(PrintJob job) = 0;
+    // The destination's state; failures (the print system cannot be reached) are thrown.
+    virtual QCoro::Task<PrinterStatus> printerStatus(QString printerUrl) = 0;
 };

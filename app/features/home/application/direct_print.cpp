@@ -24,7 +24,8 @@ DirectPrint::DirectPrint(std::shared_ptr<PrintingPlugin> printing) : m_printing(
 
 QCoro::Task<PrintOutcome> DirectPrint::print(PrintJobRequest request,
                                              std::chrono::milliseconds limit,
-                                             std::function<void(const PrintJob &)> onSubmitted)
+                                             std::function<void(const PrintJob &)> onSubmitted,
+                                             bool leaveQueued)
 {
     const QDateTime deadline = appClock().now().addMSecs(limit.count());
     auto printing = m_printing;
@@ -46,15 +47,16 @@ QCoro::Task<PrintOutcome> DirectPrint::print(PrintJobRequest request,
     const PrintJob job = *submitted.value;
     if (onSubmitted)
         onSubmitted(job);
-    co_return co_await followUntil(job, deadline);
+    co_return co_await followUntil(job, deadline, leaveQueued);
 }
 
 QCoro::Task<PrintOutcome> DirectPrint::follow(PrintJob job, std::chrono::milliseconds limit)
 {
-    co_return co_await followUntil(job, appClock().now().addMSecs(limit.count()));
+    co_return co_await followUntil(job, appClock().now().addMSecs(limit.count()), false);
 }
 
-QCoro::Task<PrintOutcome> DirectPrint::followUntil(PrintJob job, QDateTime deadline)
+QCoro::Task<PrintOutcome> DirectPrint::followUntil(PrintJob job, QDateTime deadline,
+                                                   bool leaveQueued)
 {
     auto printing = m_printing;
     QString lastProblem;
@@ -64,7 +66,12 @@ QCoro::Task<PrintOutcome> DirectPrint::followUntil(PrintJob job, QDateTime deadl
         auto polled = co_await awaitUntil<PrintJobStatus>(
             printing->status(job), limitReached ? now.addSecs(grace.count()) : deadline);
         if (polled.value) {
-            const PrintVerdict verdict = judgePrintJob(*polled.value, limitReached);
+            PrintVerdict verdict = judgePrintJob(*polled.value, limitReached);
+            if (verdict == PrintVerdict::Queued) {
+                if (leaveQueued)
+                    co_return PrintOutcome{false, describePrintJob(*polled.value), false, true};
+                verdict = PrintVerdict::NotPrinted;
+            }
             if (verdict != PrintVerdict::Undecided) {
                 const QString description = describePrintJob(*polled.value);
                 const bool printed = verdict == PrintVerdict::Printed;
@@ -73,7 +80,7 @@ QCoro::Task<PrintOutcome> DirectPrint::followUntil(PrintJob job, QDateTime deadl
                                       polled.value->state == PrintJobState::Completed;
                 if (!printed && !finished)
                     co_await cancel(job, description);
-                co_return PrintOutcome{printed, description, printed && !finished};
+                co_return PrintOutcome{printed, description, printed && !finished, false};
             }
         } else {
             lastProblem = polled.error ? exceptionText(polled.error)

@@ -26,6 +26,9 @@ struct PrintOutcome
     QString description;
     // Counted as printed at the limit while the printer still works on it: it is followed on.
     bool stillUnderWay = false;
+    // Still waiting behind other jobs at the limit, on a printer with no fault: not cancelled,
+    // followed on by the caller; neither printed nor failed yet.
+    bool queued = false;
 };
 
 // Hands the PDF to the print system and follows the job until it is decided or `limit` has
@@ -41,14 +44,17 @@ public:
     explicit DirectPrint(std::shared_ptr<PrintingPlugin> printing);
 
     // `onSubmitted` learns the job as soon as the print system took it, before it is followed.
+    // With `leaveQueued`, a job still waiting its turn at the limit is left in the queue
+    // (outcome `queued`) instead of cancelled.
     QCoro::Task<PrintOutcome> print(PrintJobRequest request, std::chrono::milliseconds limit,
-                                    std::function<void(const PrintJob &)> onSubmitted = {});
+                                    std::function<void(const PrintJob &)> onSubmitted = {},
+                                    bool leaveQueued = false);
 
     // Follows a job submitted earlier (by a run before a stop) the same way.
     QCoro::Task<PrintOutcome> follow(PrintJob job, std::chrono::milliseconds limit);
 
 private:
-    QCoro::Task<PrintOutcome> followUntil(PrintJob job, QDateTime deadline);
+    QCoro::Task<PrintOutcome> followUntil(PrintJob job, QDateTime deadline, bool leaveQueued);
     QCoro::Task<void> cancel(PrintJob job, QString why);
 
     std::shared_ptr<PrintingPlugin> m_printing;

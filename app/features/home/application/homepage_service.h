@@ -55,6 +55,10 @@ public:
     static const QList<std::chrono::minutes> retryDelays;
     // How far back the first fetch of a run reaches at most (configuration key CATCH_UP_HOURS).
     static std::chrono::hours catchUpLimit();
+    // How long a report waits for a printer that cannot print before it counts as not printed
+    // (configuration key PRINTER_WAIT_MINUTES).
+    static std::chrono::minutes printerWaitLimit();
+    static constexpr std::chrono::seconds holdLookInterval{1};
     QCoro::Task<std::optional<PdfAnswer>> getPdf(QString url, QString top, QString bottom,
                                                  QString right, QString left, QString scale,
                                                  QString type);
@@ -87,6 +91,8 @@ private:
         bool mayStillPrint = false;
         // Counted as printed at the limit while the printer still works on it.
         bool stillUnderWay = false;
+        // Waiting behind other jobs at the limit: followed, its mark stays empty meanwhile.
+        bool queued = false;
     };
     // Follows a job counted as printed at the limit until it ends; one that ends without
     // printing turns the mark to ✗ and goes to the automatic tries.
@@ -94,6 +100,7 @@ private:
     static constexpr std::chrono::seconds followInterval{5};
     static constexpr std::chrono::hours longestFollow{2};
     // The verdict is handed to `onVerdict` as soon as it is known, before the closing pause.
+    // A run's own prints (with `onSubmitted`) leave a job waiting its turn in the queue.
     QCoro::Task<PdfPrintResult>
     printPdfJudged(std::optional<PdfAnswer> answer,
                    std::function<void(const PrintJob &)> onSubmitted = {},
@@ -111,6 +118,26 @@ private:
     // One automatic attempt for each report, in order; what failed goes to its next try.
     QCoro::Task<void> printTakenOn(QList<UnsettledReport> entries, quint64 run);
     void settleOrRetry(const UnsettledReport &entry, bool printed);
+    // Waits while the printer cannot print, or while reports taken on earlier wait before this
+    // one; the rest of its batch is marked as waiting with it. False when the report waited
+    // longer than printerWaitLimit() or the run ended.
+    QCoro::Task<bool> waitForPrinter(QStringList ids, quint64 run);
+    void markHeld(const QStringList &ids);
+    void releaseHeld(const QString &id);
+    // The report's place at the head of the waiting order, kept until its print is over, so
+    // that the reports behind it go out after it.
+    class HoldTurn final
+    {
+    public:
+        HoldTurn(HomePageService &service, QString id);
+        ~HoldTurn();
+        HoldTurn(const HoldTurn &) = delete;
+        HoldTurn &operator=(const HoldTurn &) = delete;
+
+    private:
+        HomePageService *m_service;
+        QString m_id;
+    };
     void scheduleDue();
     QCoro::Task<void> printDue();
     void markPrinting(const QString &id, bool printing);
@@ -129,11 +156,17 @@ private:
     QList<UnsettledReport> m_due;
     std::shared_ptr<ClockTimer> m_dueTimer;
     QSet<QString> m_printingIds;
+    // The reports waiting for the printer, in the order they go out, with the moment each began
+    // to wait; the first stays until its print is over.
+    QStringList m_holdOrder;
+    QMap<QString, QDateTime> m_heldSince;
 };
 
 extern const ObjectCell<HomePageService> homePageServiceProvider;
 // The ids of the reports being printed right now (a second print of one is not started).
 extern const ValueCell<QSet<QString>> printingReportIdsProvider;
+// The reports held back while the printer cannot print, waiting to go out in order.
+extern const ValueCell<QSet<QString>> heldReportIdsProvider;
 // The reports waiting for an automatic try after nothing came out, with the time of the try.
 extern const ValueCell<QMap<QString, QDateTime>> pendingRetriesProvider;
 // The elapsed part of the poll period, a few times a second.

@@ -4,6 +4,7 @@
 #include "features/home/application/operator_input.h"
 #include "features/home/application/pdf_address.h"
 #include "features/home/application/print_verdict.h"
+#include "features/home/application/printer_monitor.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/async/unawaited.h"
 #include "platform/cells/async_value.h"
@@ -156,10 +157,24 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
     auto self = shared_from_this();
     const PrintSettings settings = co_await readPrintSettings();
     auto ledger = ref().read(printLedgerProvider);
-    for (const UnsettledReport &entry : std::as_const(entries)) {
+    for (qsizetype index = 0; index < entries.size(); ++index) {
         if (run != m_run)
             co_return; // signed out: this run prints nothing more
+        const UnsettledReport &entry = entries.at(index);
         const Report &report = entry.report;
+        // Nothing goes into a printer that cannot print: this report and the rest wait in order.
+        QStringList waiting;
+        for (qsizetype next = index; next < entries.size(); ++next)
+            waiting.append(entries.at(next).report.id().value_or(QString()));
+        const bool turn = co_await waitForPrinter(waiting, run);
+        const HoldTurn holdTurn(*this, idText(report));
+        if (!turn) {
+            if (run != m_run)
+                co_return;
+            _updateReportBool(report, false);
+            conclude(entry, PdfPrintResult{}, run);
+            continue;
+        }
         PrintOfReport print(*this, report);
         if (!print.started()) {
             logger().info(QStringLiteral("Report ") + idText(report) +
@@ -172,7 +187,7 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
         std::optional<PrintJob> submittedJob;
         std::function<void(const PdfPrintResult &)> onVerdict = [&](const PdfPrintResult &result) {
             concluded = true;
-            if (result.stillUnderWay && submittedJob)
+            if ((result.stillUnderWay || result.queued) && submittedJob)
                 unawaited(followToItsEnd(entry, *submittedJob, run),
                           "following a print job past the limit");
             else
@@ -200,7 +215,8 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
                                              statusText(answer));
                 const PdfPrintResult result =
                     co_await printPdfJudged(answer, onSubmitted, onVerdict);
-                _updateReportBool(report, result.printed);
+                if (!result.queued)
+                    _updateReportBool(report, result.printed);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -224,9 +240,11 @@ QCoro::Task<void> HomePageService::followToItsEnd(UnsettledReport entry, PrintJo
     auto printing = PluginRegistry::instance().find<PrintingPlugin>();
     const QDateTime giveUpAt =
         appClock().now().addSecs(std::chrono::seconds(longestFollow).count());
-    logger().info(QStringLiteral("Report %1: job %2 is still printing at the limit; followed on")
+    logger().info(QStringLiteral("Report %1: job %2 is still printing or waiting its turn at the "
+                                 "limit; followed on")
                       .arg(id)
                       .arg(job.id));
+    bool started = false;
     while (printing && appClock().now() < giveUpAt) {
         co_await appClock().sleep(followInterval);
         PrintJobStatus status;
@@ -235,8 +253,10 @@ QCoro::Task<void> HomePageService::followToItsEnd(UnsettledReport entry, PrintJo
         } catch (const std::exception &) {
             continue; // asked again at the next look
         }
+        started = started || status.state != PrintJobState::Pending;
         if (status.state == PrintJobState::Completed) {
             logger().info(QStringLiteral("Report %1: job %2 completed").arg(id).arg(job.id));
+            _updateReportBool(entry.report, true);
             conclude(entry, PdfPrintResult{true, false, false}, run);
             co_return;
         }
@@ -248,6 +268,22 @@ QCoro::Task<void> HomePageService::followToItsEnd(UnsettledReport entry, PrintJo
             _updateReportBool(entry.report, false);
             conclude(entry, PdfPrintResult{}, run);
             co_return;
+        }
+    }
+    if (printing && !started) {
+        // It never left the queue: cancelled, nothing came out, and it goes to its next try.
+        try {
+            co_await printing->cancel(job);
+            logger().error(QStringLiteral("Report %1: job %2 waited %3 hours in the queue without "
+                                          "starting and was cancelled")
+                               .arg(id)
+                               .arg(job.id)
+                               .arg(longestFollow.count()));
+            _updateReportBool(entry.report, false);
+            conclude(entry, PdfPrintResult{}, run);
+            co_return;
+        } catch (const std::exception &) {
+            // It may still start: counted as printed below rather than risk a second copy.
         }
     }
     // Its end cannot be told: counted as printed, as at the limit, rather than risk a second copy.
@@ -409,14 +445,22 @@ HomePageService::printPdfJudged(std::optional<PdfAnswer> answer,
             if (!printing)
                 throw MissingPluginError("PrintingPlugin");
             DirectPrint print(std::move(printing));
+            const bool leaveQueued = bool(onSubmitted);
             const PrintOutcome outcome =
-                co_await print.print(std::move(request), printTimeLimit, onSubmitted);
+                co_await print.print(std::move(request), printTimeLimit, onSubmitted, leaveQueued);
             logger().info(QStringLiteral("The print system answered: ") + outcome.description);
-            if (!outcome.printed)
+            if (outcome.queued)
+                logger().info(QStringLiteral("Waiting its turn on ") + printerUrl +
+                              QStringLiteral(", followed on: ") + outcome.description);
+            else if (!outcome.printed)
                 logger().error(QStringLiteral("Not printed on ") + printerUrl +
                                QStringLiteral(": ") + outcome.description);
             result.printed = outcome.printed;
             result.stillUnderWay = outcome.stillUnderWay;
+            result.queued = outcome.queued;
+            // What the job found (paper out, the queue stopped) shows at once.
+            unawaited(ref().read(printerMonitorProvider)->refresh(),
+                      "reading the printer's state after a job");
         }
     } catch (const CancelFailedError &) {
         error = std::current_exception();

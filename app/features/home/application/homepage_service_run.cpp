@@ -3,6 +3,7 @@
 // end of a run at a logout.
 #include "features/home/application/fetch_window.h"
 #include "features/home/application/homepage_service.h"
+#include "features/home/application/printer_monitor.h"
 #include "features/home/application/report_admission.h"
 #include "features/home/data/station_account.h"
 #include "features/home/presentation/pages/homepage_controller.h"
@@ -131,6 +132,14 @@ QCoro::Task<void> HomePageService::endRun(bool forgetPending)
     m_begunRun.reset();
     m_due.clear();
     scheduleDue();
+    ref().read(printerMonitorProvider)->stop();
+    // Reports held for the printer stay unsettled for the next sign-in (or are forgotten below).
+    for (const QString &id : ref().read(heldReportIdsProvider))
+        m_printingIds.remove(id);
+    m_holdOrder.clear();
+    m_heldSince.clear();
+    ref().set(heldReportIdsProvider, QSet<QString>());
+    ref().set(printingReportIdsProvider, m_printingIds);
     QString account = std::exchange(m_account, QString());
     if (!forgetPending)
         co_return;

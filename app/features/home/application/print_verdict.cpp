@@ -1,5 +1,7 @@
 #include "features/home/application/print_verdict.h"
 
+#include "features/home/domain/printer_state.h"
+
 #include <QStringList>
 
 namespace {
@@ -37,15 +39,8 @@ QString stateName(PrintJobState state)
 
 bool printerReportsError(const QString &printerStateReasons, const QString &printerStateMessage)
 {
-    static const QStringList unreachable{
-        QStringLiteral("may not exist"),       QStringLiteral("unavailable"),
-        QStringLiteral("not responding"),      QStringLiteral("unable to"),
-        QStringLiteral("waiting for printer"), QStringLiteral("offline"),
-        QStringLiteral("not connected")};
-    for (const QString &words : unreachable) {
-        if (printerStateMessage.contains(words, Qt::CaseInsensitive))
-            return true;
-    }
+    if (messageSaysUnreachable(printerStateMessage))
+        return true;
     // Reasons of a printer that cannot put anything on paper right now. "-report" and "-warning"
     // severities (toner low, ...) do not stop output; "-error" always does.
     static const QStringList stopping{QStringLiteral("connecting-to-device"),
@@ -81,16 +76,18 @@ PrintVerdict judgePrintJob(const PrintJobStatus &status, bool limitReached)
     default:
         break;
     }
-    if (status.printerStopped || !status.printerAccepting ||
+    const bool notStarted =
+        status.state == PrintJobState::Pending || status.state == PrintJobState::Held;
+    if (status.printerStopped || (!status.printerAccepting && notStarted) ||
         reasonsOf(status.jobStateReasons).contains(QStringLiteral("printer-stopped")))
         return PrintVerdict::NotPrinted;
     if (!limitReached)
         return PrintVerdict::Undecided;
-    const bool atThePrinter = status.state == PrintJobState::Processing;
-    return atThePrinter &&
-                   !printerReportsError(status.printerStateReasons, status.printerStateMessage)
-               ? PrintVerdict::Printed
-               : PrintVerdict::NotPrinted;
+    const bool fault = printerReportsError(status.printerStateReasons, status.printerStateMessage);
+    if (status.state == PrintJobState::Processing)
+        return fault ? PrintVerdict::NotPrinted : PrintVerdict::Printed;
+    return status.state == PrintJobState::Pending && !fault ? PrintVerdict::Queued
+                                                            : PrintVerdict::NotPrinted;
 }
 
 QString describePrintJob(const PrintJobStatus &status)

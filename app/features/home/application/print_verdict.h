@@ -10,12 +10,15 @@ enum class PrintVerdict
 {
     Printed,
     NotPrinted,
-    Undecided
+    Undecided,
+    // Waiting its turn behind other jobs on a printer that reports no fault: followed on.
+    Queued
 };
 
-// Completed is printed; aborted, cancelled or stopped jobs and stopped, paused, refusing or
-// unreachable printers are not. At the time limit a job still being processed by a printer that
-// reports no error counts as printed; one that never got to the printer does not.
+// Completed is printed; aborted, cancelled or stopped jobs and stopped, paused or unreachable
+// printers are not, nor a job not yet started on a printer that refuses new jobs (one already
+// started goes on). At the time limit a job still being processed by a printer that reports no
+// error counts as printed; one still pending behind other jobs with no fault is queued.
 PrintVerdict judgePrintJob(const PrintJobStatus &status, bool limitReached);
 
 // Whether the printer's state tells of a fault that stops output: an error reason, or a message

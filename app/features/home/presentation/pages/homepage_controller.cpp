@@ -2,6 +2,7 @@
 
 #include "features/authentication/application/auth_service.h"
 #include "features/home/application/homepage_service.h"
+#include "features/home/application/printer_monitor.h"
 #include "features/home/application/timer_controller.h"
 #include "platform/async/unawaited.h"
 #include "platform/l10n/localization.h"
@@ -115,6 +116,7 @@ void HomePageController::initTimer()
     unawaited(startService(), "starting the service");
     // What an earlier run took on and did not settle is printed when due, before new batches.
     unawaited(m_homePageService->resumeRun(), "resuming the print run");
+    m_ref.read(printerMonitorProvider)->start();
     Ref ref(m_ref.container());
     // Each tick takes the controller afresh from its cell: this one may be gone by then.
     m_ref.read(timerControllerProvider)->start([ref]() mutable {

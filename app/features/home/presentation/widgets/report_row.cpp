@@ -91,6 +91,8 @@ ReportRow::ReportRow(Report report, QWidget *parent) : QWidget(parent), m_report
     // While the report is being printed its button rests: a second print is not started.
     showPrinting(ref.observe(printingReportIdsProvider, this,
                              [this](const QSet<QString> &ids) { showPrinting(ids); }));
+    showHeld(ref.observe(heldReportIdsProvider, this,
+                         [this](const QSet<QString> &ids) { showHeld(ids); }));
 }
 
 void ReportRow::showPrinting(const QSet<QString> &printingIds)
@@ -109,8 +111,23 @@ void ReportRow::showNextTry(const QMap<QString, QDateTime> &retries)
     relabel();
 }
 
+void ReportRow::showHeld(const QSet<QString> &heldIds)
+{
+    m_held = m_report.id() && heldIds.contains(*m_report.id());
+    relabel();
+}
+
 void ReportRow::showMark()
 {
+    if (m_held) {
+        // Held back while the printer cannot print: it goes out in its turn.
+        const QString text = translate(QStringLiteral("printer_state.report_waiting"));
+        m_mark->setText(QStringLiteral("◷"));
+        m_mark->setStyleSheet(QStringLiteral("color: #6D6D6D;"));
+        m_mark->setToolTip(text);
+        m_mark->setAccessibleName(text);
+        return;
+    }
     if (m_nextTry) {
         // Not printed yet, but not given up either: an automatic try is pending.
         const QString when = m_nextTry->toLocalTime().toString(QStringLiteral("HH:mm"));

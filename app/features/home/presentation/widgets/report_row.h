@@ -24,11 +24,13 @@ private:
     void printAgain();
     void showPrinting(const QSet<QString> &printingIds);
     void showNextTry(const QMap<QString, QDateTime> &retries);
+    void showHeld(const QSet<QString> &heldIds);
     void showMark();
 
     Report m_report;
     bool m_printing = false;
     std::optional<QDateTime> m_nextTry;
+    bool m_held = false;
     QLabel *m_mark = nullptr;
     QLabel *m_duration;
 };

@@ -1,0 +1,158 @@
+#include "features/home/application/printer_monitor.h"
+
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/async/unawaited.h"
+#include "platform/clock/clock.h"
+#include "platform/error_reporting/stack_trace.h"
+#include "platform/logging/logger.h"
+#include "platform/plugins/plugin_registry.h"
+#include "utils/sentry_helper.h"
+
+#include <stdexcept>
+
+namespace {
+
+// The type the error reports of the printer's problems carry.
+class PrinterProblem final : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+QCoro::Task<void> sendToErrorReporting(QString text)
+{
+    auto helper = SentryHelper::instance();
+    co_await helper->sendError(std::make_exception_ptr(PrinterProblem(text.toStdString())),
+                               StackTrace::current());
+}
+
+QString describe(const PrinterState &state)
+{
+    QString text = state.logName();
+    if (!state.reasons.isEmpty() && state.reasons != QStringLiteral("none"))
+        text += QStringLiteral(" (") + state.reasons + u')';
+    if (!state.message.isEmpty())
+        text += QStringLiteral(": \"") + state.message + u'"';
+    return text;
+}
+
+QString minutesText(qint64 seconds)
+{
+    return QString::number(seconds / 60) + QStringLiteral(" min");
+}
+
+} // namespace
+
+PrinterMonitor::PrinterMonitor(Ref ref)
+    : Service(std::move(ref)), m_report([](const QString &text) {
+          unawaited(sendToErrorReporting(text), "reporting the printer's state");
+      })
+{}
+
+void PrinterMonitor::start()
+{
+    if (m_timer && m_timer->isActive())
+        return;
+    if (!m_timer) {
+        m_timer = appClock().createTimer();
+        m_timer->setSingleShot(false);
+        std::weak_ptr<PrinterMonitor> weak = weak_from_this();
+        QObject::connect(m_timer.get(), &ClockTimer::timeout, m_timer.get(), [weak] {
+            if (auto monitor = weak.lock())
+                unawaited(monitor->refresh(), "reading the printer's state");
+        });
+        // Another printer chosen: its state is read at once.
+        ref().observe(selectedPrinterUrlProvider, m_timer.get(), [weak](const QString &) {
+            if (auto monitor = weak.lock(); monitor && monitor->m_timer->isActive())
+                unawaited(monitor->refresh(), "reading the new printer's state");
+        });
+    }
+    m_timer->start(readInterval);
+    unawaited(refresh(), "reading the printer's state");
+}
+
+void PrinterMonitor::stop()
+{
+    if (m_timer)
+        m_timer->stop();
+}
+
+QCoro::Task<void> PrinterMonitor::refresh()
+{
+    auto self = shared_from_this();
+    if (m_reading) {
+        m_readAgain = true;
+        co_return;
+    }
+    m_reading = true;
+    do {
+        m_readAgain = false;
+        const QString url = ref().read(selectedPrinterUrlProvider);
+        auto printing = PluginRegistry::instance().find<PrintingPlugin>();
+        PrinterState state;
+        if (!url.isEmpty() && printing) {
+            try {
+                state = printerStateOf(co_await printing->printerStatus(url));
+            } catch (const std::exception &error) {
+                state.condition = PrinterCondition::Unavailable;
+                state.message = QString::fromUtf8(error.what());
+            }
+        }
+        // A read of the printer chosen before is not this printer's state.
+        if (url == ref().read(selectedPrinterUrlProvider)) {
+            m_printerUrl = url;
+            apply(state);
+        } else {
+            m_readAgain = true;
+        }
+    } while (m_readAgain);
+    m_reading = false;
+}
+
+void PrinterMonitor::apply(const PrinterState &state)
+{
+    const PrinterState before = ref().read(printerStateProvider);
+    // The message alone changes with every page; the log keeps the changes of state.
+    if (before.condition != state.condition || before.reasons != state.reasons ||
+        before.printerName != state.printerName) {
+        const QString text =
+            QStringLiteral("Printer %1: %2 → %3")
+                .arg(state.printerName.isEmpty() ? m_printerUrl : state.printerName,
+                     before.logName(), describe(state));
+        logger().log(state.canPrint() ? LogLevel::Info : LogLevel::Error, text);
+    }
+    if (before != state)
+        ref().set(printerStateProvider, state);
+    followProblem(state);
+}
+
+void PrinterMonitor::followProblem(const PrinterState &state)
+{
+    const QDateTime now = appClock().now();
+    const QString name = state.printerName.isEmpty() ? m_printerUrl : state.printerName;
+    if (state.canPrint()) {
+        if (m_problemSince && m_problemReported)
+            m_report(QStringLiteral("Printer %1 can print again after %2")
+                         .arg(name, minutesText(m_problemSince->secsTo(now))));
+        m_problemSince.reset();
+        m_problemReported = false;
+        return;
+    }
+    if (!m_problemSince)
+        m_problemSince = now;
+    const qint64 lasted = m_problemSince->secsTo(now);
+    if (!m_problemReported && lasted >= std::chrono::seconds(reportAfter).count()) {
+        m_problemReported = true;
+        m_report(QStringLiteral("Printer %1 cannot print for %2: %3")
+                     .arg(name, minutesText(lasted), describe(state)));
+    }
+}
+
+Logger PrinterMonitor::logger()
+{
+    return Logger(ref().read(logProvider));
+}
+
+const ObjectCell<PrinterMonitor> printerMonitorProvider{
+    [](Ref &ref) { return std::make_shared<PrinterMonitor>(Ref(ref.container())); }};
+const ValueCell<PrinterState> printerStateProvider{[](Ref &) { return PrinterState{}; }};

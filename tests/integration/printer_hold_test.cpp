@@ -1,0 +1,256 @@
+// Reports held while the printer cannot print, against the service simulator over real HTTP on
+// 127.0.0.1 and a print system whose printer state the test sets, in virtual time: nothing is
+// submitted while held, the reports go out in order once each when the printer is back, a wait
+// past the limit marks the report not printed, and a job waiting behind another is followed.
+#include "features/home/application/homepage_service.h"
+#include "features/home/application/printer_monitor.h"
+#include "features/home/application/report_admission.h"
+#include "features/home/data/print_ledger.h"
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/clock/fake_clock.h"
+#include "platform/config/dot_env.h"
+#include "platform/logging/log_sink.h"
+#include "platform/plugins/credential_store_plugin.h"
+#include "platform/plugins/plugin_registry.h"
+#include "platform/preferences/preferences.h"
+#include "service_simulator.h"
+
+#include "await_outcome.h"
+#include "fake_connectivity.h"
+#include "fake_credential_store.h"
+#include "fake_plugins.h"
+#include "fake_printing.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString account = QStringLiteral("acme/operator");
+
+// The reports whose PDF was fetched, in order: each is fetched right before its print.
+QStringList pdfRequestIds(const ServiceSimulator &simulator)
+{
+    QStringList ids;
+    for (const RecordedRequest &request : simulator.requests()) {
+        if (request.route == SimulatedRoute::Pdf)
+            ids.append(request.path.section(QLatin1Char('/'), 2, 2));
+    }
+    return ids;
+}
+
+} // namespace
+
+class PrinterHoldTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<FakeClock> m_clock;
+    std::shared_ptr<FakePrinting> m_printing;
+    std::shared_ptr<FakeConnectivity> m_connectivity;
+    std::shared_ptr<FakeCredentialStore> m_credentials;
+    std::shared_ptr<FakePreferences> m_preferences;
+    std::unique_ptr<ServiceSimulator> m_simulator;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CellContainer> m_container;
+    std::unique_ptr<Ref> m_ref;
+
+    void settle()
+    {
+        qsizetype before = -1;
+        while (before != m_simulator->requests().size()) {
+            before = m_simulator->requests().size();
+            QTest::qWait(20);
+        }
+    }
+
+    void run(std::chrono::seconds duration)
+    {
+        for (auto passed = 0s; passed < duration; passed += 1s) {
+            m_clock->advance(1s);
+            settle();
+        }
+    }
+
+    std::shared_ptr<HomePageService> service() { return m_ref->read(homePageServiceProvider); }
+
+    Report listed(const QString &id)
+    {
+        for (const Report &report : m_ref->read(reportListProvider))
+            if (report.id() == id)
+                return report;
+        return Report();
+    }
+
+    // Takes services completed now on as a poll would: fetched, admitted and printed in order.
+    void fetchAndPrint(const QStringList &ids)
+    {
+        for (const QString &id : ids) {
+            SimulatedReport report;
+            report.id = id;
+            report.end = m_clock->now().addSecs(-5);
+            m_simulator->addReport(report);
+        }
+        const auto fetched = awaitOutcome(service()->fetchReports());
+        QCOMPARE(fetched.value->size(), ids.size());
+        (void)service()->printReports(*fetched.value);
+        settle();
+    }
+
+    void setPrinter(PrinterStatus status)
+    {
+        m_printing->printer = std::move(status);
+        awaitOutcome(m_ref->read(printerMonitorProvider)->refresh());
+    }
+
+    QStringList unsettledIds()
+    {
+        QStringList ids;
+        for (const UnsettledReport &entry : m_ref->read(printLedgerProvider)->unsettled(account))
+            ids.append(entry.report.id().value_or(QString()));
+        return ids;
+    }
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
+        setClock(m_clock);
+        m_simulator = std::make_unique<ServiceSimulator>();
+        QVERIFY(m_simulator->listen());
+        m_printing = std::make_shared<FakePrinting>();
+        m_connectivity = std::make_shared<FakeConnectivity>();
+        m_connectivity->resolve(QStringLiteral("127.0.0.1"));
+        m_credentials = std::make_shared<FakeCredentialStore>();
+        m_credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
+        m_preferences = std::make_shared<FakePreferences>();
+        PluginRegistry::instance().clear();
+        PluginRegistry::instance().provide<PrintingPlugin>(m_printing);
+        PluginRegistry::instance().provide<ConnectivityPlugin>(m_connectivity);
+        PluginRegistry::instance().provide<CredentialStorePlugin>(m_credentials);
+        PluginRegistry::instance().provide<PreferencesPlugin>(m_preferences);
+        Preferences::resetInstance();
+        awaitOutcome(Preferences::instance().setStringList(
+            QStringLiteral("user_info_list"),
+            {QStringLiteral("acme"), QStringLiteral("operator")}));
+        DotEnv::instance().clear();
+        DotEnv::instance().loadFromText(
+            QStringLiteral("BASE_URL=") + m_simulator->baseUrl().toString() +
+            QStringLiteral("\nDO_PRINTING=true\nPRINTER_WAIT_MINUTES=5\n"));
+
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_container = std::make_unique<CellContainer>();
+        m_ref = std::make_unique<Ref>(*m_container);
+        LogSinkOptions options;
+        options.databasePath = m_dir->filePath(QStringLiteral("logs.sqlite"));
+        m_ref->set(logProvider, std::make_shared<LogSink>(options));
+        m_ref->set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost/printers/Test"));
+        m_ref->set(printLedgerProvider,
+                   std::make_shared<PrintLedger>(m_dir->filePath(QStringLiteral("state.sqlite"))));
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+    }
+
+    void cleanup()
+    {
+        m_ref->read(printerMonitorProvider)->stop();
+        m_clock->advance(3h); // work under way ends before its cells go
+        settle();
+        m_ref.reset();
+        m_container.reset();
+        receivedReportIds().clear();
+        m_simulator.reset();
+        PluginRegistry::instance().clear();
+        Preferences::resetInstance();
+        DotEnv::instance().clear();
+        setClock(std::make_shared<RealClock>());
+    }
+
+    void heldReportsGoOutInOrderOnceEachWhenThePrinterIsBack()
+    {
+        setPrinter(queueStatus(PrinterQueueState::Stopped, "paused", "Paused"));
+        fetchAndPrint({"H-1", "H-2"});
+        run(30s);
+        // A later poll's report waits behind them.
+        fetchAndPrint({"H-3"});
+        run(90s);
+
+        QVERIFY(m_printing->submitted.isEmpty());
+        QVERIFY(pdfRequestIds(*m_simulator).isEmpty());
+        QCOMPARE(m_ref->read(heldReportIdsProvider), (QSet<QString>{"H-1", "H-2", "H-3"}));
+        QVERIFY(m_ref->read(pendingRetriesProvider).isEmpty()); // no try is used up
+        QCOMPARE(unsettledIds(), (QStringList{"H-1", "H-2", "H-3"}));
+        QCOMPARE(listed("H-1").printed(), std::nullopt);
+        // Their print buttons rest: no second print while they wait.
+        QVERIFY(m_ref->read(printingReportIdsProvider).contains(QStringLiteral("H-3")));
+
+        setPrinter(queueStatus(PrinterQueueState::Idle));
+        run(20s);
+        QCOMPARE(m_printing->submitted.size(), 3);
+        QCOMPARE(pdfRequestIds(*m_simulator), (QStringList{"H-1", "H-2", "H-3"}));
+        QVERIFY(m_ref->read(heldReportIdsProvider).isEmpty());
+        for (const char *id : {"H-1", "H-2", "H-3"})
+            QCOMPARE(listed(id).printed(), std::optional<bool>(true));
+        QVERIFY(unsettledIds().isEmpty());
+        run(2min);
+        QCOMPARE(m_printing->submitted.size(), 3);
+    }
+
+    void aWarningNeverHolds()
+    {
+        setPrinter(queueStatus(PrinterQueueState::Idle, "toner-low-warning"));
+        fetchAndPrint({"W-1"});
+        run(5s);
+        QCOMPARE(m_printing->submitted.size(), 1);
+        QCOMPARE(listed("W-1").printed(), std::optional<bool>(true));
+    }
+
+    void aReportThatWaitedPastTheLimitIsNotPrintedAndGoesToItsTries()
+    {
+        PrinterStatus offline = queueStatus(PrinterQueueState::Idle);
+        offline.deviceAnswers = false;
+        setPrinter(offline);
+        fetchAndPrint({"L-1"});
+        run(4min);
+        QCOMPARE(listed("L-1").printed(), std::nullopt);
+        run(61s);
+
+        QVERIFY(m_printing->submitted.isEmpty());
+        QCOMPARE(listed("L-1").printed(), std::optional<bool>(false));
+        QVERIFY(m_ref->read(heldReportIdsProvider).isEmpty());
+        QVERIFY(m_ref->read(pendingRetriesProvider).contains(QStringLiteral("L-1")));
+        QCOMPARE(unsettledIds(), QStringList{"L-1"});
+
+        // Its try finds the printer back.
+        setPrinter(queueStatus(PrinterQueueState::Idle));
+        run(70s);
+        QCOMPARE(m_printing->submitted.size(), 1);
+        QCOMPARE(listed("L-1").printed(), std::optional<bool>(true));
+    }
+
+    void aJobWaitingBehindAnotherIsFollowedPastTheLimit()
+    {
+        // Pending with no fault for a minute (someone else's long job), then printed.
+        m_printing->statusOf = [this](const PrintJob &, int) {
+            return m_clock->now() < QDateTime(QDate(2024, 5, 1), QTime(9, 1, 30))
+                       ? jobStatus(PrintJobState::Pending)
+                       : jobStatus(PrintJobState::Completed);
+        };
+        fetchAndPrint({"Q-1"});
+        run(40s);
+        QVERIFY(m_printing->cancelled.isEmpty());
+        QCOMPARE(listed("Q-1").printed(), std::nullopt); // neither ✓ nor ✗ while it waits
+        QVERIFY(m_ref->read(pendingRetriesProvider).isEmpty());
+
+        run(60s);
+        QVERIFY(m_printing->cancelled.isEmpty());
+        QCOMPARE(m_printing->submitted.size(), 1);
+        QCOMPARE(listed("Q-1").printed(), std::optional<bool>(true));
+        QVERIFY(unsettledIds().isEmpty());
+    }
+};
+
+QTEST_MAIN(PrinterHoldTest)
+#include "printer_hold_test.moc"

@@ -1,0 +1,231 @@
+// The chosen printer's state: how the print system's words are read, when it is read, what goes
+// into the log and when a problem is reported.
+#include "features/home/application/printer_monitor.h"
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/clock/fake_clock.h"
+#include "platform/logging/log_sink.h"
+#include "platform/plugins/plugin_registry.h"
+
+#include "fake_printing.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(PrinterStatus)
+Q_DECLARE_METATYPE(PrinterCondition)
+
+namespace {
+
+const QString printerUrl = QStringLiteral("ipp://localhost:8632/printers/TestPrinter");
+
+PrinterStatus unreachableDevice()
+{
+    PrinterStatus status = queueStatus(PrinterQueueState::Idle);
+    status.deviceAnswers = false;
+    return status;
+}
+
+} // namespace
+
+class PrinterStateTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<FakeClock> m_clock;
+    std::shared_ptr<FakePrinting> m_printing;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CellContainer> m_container;
+    std::unique_ptr<Ref> m_ref;
+    QStringList m_reports;
+
+    std::shared_ptr<PrinterMonitor> monitor() { return m_ref->read(printerMonitorProvider); }
+    PrinterState shown() { return m_ref->read(printerStateProvider); }
+
+    // Lets the worker's answer arrive: the fake answers at once, on the next turn of the loop.
+    void settle() { QTest::qWait(0); }
+
+private slots:
+    void init()
+    {
+        m_clock = std::make_shared<FakeClock>();
+        setClock(m_clock);
+        m_printing = std::make_shared<FakePrinting>();
+        PluginRegistry::instance().clear();
+        PluginRegistry::instance().provide<PrintingPlugin>(m_printing);
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_container = std::make_unique<CellContainer>();
+        m_ref = std::make_unique<Ref>(*m_container);
+        LogSinkOptions options;
+        options.databasePath = m_dir->filePath(QStringLiteral("log.sqlite"));
+        m_ref->set(logProvider, std::make_shared<LogSink>(options));
+        m_ref->set(selectedPrinterUrlProvider, printerUrl);
+        m_reports.clear();
+        monitor()->setProblemReport([this](const QString &text) { m_reports.append(text); });
+    }
+
+    void cleanup()
+    {
+        monitor()->stop();
+        m_ref.reset();
+        m_container.reset();
+        PluginRegistry::instance().clear();
+        setClock(std::make_shared<RealClock>());
+    }
+
+    void theQueueIsReadAsTheOperatorWouldSayIt_data()
+    {
+        QTest::addColumn<PrinterStatus>("status");
+        QTest::addColumn<PrinterCondition>("condition");
+        QTest::addColumn<bool>("canPrint");
+
+        using Q = PrinterQueueState;
+        using C = PrinterCondition;
+        QTest::newRow("idle") << queueStatus(Q::Idle) << C::Ready << true;
+        QTest::newRow("printing") << queueStatus(Q::Processing) << C::Printing << true;
+        QTest::newRow("printing, cups notes")
+            << queueStatus(Q::Processing, "cups-waiting-for-job-completed") << C::Printing << true;
+        QTest::newRow("stopped (cupsdisable)")
+            << queueStatus(Q::Stopped, "paused", "Paused") << C::Paused << false;
+        QTest::newRow("not accepting (cupsreject)")
+            << queueStatus(Q::Idle, "none", "Rejecting Jobs", false) << C::NotAccepting << false;
+        QTest::newRow("connecting to device")
+            << queueStatus(Q::Processing, "connecting-to-device") << C::Offline << false;
+        QTest::newRow("offline report")
+            << queueStatus(Q::Idle, "offline-report") << C::Offline << false;
+        QTest::newRow("unreachable, said in the message")
+            << queueStatus(Q::Processing, "none",
+                           "The printer may not exist or is unavailable at this time.")
+            << C::Offline << false;
+        QTest::newRow("device does not answer") << unreachableDevice() << C::Offline << false;
+        QTest::newRow("out of paper")
+            << queueStatus(Q::Idle, "media-empty-error") << C::OutOfPaper << false;
+        QTest::newRow("out of paper, no severity")
+            << queueStatus(Q::Idle, "media-empty") << C::OutOfPaper << false;
+        QTest::newRow("paper needed")
+            << queueStatus(Q::Processing, "media-needed-error") << C::OutOfPaper << false;
+        QTest::newRow("jam") << queueStatus(Q::Idle, "media-jam-error") << C::Jammed << false;
+        QTest::newRow("door open")
+            << queueStatus(Q::Idle, "door-open-error") << C::DoorOpen << false;
+        QTest::newRow("cover open")
+            << queueStatus(Q::Idle, "cover-open-error") << C::DoorOpen << false;
+        QTest::newRow("paper out on a stopped queue")
+            << queueStatus(Q::Stopped, "media-empty-error,paused") << C::OutOfPaper << false;
+        QTest::newRow("toner low")
+            << queueStatus(Q::Idle, "toner-low-warning") << C::LowToner << true;
+        QTest::newRow("marker supply low, no severity")
+            << queueStatus(Q::Processing, "marker-supply-low") << C::LowToner << true;
+        QTest::newRow("paper low is no warning of toner")
+            << queueStatus(Q::Idle, "media-low-report") << C::Ready << true;
+        QTest::newRow("toner empty")
+            << queueStatus(Q::Idle, "toner-empty-error") << C::Fault << false;
+        QTest::newRow("another error")
+            << queueStatus(Q::Idle, "fuser-over-temp-error") << C::Fault << false;
+    }
+    void theQueueIsReadAsTheOperatorWouldSayIt()
+    {
+        QFETCH(PrinterStatus, status);
+        QFETCH(PrinterCondition, condition);
+        QFETCH(bool, canPrint);
+        m_printing->printer = status;
+
+        monitor()->start();
+        settle();
+
+        QCOMPARE(shown().condition, condition);
+        QCOMPARE(shown().canPrint(), canPrint);
+        QCOMPARE(shown().printerName, QStringLiteral("TestPrinter"));
+        QCOMPARE(shown().message, status.stateMessage);
+    }
+
+    void aPrintSystemThatDoesNotAnswerCannotPrint()
+    {
+        m_printing->printerError = QStringLiteral("The print system at localhost:8632 cannot be "
+                                                  "reached");
+        monitor()->start();
+        settle();
+        QCOMPARE(shown().condition, PrinterCondition::Unavailable);
+        QVERIFY(!shown().canPrint());
+        QVERIFY(shown().message.contains(QStringLiteral("cannot be reached")));
+    }
+
+    void itIsReadEveryHalfMinuteAndWhenAnotherPrinterIsChosen()
+    {
+        monitor()->start();
+        settle();
+        QCOMPARE(m_printing->printerLooks, 1);
+        m_clock->advance(PrinterMonitor::readInterval - 1s);
+        settle();
+        QCOMPARE(m_printing->printerLooks, 1);
+        m_clock->advance(1s);
+        settle();
+        QCOMPARE(m_printing->printerLooks, 2);
+
+        m_printing->printer = queueStatus(PrinterQueueState::Stopped, "paused");
+        m_ref->set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost:8632/printers/B"));
+        settle();
+        QCOMPARE(m_printing->printerLooks, 3);
+        QCOMPARE(shown().condition, PrinterCondition::Paused);
+
+        monitor()->stop();
+        m_clock->advance(5min);
+        settle();
+        QCOMPARE(m_printing->printerLooks, 3);
+    }
+
+    void aLastingProblemIsReportedOnceAndOnceMoreWhenItClears()
+    {
+        monitor()->start();
+        settle();
+        m_printing->printer =
+            queueStatus(PrinterQueueState::Idle, "media-empty-error", "Out of paper");
+        m_clock->advance(PrinterMonitor::readInterval);
+        settle();
+        QCOMPARE(shown().condition, PrinterCondition::OutOfPaper);
+
+        // A short problem is only logged.
+        for (int read = 0; read < 19; ++read) {
+            m_clock->advance(PrinterMonitor::readInterval);
+            settle();
+        }
+        QVERIFY(m_reports.isEmpty());
+        m_clock->advance(PrinterMonitor::readInterval);
+        settle();
+        QCOMPARE(m_reports.size(), 1);
+        QVERIFY(m_reports.first().contains(QStringLiteral("TestPrinter")));
+        QVERIFY(m_reports.first().contains(QStringLiteral("media-empty-error")));
+        QVERIFY(m_reports.first().contains(QStringLiteral("10 min")));
+
+        // Another cause of the same outage is the same problem: no report per poll or per cause.
+        m_printing->printer = queueStatus(PrinterQueueState::Idle, "media-jam-error");
+        for (int read = 0; read < 40; ++read) {
+            m_clock->advance(PrinterMonitor::readInterval);
+            settle();
+        }
+        QCOMPARE(m_reports.size(), 1);
+
+        m_printing->printer = queueStatus(PrinterQueueState::Idle);
+        m_clock->advance(PrinterMonitor::readInterval);
+        settle();
+        QCOMPARE(m_reports.size(), 2);
+        QVERIFY(m_reports.last().contains(QStringLiteral("can print again after 30 min")));
+        m_clock->advance(10min);
+        settle();
+        QCOMPARE(m_reports.size(), 2);
+    }
+
+    void aWarningIsNeverReported()
+    {
+        m_printing->printer = queueStatus(PrinterQueueState::Idle, "toner-low-warning");
+        monitor()->start();
+        m_clock->advance(1h);
+        settle();
+        QCOMPARE(shown().condition, PrinterCondition::LowToner);
+        QVERIFY(m_reports.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(PrinterStateTest)
+#include "printer_state_test.moc"
