@@ -363,9 +363,16 @@ private slots:
                                                                   : "languageEnglishButton"),
                               Qt::LeftButton);
             QTRY_COMPARE(changed.count(), 1);
-            QTest::qWait(50);
-            const QString name = locale == "ja_JP" ? "login-ja.png" : "login-en.png";
-            QVERIFY(m_root->grab().save(folder + "/" + name));
+            // At the window's smallest size and at its default size.
+            for (const QSize size : {QSize(800, 550), QSize(1000, 600)}) {
+                m_root->resize(size);
+                QTest::qWait(50);
+                const QString name = QStringLiteral("login-%1-%2x%3.png")
+                                         .arg(locale.left(2))
+                                         .arg(size.width())
+                                         .arg(size.height());
+                QVERIFY(m_root->grab().save(folder + "/" + name));
+            }
         }
     }
 };

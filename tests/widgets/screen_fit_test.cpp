@@ -66,7 +66,7 @@ class ScreenFitTest final : public QObject
 
 private:
     std::unique_ptr<HomeTestWindow> m_window;
-    QTemporaryDir m_logFolder;
+    std::unique_ptr<QTemporaryDir> m_logFolder;
 
     void setLanguage(const QString &locale)
     {
@@ -157,13 +157,15 @@ private slots:
         m_window->printing->printers = {
             {"ipp://localhost:8634/printers/TestPrinter", "TestPrinter"},
             {"ipp://localhost/printers/Office", "Office"}};
+        m_logFolder = std::make_unique<QTemporaryDir>();
         LogSinkOptions options;
-        options.databasePath = m_logFolder.filePath(QStringLiteral("logs.sqlite"));
+        options.databasePath = m_logFolder->filePath(QStringLiteral("logs.sqlite"));
         m_window->ref().set(logProvider, std::make_shared<LogSink>(options));
     }
     void cleanup()
     {
         m_window.reset();
+        m_logFolder.reset();
         QCoro::waitFor(Localization::instance().setLocale("en_US"));
     }
 
@@ -241,6 +243,9 @@ private slots:
             const QRect mark = globalRect(checked->findChild<QWidget *>("printedMark"));
             QCOMPARE(heading.left(), mark.left());
             QCOMPARE(heading.right(), mark.right());
+            const QRect carHeading = globalRect(checked->findChild<QWidget *>("car_numberHeading"));
+            QCOMPARE(carHeading.left(),
+                     globalRect(checked->findChild<QWidget *>("carNumber")).left());
             // The card takes the window's width up to its own, and the notice its width.
             QCOMPARE(card.width(), qMin(900, size.width() - 32));
             auto *notice = checked->findChild<QWidget *>("fetchFailingNotice");

@@ -32,10 +32,9 @@ struct Column
 
 constexpr int gaugeSide = 16;
 
-// The same shares as the rows' columns; the car number heading starts where the leading space
-// of the rows does.
+// The same shares as the rows' columns, after the same leading space.
 const Column columns[] = {
-    {"general.car_number", table_columns::leading + table_columns::carNumber, Qt::AlignLeft},
+    {"general.car_number", table_columns::carNumber, Qt::AlignLeft},
     {"general.driver_name", table_columns::driverName, Qt::AlignLeft},
     {"general.duration", table_columns::duration, Qt::AlignLeft},
     {"general.start", table_columns::start, Qt::AlignLeft},
@@ -74,6 +73,8 @@ TableHeader::TableHeader(QWidget *parent) : QWidget(parent)
 
     auto *headings = new QHBoxLayout;
     headings->setSpacing(0);
+    headings->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Ignored, QSizePolicy::Minimum));
+    headings->setStretch(0, table_columns::leading);
     QFont bold = font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.1);
