@@ -56,9 +56,13 @@ constexpr int drainMinutes = 30;
 // While a print run is under way: short enough that a download, whose answer takes some real
 // milliseconds to come back, spans only a few virtual seconds of its one-minute limit.
 constexpr auto busyStep = 500ms;
-// How long the event loop must have been idle before virtual time moves on: longer than a
-// loopback exchange's hop between the HTTP thread and this one.
-constexpr auto quiet = 1ms;
+// How long the event loop must have been idle before virtual time moves on (--quiet-ms). The
+// requests in flight are waited for on their own, so this only has to cover work handed to other
+// threads and back.
+std::chrono::milliseconds quiet = 1ms;
+// A report still not printed this long after its service completed counts as never printed in
+// the figures of each day (the last try comes 21 minutes after the first).
+constexpr int overdueMinutes = 60;
 
 // What the service's answers meet on a virtual day: (hour, route, fault). A Qt client sends a
 // request again once when its connection closes without an answer.
@@ -366,6 +370,10 @@ private:
                     "KiB");
         printFigure(QStringLiteral("month.state_file.") + tag,
                     QFileInfo(m_disk->dir.filePath(PrintLedger::fileName)).size() / 1024.0, "KiB");
+        const Tally tally = tallyUntil(m_clock->now().addSecs(-overdueMinutes * 60));
+        printFigure(QStringLiteral("month.more_than_once_so_far.") + tag, double(tally.twice),
+                    "services");
+        printFigure(QStringLiteral("month.overdue_so_far.") + tag, double(tally.never), "services");
         printNote(QStringLiteral("month: day %1 done, %2 services, %3 jobs, %4 starts, %5 steps "
                                  "of virtual time, %6 of them waiting for answers, %7 events")
                       .arg(day)
@@ -441,16 +449,33 @@ private:
         saveFormAndPoll();
     }
 
+    struct Tally
+    {
+        qint64 once = 0;
+        qint64 twice = 0;
+        qint64 never = 0;
+    };
+
+    // Prints per service, of the services completed before `until`.
+    Tally tallyUntil(const QDateTime &until) const
+    {
+        Tally tally;
+        const qint64 completed =
+            std::min<qint64>(m_services, std::max<qint64>(0, m_start.secsTo(until) / 30));
+        for (qint64 i = 0; i < completed; ++i) {
+            const quint8 prints = m_printsOf[size_t(i)];
+            tally.once += prints == 1;
+            tally.twice += prints > 1;
+            tally.never += prints == 0;
+        }
+        return tally;
+    }
+
     // Prints the totals; false when the run cannot have measured what it claims.
     bool reportTotals(double wallSeconds)
     {
-        qint64 once = 0, twice = 0, never = 0;
-        for (qint64 i = 0; i < m_services; ++i) {
-            const quint8 prints = m_printsOf[size_t(i)];
-            once += prints == 1;
-            twice += prints > 1;
-            never += prints == 0;
-        }
+        const Tally tally = tallyUntil(m_clock->now());
+        const qint64 once = tally.once, twice = tally.twice, never = tally.never;
         printFigure(QStringLiteral("month.services"), double(m_services), "services");
         printFigure(QStringLiteral("month.printed_once"), double(once), "services");
         printFigure(QStringLiteral("month.printed_more_than_once"), double(twice), "services");
@@ -528,6 +553,7 @@ private:
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    quiet = std::chrono::milliseconds(benchArgument(QStringLiteral("quiet-ms"), "1").toInt());
     Month month(benchArgument(QStringLiteral("days"), QStringLiteral("30")).toInt());
     return month.run() ? 0 : 1;
 }
