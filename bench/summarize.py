@@ -158,7 +158,8 @@ out += ["", "## Every figure", "", "| Figure | Median | Min | Max | Runs | Unit 
         "|---|---|---|---|---|---|"]
 for name in sorted(values):
     if name.startswith(("month.rss.day", "month.private.day", "month.log_db.day",
-                        "month.state_file.day")):
+                        "month.state_file.day", "month.more_than_once_so_far.day",
+                        "month.overdue_so_far.day")):
         continue
     runs = values[name]
     out.append(f"| {name} | {num(statistics.median(runs))} | {num(min(runs))} | {num(max(runs))} | "
@@ -166,7 +167,8 @@ for name in sorted(values):
 if days:
     out += ["", "## The month, day by day", "",
             "| Virtual day | Resident memory (MiB) | Private memory (MiB) | Log database (KiB) "
-            "| State file (KiB) |", "|---|---|---|---|---|"]
+            "| State file (KiB) | Printed more than once so far | An hour overdue |",
+            "|---|---|---|---|---|---|---|"]
 
     def cell(name, digits):
         value = median(name)
@@ -175,7 +177,9 @@ if days:
     for name in days:
         day = name.rsplit("day", 1)[1]
         out.append(f"| {int(day)} | {cell(name, 1)} | {cell(f'month.private.day{day}', 1)} | "
-                   f"{cell(f'month.log_db.day{day}', 0)} | {cell(f'month.state_file.day{day}', 0)} |")
+                   f"{cell(f'month.log_db.day{day}', 0)} | {cell(f'month.state_file.day{day}', 0)} | "
+                   f"{cell(f'month.more_than_once_so_far.day{day}', 0)} | "
+                   f"{cell(f'month.overdue_so_far.day{day}', 0)} |")
 out.append("")
 with open(output_path, "w", encoding="utf-8") as results:
     results.write("\n".join(out))
