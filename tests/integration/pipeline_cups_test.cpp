@@ -1,10 +1,13 @@
 // Reports from the service simulator printed through the real print system: a private cupsd
 // with a queue on a virtual printer that keeps what it receives (scripts/services/print-stack).
-// The printed mark must tell the truth, and a report marked not printed leaves no job behind.
+// The printed mark must tell the truth, and a report marked not printed leaves no job behind;
+// while the printer cannot print, reports wait for it.
 #include "features/home/application/homepage_service.h"
+#include "features/home/application/printer_monitor.h"
 #include "features/home/application/report_admission.h"
 #include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/clock/fake_clock.h"
 #include "platform/config/dot_env.h"
 #include "platform/logging/log_sink.h"
 #include "platform/plugins/credential_store_plugin.h"
@@ -25,6 +28,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(PrinterCondition)
 
 namespace {
 
@@ -144,11 +149,14 @@ private slots:
     {
         printStack(QStringLiteral("start-printer"));
         printStack(QStringLiteral("resume-printer"));
+        runTool(QStringLiteral("cupsaccept"),
+                {QStringLiteral("-h"), m_services.cupsServer, m_services.printerName});
         m_ref.reset();
         m_container.reset();
         m_simulator.reset();
         PluginRegistry::instance().clear();
         Preferences::resetInstance();
+        setClock(std::make_shared<RealClock>());
     }
 
     void eachReportTypeIsPrintedOnceInItsOrientation_data()
@@ -232,6 +240,86 @@ private slots:
         // The printer's own message is in the record.
         QVERIFY2(errors.join(u'\n').contains(QStringLiteral("message: \"")),
                  qPrintable(errors.join(u'\n')));
+    }
+
+    void aPrinterThatCannotPrintHoldsReportsUntilItIsBack_data()
+    {
+        QTest::addColumn<QString>("breakIt"); // a print-stack command, or a CUPS tool
+        QTest::addColumn<QString>("mendIt");
+        QTest::addColumn<PrinterCondition>("shown");
+        QTest::newRow("queue paused") << "pause-printer"
+                                      << "resume-printer" << PrinterCondition::Paused;
+        QTest::newRow("queue refusing jobs") << "cupsreject"
+                                             << "cupsaccept" << PrinterCondition::NotAccepting;
+        QTest::newRow("printer switched off") << "stop-printer"
+                                              << "start-printer" << PrinterCondition::Offline;
+    }
+    // The real queue's state reaches the app bar within a poll; reports completed meanwhile wait
+    // and come out once each, in order, when the printer is back. The station's waits run on a
+    // fake clock, moved while the print system works in real time.
+    void aPrinterThatCannotPrintHoldsReportsUntilItIsBack()
+    {
+        QFETCH(QString, breakIt);
+        QFETCH(QString, mendIt);
+        QFETCH(PrinterCondition, shown);
+        auto clock = std::make_shared<FakeClock>(QDateTime::currentDateTime());
+        setClock(clock);
+        const auto advance = [&clock](std::chrono::seconds duration, int realMsPerSecond) {
+            for (auto passed = std::chrono::seconds(0); passed < duration;
+                 passed += std::chrono::seconds(1)) {
+                clock->advance(std::chrono::seconds(1));
+                QTest::qWait(realMsPerSecond);
+            }
+        };
+        const auto change = [this](const QString &command) {
+            if (command.startsWith(QStringLiteral("cups")))
+                runTool(command,
+                        {QStringLiteral("-h"), m_services.cupsServer, m_services.printerName});
+            else
+                printStack(command);
+        };
+        const auto state = [this] { return m_ref->read(printerStateProvider).condition; };
+        auto monitor = m_ref->read(printerMonitorProvider);
+        monitor->start();
+        QTRY_COMPARE(state(), PrinterCondition::Ready);
+        QCOMPARE(m_ref->read(printerStateProvider).printerName, m_services.printerName);
+
+        change(breakIt);
+        advance(PrinterMonitor::readInterval, 10);
+        QTRY_COMPARE(state(), shown);
+
+        const qsizetype jobsBefore = receivedJobs(m_services.jobLog).size();
+        const QString stamp = QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QStringList ids{QStringLiteral("W1-") + stamp, QStringLiteral("W2-") + stamp};
+        for (const QString &id : ids)
+            completeService(id);
+        clock->setNow(QDateTime::currentDateTime());
+        auto fetched = awaitOutcome(service()->fetchReports());
+        QCOMPARE(fetched.value->size(), 2);
+        (void)service()->printReports(*fetched.value);
+        advance(std::chrono::minutes(2), 10);
+        QCOMPARE(m_ref->read(heldReportIdsProvider), QSet<QString>(ids.cbegin(), ids.cend()));
+        QVERIFY(m_ref->read(pendingRetriesProvider).isEmpty());
+        QVERIFY2(pendingJobs().isEmpty(), qPrintable(pendingJobs()));
+        QCOMPARE(receivedJobs(m_services.jobLog).size(), jobsBefore);
+
+        change(mendIt);
+        // Within a poll the hold ends; the jobs print in real time while the clock moves on.
+        for (int step = 0; step < 120 && receivedJobs(m_services.jobLog).size() < jobsBefore + 2;
+             ++step)
+            advance(std::chrono::seconds(1), 250);
+        QTRY_COMPARE(receivedJobs(m_services.jobLog).size(), jobsBefore + 2);
+        QVERIFY(m_ref->read(heldReportIdsProvider).isEmpty());
+        QStringList fetchedPdfs;
+        for (const RecordedRequest &recorded : m_simulator->requests())
+            if (recorded.route == SimulatedRoute::Pdf)
+                fetchedPdfs.append(recorded.path.section(QLatin1Char('/'), 2, 2));
+        QCOMPARE(fetchedPdfs, ids);
+        advance(std::chrono::minutes(2), 10); // and nothing comes out twice
+        QCOMPARE(receivedJobs(m_services.jobLog).size(), jobsBefore + 2);
+        for (const Report &report : m_ref->read(reportListProvider))
+            QCOMPARE(report.printed(), std::optional<bool>(true));
+        monitor->stop();
     }
 
     void aJobSentBeforeAStopIsAskedAboutNotSentBlindlyAgain_data()
