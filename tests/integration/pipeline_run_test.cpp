@@ -457,6 +457,30 @@ private slots:
         QCOMPARE(m_printing->submitted.size(), 2);
     }
 
+    // A clock set back an hour: the window follows it, so a service that completes on the
+    // corrected clock is fetched; after a sleep the poll comes within seconds of the wake-up.
+    void aClockSetBackOrASleepLosesNoService()
+    {
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        m_ref->read(homePageControllerProvider)->initTimer();
+        settle();
+        run(65s);
+        QCOMPARE(latestStatuses(*m_simulator).size(), 1);
+
+        m_clock->stepWall(-1h);
+        completeService(QStringLiteral("W-1"));
+        run(60s);
+        QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"W-1"});
+        QCOMPARE(m_printing->submitted.size(), 1);
+
+        m_clock->suspend(10min);
+        completeService(QStringLiteral("W-2"), 120);
+        const qsizetype fetchesBefore = latestStatuses(*m_simulator).size();
+        run(TimerController::overrunCheckInterval + 1s);
+        QCOMPARE(latestStatuses(*m_simulator).size(), fetchesBefore + 1);
+        QCOMPARE(pdfRequestIds(*m_simulator), (QStringList{"W-1", "W-2"}));
+    }
+
     void aSecondPrintOfAReportUnderWayIsNotStarted()
     {
         m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));

@@ -70,6 +70,45 @@ private slots:
         clock->advance(1min);
         QVERIFY(done);
     }
+
+    // Timers run on elapsed time: a wall step moves none; a sleep holds each one's remaining
+    // time; a stall fires what fell due once, at its end.
+    void wallStepsSleepAndStallsAsTheRealClockHasThem()
+    {
+        FakeClock clock;
+        const QDateTime wallStart = clock.now();
+        QStringList fired;
+        auto once = clock.createTimer();
+        auto periodic = clock.createTimer();
+        once->setSingleShot(true);
+        QObject::connect(once.get(), &ClockTimer::timeout, [&] {
+            fired.append(QStringLiteral("once@%1").arg(clock.elapsed().count() / 1000));
+        });
+        QObject::connect(periodic.get(), &ClockTimer::timeout, [&] {
+            fired.append(QStringLiteral("tick@%1").arg(clock.elapsed().count() / 1000));
+        });
+        once->start(30s);
+        periodic->start(20s);
+
+        clock.stepWall(-1h);
+        clock.advance(25s);
+        QCOMPARE(fired, QStringList{"tick@20"});
+        QCOMPARE(wallStart.secsTo(clock.now()), -3600 + 25);
+
+        clock.suspend(10min); // at 25 s: 5 s and 15 s left
+        QCOMPARE(clock.elapsed(), std::chrono::milliseconds(625s));
+        clock.advance(5s);
+        QCOMPARE(fired, (QStringList{"tick@20", "once@630"}));
+        clock.advance(10s);
+        QCOMPARE(fired.last(), QStringLiteral("tick@640"));
+
+        clock.stall(2min); // the periodic one fell due six times: it fires once, then counts on
+        QCOMPARE(fired.last(), QStringLiteral("tick@760"));
+        QCOMPARE(fired.size(), 4);
+        clock.advance(20s);
+        QCOMPARE(fired.last(), QStringLiteral("tick@780"));
+        QCOMPARE(wallStart.secsTo(clock.now()), -3600 + 780);
+    }
 };
 
 QTEST_GUILESS_MAIN(FakeClockTest)

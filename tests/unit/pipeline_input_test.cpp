@@ -47,6 +47,41 @@ private slots:
         QCOMPARE(windowStart(later, first), QDateTime(QDate(2024, 5, 1), QTime(9, 59, 30)));
     }
 
+    // A wall clock set back moves the last answered moment back by the step, never past the
+    // catch-up limit nor forward.
+    void theWindowFollowsAClockSetBack_data()
+    {
+        QTest::addColumn<int>("stepBackSeconds");
+        QTest::addColumn<QTime>("reference"); // of the fetch after the step, on the new clock
+        QTest::addColumn<int>("limitHours");
+        QTest::addColumn<QTime>("expected");
+        QTest::newRow("an hour back") << 3600 << QTime(9, 1) << 24 << QTime(9, 0);
+        QTest::newRow("an hour back, no catch-up") << 3600 << QTime(9, 1) << 0 << QTime(9, 1);
+        QTest::newRow("no step") << 0 << QTime(10, 1) << 24 << QTime(10, 0);
+        QTest::newRow("set forward") << -600 << QTime(10, 11) << 24 << QTime(10, 0);
+        QTest::newRow("already beyond the limit") << 1800 << QTime(12, 0) << 1 << QTime(10, 0);
+    }
+    void theWindowFollowsAClockSetBack()
+    {
+        QFETCH(int, stepBackSeconds);
+        QFETCH(QTime, reference);
+        QFETCH(int, limitHours);
+        QFETCH(QTime, expected);
+        const QDate day(2024, 5, 1);
+        QCOMPARE(rebasedAfterStepBack(QDateTime(day, QTime(10, 0)),
+                                      std::chrono::seconds(stepBackSeconds),
+                                      QDateTime(day, reference), std::chrono::hours(limitHours)),
+                 QDateTime(day, expected));
+    }
+
+    void wallClockStepsAreTheDifferenceToElapsedTime()
+    {
+        const QDateTime then(QDate(2024, 5, 1), QTime(10, 0));
+        QCOMPARE(wallClockStep(then, 1000ms, then.addSecs(60), 61000ms), 0ms);
+        QCOMPARE(wallClockStep(then, 1000ms, then.addSecs(-3540), 61000ms), -3600000ms);
+        QCOMPARE(wallClockStep(then, 1000ms, then.addSecs(660), 61000ms), 600000ms);
+    }
+
     void decimalsAsTyped_data()
     {
         QTest::addColumn<QString>("text");

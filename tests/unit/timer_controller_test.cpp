@@ -15,7 +15,7 @@ private:
 
     double progressOf(const TimerController &timer) const
     {
-        return timerProgress(timer.isRunning(), timer.startTime(), m_clock->now());
+        return timerProgress(timer.isRunning(), timer.startTime(), m_clock->elapsed());
     }
 
 private slots:
@@ -68,7 +68,7 @@ private slots:
         for (int i = 0; i < ticks.size(); ++i)
             QCOMPARE(ticks.at(i), begin.addSecs(60 * (i + 1)));
         QVERIFY(timer.state());
-        QCOMPARE(m_clock->activeTimerCount(), 1);
+        QCOMPARE(m_clock->activeTimerCount(), 2); // the period and its overrun check
     }
 
     void stopEndsTheTicksAndAStartAfterwardsRunsOneTimer()
@@ -109,6 +109,58 @@ private slots:
         timer->restart();
         m_clock->advance(15s);
         QCOMPARE(ref.read(checkServerTimerProgressProvider).value(), 0.25);
+    }
+
+    // The period runs on elapsed time: a step of the wall clock neither ends it early nor holds
+    // it; a sleep or a stall that overran it ends it at once, with a note.
+    void wallStepsSleepAndStalls_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<int>("secondsIntoPeriod");
+        QTest::addColumn<int>("tickAfterSeconds"); // elapsed seconds from the start of the period
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("wall set back an hour") << "back" << 20 << 60 << false;
+        QTest::newRow("wall set forward an hour") << "forward" << 20 << 60 << false;
+        QTest::newRow("asleep 10 minutes") << "suspend" << 20 << 625 << true; // at the next check
+        QTest::newRow("held up 3 minutes") << "stall" << 20 << 200 << true;
+        QTest::newRow("held up 30 s, within the period") << "stall-short" << 20 << 60 << false;
+    }
+    void wallStepsSleepAndStalls()
+    {
+        QFETCH(QString, event);
+        QFETCH(int, secondsIntoPeriod);
+        QFETCH(int, tickAfterSeconds);
+        QFETCH(bool, noted);
+        QStringList notes;
+        TimerController timer([&](const QString &text) { notes.append(text); });
+        QList<std::chrono::milliseconds> ticks;
+        const auto begin = m_clock->elapsed();
+        timer.start([&] {
+            timer.restart();
+            ticks.append(m_clock->elapsed() - begin);
+        });
+        m_clock->advance(std::chrono::seconds(secondsIntoPeriod));
+        if (event == "back")
+            m_clock->stepWall(-1h);
+        else if (event == "forward")
+            m_clock->stepWall(1h);
+        else if (event == "suspend")
+            m_clock->suspend(10min);
+        else if (event == "stall")
+            m_clock->stall(3min);
+        else
+            m_clock->stall(30s);
+        while (ticks.isEmpty() && m_clock->elapsed() - begin < 1h)
+            m_clock->advance(1s);
+        QCOMPARE(ticks.value(0), std::chrono::milliseconds(std::chrono::seconds(tickAfterSeconds)));
+        QCOMPARE(notes.size(), noted ? 1 : 0);
+        if (noted)
+            QVERIFY2(notes.first().contains("polling at once"), qPrintable(notes.first()));
+        // The beat goes on from the tick, one period at a time.
+        m_clock->advance(60s);
+        QCOMPARE(ticks.size(), 2);
+        QCOMPARE(ticks.at(1) - ticks.at(0), std::chrono::milliseconds(60s));
+        QCOMPARE(notes.size(), noted ? 1 : 0);
     }
 
     void disposeSilencesTheTimer()

@@ -3,6 +3,8 @@
 #include <QCoro/QCoroSignal>
 #include <QTimer>
 
+#include <ctime>
+
 namespace {
 
 class RealClockTimer final : public ClockTimer
@@ -41,6 +43,20 @@ QCoro::Task<void> Clock::sleep(std::chrono::milliseconds duration)
 QDateTime RealClock::now() const
 {
     return QDateTime::currentDateTime();
+}
+
+std::chrono::milliseconds RealClock::elapsed() const
+{
+#ifdef CLOCK_BOOTTIME
+    // Linux: the monotonic clock that also counts a suspend.
+    timespec moment{};
+    if (clock_gettime(CLOCK_BOOTTIME, &moment) == 0)
+        return std::chrono::seconds(moment.tv_sec) +
+               std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::nanoseconds(moment.tv_nsec));
+#endif
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
 }
 
 std::unique_ptr<ClockTimer> RealClock::createTimer()

@@ -31,7 +31,11 @@ class Clock
 public:
     virtual ~Clock() = default;
 
+    // Wall time: what the server and the operator see. It may step back or forward (NTP, a hand).
     virtual QDateTime now() const = 0;
+    // Time since a fixed start that never steps and runs on while the computer sleeps: every
+    // time limit and period is measured on it.
+    virtual std::chrono::milliseconds elapsed() const = 0;
     virtual std::unique_ptr<ClockTimer> createTimer() = 0;
 
     // Completes after the given time has passed on this clock.
@@ -42,6 +46,7 @@ class RealClock final : public Clock
 {
 public:
     QDateTime now() const override;
+    std::chrono::milliseconds elapsed() const override;
     std::unique_ptr<ClockTimer> createTimer() override;
 };
 

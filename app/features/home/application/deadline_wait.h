@@ -3,7 +3,6 @@
 #include "platform/clock/clock.h"
 
 #include <QCoro/QCoroTask>
-#include <QDateTime>
 
 #include <chrono>
 #include <exception>
@@ -13,7 +12,8 @@
 
 // Waiting for work that may never finish (a print system that hangs in a blocking call) without
 // letting it hold the station: the work runs on by itself, and the caller stops waiting at a
-// deadline on the app's Clock. What the work yields after that goes to `onLate`.
+// deadline on the app's Clock (its elapsed time, which a step of the wall clock does not move).
+// What the work yields after that goes to `onLate`.
 template <class T> struct DeadlineResult
 {
     std::optional<T> value;
@@ -51,19 +51,19 @@ template <class T> QCoro::Task<void> runInto(QCoro::Task<T> work, std::shared_pt
 inline constexpr std::chrono::milliseconds deadlinePollInterval{100};
 
 template <class T>
-QCoro::Task<DeadlineResult<T>> awaitUntil(QCoro::Task<T> work, QDateTime deadline,
+QCoro::Task<DeadlineResult<T>> awaitUntil(QCoro::Task<T> work, std::chrono::milliseconds deadline,
                                           std::function<void(T)> onLate = {})
 {
     auto shared = std::make_shared<deadline_detail::Shared<T>>();
     shared->onLate = std::move(onLate);
     (void)deadline_detail::runInto<T>(std::move(work), shared);
     while (!shared->done) {
-        const qint64 left = appClock().now().msecsTo(deadline);
-        if (left <= 0) {
+        const std::chrono::milliseconds left = deadline - appClock().elapsed();
+        if (left <= std::chrono::milliseconds(0)) {
             shared->abandoned = true;
             co_return DeadlineResult<T>{};
         }
-        co_await appClock().sleep(std::min(deadlinePollInterval, std::chrono::milliseconds(left)));
+        co_await appClock().sleep(std::min(deadlinePollInterval, left));
     }
     co_return DeadlineResult<T>{std::move(shared->value), shared->error};
 }

@@ -27,7 +27,7 @@ QCoro::Task<PrintOutcome> DirectPrint::print(PrintJobRequest request,
                                              std::function<void(const PrintJob &)> onSubmitted,
                                              bool leaveQueued)
 {
-    const QDateTime deadline = appClock().now().addMSecs(limit.count());
+    const std::chrono::milliseconds deadline = appClock().elapsed() + limit;
     auto printing = m_printing;
     // A job the print system accepts only after we stopped waiting must not print behind a
     // false mark.
@@ -52,19 +52,19 @@ QCoro::Task<PrintOutcome> DirectPrint::print(PrintJobRequest request,
 
 QCoro::Task<PrintOutcome> DirectPrint::follow(PrintJob job, std::chrono::milliseconds limit)
 {
-    co_return co_await followUntil(job, appClock().now().addMSecs(limit.count()), false);
+    co_return co_await followUntil(job, appClock().elapsed() + limit, false);
 }
 
-QCoro::Task<PrintOutcome> DirectPrint::followUntil(PrintJob job, QDateTime deadline,
+QCoro::Task<PrintOutcome> DirectPrint::followUntil(PrintJob job, std::chrono::milliseconds deadline,
                                                    bool leaveQueued)
 {
     auto printing = m_printing;
     QString lastProblem;
     while (true) {
-        const QDateTime now = appClock().now();
+        const std::chrono::milliseconds now = appClock().elapsed();
         const bool limitReached = now >= deadline;
-        auto polled = co_await awaitUntil<PrintJobStatus>(
-            printing->status(job), limitReached ? now.addSecs(grace.count()) : deadline);
+        auto polled = co_await awaitUntil<PrintJobStatus>(printing->status(job),
+                                                          limitReached ? now + grace : deadline);
         if (polled.value) {
             PrintVerdict verdict = judgePrintJob(*polled.value, limitReached);
             if (verdict == PrintVerdict::Queued) {
@@ -91,17 +91,16 @@ QCoro::Task<PrintOutcome> DirectPrint::followUntil(PrintJob job, QDateTime deadl
                     false, QStringLiteral("job state unknown at the limit: ") + lastProblem, false};
             }
         }
-        if (appClock().now() >= deadline)
+        const std::chrono::milliseconds left = deadline - appClock().elapsed();
+        if (left <= std::chrono::milliseconds(0))
             continue; // one last look at the limit
-        const qint64 left = appClock().now().msecsTo(deadline);
-        co_await appClock().sleep(std::min(statusInterval, std::chrono::milliseconds(left)));
+        co_await appClock().sleep(std::min(statusInterval, left));
     }
 }
 
 QCoro::Task<void> DirectPrint::cancel(PrintJob job, QString why)
 {
-    const QDateTime deadline = appClock().now().addSecs(grace.count());
-    auto result = co_await awaitUntil<bool>(cancelled(m_printing, job), deadline);
+    auto result = co_await awaitUntil<bool>(cancelled(m_printing, job), appClock().elapsed() + grace);
     if (!result.value)
         throw CancelFailedError(
             QString(QStringLiteral("could not cancel print job ") + QString::number(job.id) +

@@ -54,7 +54,8 @@ public:
     QCoro::Task<PrintOutcome> follow(PrintJob job, std::chrono::milliseconds limit);
 
 private:
-    QCoro::Task<PrintOutcome> followUntil(PrintJob job, QDateTime deadline, bool leaveQueued);
+    QCoro::Task<PrintOutcome> followUntil(PrintJob job, std::chrono::milliseconds deadline,
+                                          bool leaveQueued);
     QCoro::Task<void> cancel(PrintJob job, QString why);
 
     std::shared_ptr<PrintingPlugin> m_printing;

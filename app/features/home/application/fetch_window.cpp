@@ -22,6 +22,24 @@ QDateTime windowStart(const QDateTime &reference, const std::optional<QDateTime>
     return lastSuccess ? lastSuccess->addSecs(windowAdvance.count()) : reference;
 }
 
+QDateTime rebasedAfterStepBack(const QDateTime &lastSuccess, std::chrono::milliseconds stepBack,
+                               const QDateTime &reference, std::chrono::hours limit)
+{
+    const QDateTime earliest = reference.addSecs(-std::chrono::seconds(limit).count());
+    const QDateTime moved = lastSuccess.addMSecs(-std::max<qint64>(stepBack.count(), 0));
+    if (moved >= lastSuccess || lastSuccess <= earliest)
+        return lastSuccess;
+    return std::max(moved, earliest);
+}
+
+std::chrono::milliseconds wallClockStep(const QDateTime &wallThen,
+                                        std::chrono::milliseconds elapsedThen,
+                                        const QDateTime &wallNow,
+                                        std::chrono::milliseconds elapsedNow)
+{
+    return std::chrono::milliseconds(wallThen.msecsTo(wallNow)) - (elapsedNow - elapsedThen);
+}
+
 std::optional<QDateTime> forgetIdsAdmittedBefore(const std::optional<QDateTime> &lastSuccess)
 {
     if (!lastSuccess)

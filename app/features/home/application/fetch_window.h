@@ -29,6 +29,21 @@ CatchUp catchUpFrom(const QDateTime &watermark, const QDateTime &reference,
                     std::chrono::hours limit);
 QDateTime windowStart(const QDateTime &reference, const std::optional<QDateTime> &lastSuccess);
 
+// The last answered reference moment after the wall clock was set back by `stepBack` (positive)
+// since that fetch: moved back by the step, so that the window goes on from the same moment of
+// the server's day rather than from one the clock has not reached again, but never further back
+// than `limit` before `reference`, and never forward.
+QDateTime rebasedAfterStepBack(const QDateTime &lastSuccess, std::chrono::milliseconds stepBack,
+                               const QDateTime &reference, std::chrono::hours limit);
+// How far the wall clock moved apart from the elapsed time between two readings: negative when
+// it was set back, positive when set forward.
+std::chrono::milliseconds wallClockStep(const QDateTime &wallThen,
+                                        std::chrono::milliseconds elapsedThen,
+                                        const QDateTime &wallNow,
+                                        std::chrono::milliseconds elapsedNow);
+// A difference smaller than this is the two clocks' drift, not a step.
+inline constexpr std::chrono::seconds wallStepTolerance{2};
+
 // Admitted ids are remembered this long past the earliest moment a later fetch can ask for, as
 // room for a server clock ahead of the station's.
 inline constexpr std::chrono::hours admittedIdMargin{2};

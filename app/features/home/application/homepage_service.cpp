@@ -22,7 +22,9 @@ QCoro::Task<QList<Report>> HomePageService::fetchReports()
     const QStringList restored = co_await admittedIdsMemory().restore();
     for (const QString &id : restored)
         receivedReportIds().insert(id);
-    const QDateTime reference = referenceMoment(appClock().now());
+    const QDateTime fetchStart = appClock().now();
+    followWallClockStep(fetchStart, appClock().elapsed());
+    const QDateTime reference = referenceMoment(fetchStart);
     const QString since = datetimeText(windowStart(reference, ref().read(lastSuccessTimeProvider)));
     auto repository = ref().read(homePageRepositoryProvider);
     const FetchedReports fetched = co_await repository->fetchReports(since);
@@ -78,6 +80,34 @@ QCoro::Task<QList<Report>> HomePageService::fetchReports()
             admittedIds.append(*report.id());
     admittedIdsMemory().remember(admittedIds, appClock().now());
     co_return admission.newReports;
+}
+
+void HomePageService::followWallClockStep(const QDateTime &wallNow,
+                                          std::chrono::milliseconds elapsedNow)
+{
+    const auto last = std::exchange(m_lastFetchReading, std::make_pair(wallNow, elapsedNow));
+    if (!last)
+        return;
+    const auto step = wallClockStep(last->first, last->second, wallNow, elapsedNow);
+    if (std::chrono::abs(step) <= wallStepTolerance)
+        return;
+    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(step).count();
+    if (step > std::chrono::milliseconds(0)) {
+        // The window from the last answered fetch reaches over the step by itself.
+        logger().info(QStringLiteral("The clock was set forward by %1 s").arg(seconds));
+        return;
+    }
+    const auto lastSuccess = ref().read(lastSuccessTimeProvider);
+    QString text = QStringLiteral("The clock was set back by %1 s").arg(-seconds);
+    if (lastSuccess) {
+        const QDateTime rebased =
+            rebasedAfterStepBack(*lastSuccess, -step, referenceMoment(wallNow), catchUpLimit());
+        ref().set(lastSuccessTimeProvider, std::optional<QDateTime>(rebased));
+        text += QStringLiteral(": the fetch window goes back with it, to services completed "
+                               "since ") +
+                datetimeText(windowStart(rebased, rebased));
+    }
+    logger().info(text);
 }
 
 QCoro::Task<void> HomePageService::savePrintingParameters(QString top, QString bottom, QString left,
@@ -140,7 +170,7 @@ const StreamCell<double> checkServerTimerProgressProvider{[](Ref &ref, StreamSin
     auto timer = ref.read(timerControllerProvider);
     std::shared_ptr<ClockTimer> ticker = appClock().createTimer();
     QObject::connect(ticker.get(), &ClockTimer::timeout, ticker.get(), [timer, sink]() mutable {
-        sink.add(timerProgress(timer->isRunning(), timer->startTime(), appClock().now()));
+        sink.add(timerProgress(timer->isRunning(), timer->startTime(), appClock().elapsed()));
     });
     ticker->setSingleShot(false);
     ticker->start(emitInterval);

@@ -112,6 +112,8 @@ private:
     void settleMayStillPrint(const Report &report);
     void settleManual(const QString &id, bool printed);
 
+    // A wall clock set back since the last fetch moves the fetch window back with it.
+    void followWallClockStep(const QDateTime &wallNow, std::chrono::milliseconds elapsedNow);
     QCoro::Task<PrintSettings> readPrintSettings();
     QCoro::Task<void> beginRun();
     void takeOn(const QList<Report> &answer, const QDateTime &reference, const QDateTime &dueAt);
@@ -156,6 +158,8 @@ private:
     QList<UnsettledReport> m_due;
     std::shared_ptr<ClockTimer> m_dueTimer;
     QSet<QString> m_printingIds;
+    // The wall and elapsed time at the start of the last fetch.
+    std::optional<std::pair<QDateTime, std::chrono::milliseconds>> m_lastFetchReading;
     // The reports waiting for the printer, in the order they go out, with the moment each began
     // to wait; the first stays until its print is over.
     QStringList m_holdOrder;

@@ -1,6 +1,13 @@
 #include "features/home/application/timer_controller.h"
 
-TimerController::TimerController() : StateController(false) {}
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/logging/logger.h"
+
+#include <QDebug>
+
+TimerController::TimerController(std::function<void(const QString &)> note)
+    : StateController(false), m_note(std::move(note))
+{}
 
 TimerController::~TimerController()
 {
@@ -9,7 +16,6 @@ TimerController::~TimerController()
 
 void TimerController::start(std::function<void()> callback)
 {
-    m_startTime = appClock().now();
     m_callback = std::move(callback);
     if (m_timer) {
         // start() may run inside the old timer's own expiry: let it go once that has returned.
@@ -19,16 +25,27 @@ void TimerController::start(std::function<void()> callback)
     m_timer = appClock().createTimer();
     m_timer->setSingleShot(true);
     QObject::connect(m_timer.get(), &ClockTimer::timeout, m_timer.get(), [this] { expire(); });
-    m_timer->start(period);
-    setState(true);
+    if (!m_overrunCheck) {
+        m_overrunCheck = appClock().createTimer();
+        m_overrunCheck->setSingleShot(false);
+        QObject::connect(m_overrunCheck.get(), &ClockTimer::timeout, m_overrunCheck.get(),
+                         [this] { checkOverrun(); });
+    }
+    beginPeriod();
 }
 
 void TimerController::restart()
 {
     if (!m_timer)
         return;
+    beginPeriod();
+}
+
+void TimerController::beginPeriod()
+{
     m_timer->start(period);
-    m_startTime = appClock().now();
+    m_overrunCheck->start(overrunCheckInterval);
+    m_startTime = appClock().elapsed();
     setState(true);
 }
 
@@ -36,6 +53,8 @@ void TimerController::stop()
 {
     if (m_timer)
         m_timer->stop();
+    if (m_overrunCheck)
+        m_overrunCheck->stop();
     setState(false);
 }
 
@@ -46,14 +65,34 @@ bool TimerController::isRunning() const
 
 void TimerController::dispose()
 {
-    if (m_timer)
-        m_timer->stop();
+    stop();
     m_timer.reset();
+    m_overrunCheck.reset();
     m_callback = nullptr;
+}
+
+void TimerController::checkOverrun()
+{
+    if (!isRunning() || !m_startTime)
+        return;
+    const auto overran = appClock().elapsed() - *m_startTime - period;
+    if (overran <= std::chrono::milliseconds(overrunCheckInterval))
+        return;
+    const QString text =
+        QStringLiteral("The poll period overran by %1 s (the computer slept or "
+                       "the station was held up): polling at once")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(overran).count());
+    qInfo().noquote() << text;
+    if (m_note)
+        m_note(text);
+    m_timer->stop();
+    expire();
 }
 
 void TimerController::expire()
 {
+    if (m_overrunCheck)
+        m_overrunCheck->stop();
     setState(false);
     // The callback may restart or replace the timer; keep this one's callback alive meanwhile.
     if (auto callback = m_callback)
@@ -62,18 +101,22 @@ void TimerController::expire()
 
 const ControllerCell<TimerController> timerControllerProvider{
     [](Ref &ref) {
-        auto controller = std::make_shared<TimerController>();
+        CellContainer *container = &ref.container();
+        auto controller = std::make_shared<TimerController>([container](const QString &text) {
+            Ref handle(*container);
+            Logger(handle.read(logProvider)).info(text);
+        });
         ref.onDispose([controller] { controller->dispose(); });
         return controller;
     },
     CellLifetime::WholeRun};
 
-double timerProgress(bool isRunning, const std::optional<QDateTime> &startTime,
-                     const QDateTime &now)
+double timerProgress(bool isRunning, const std::optional<std::chrono::milliseconds> &startTime,
+                     std::chrono::milliseconds now)
 {
     if (!isRunning || !startTime)
         return 0.0;
-    constexpr double periodMilliseconds = 60000.0;
-    const double elapsed = double(startTime->msecsTo(now)) / periodMilliseconds;
+    const double elapsed = double((now - *startTime).count()) /
+                           double(std::chrono::milliseconds(TimerController::period).count());
     return std::clamp(elapsed, 0.0, 1.0);
 }
