@@ -71,16 +71,60 @@ private slots:
         QCOMPARE(QCoro::waitFor(store.getString("delay_key")), QStringLiteral("5"));
     }
 
-    void valueOfAnotherTypeIsAnError()
+    // A value of another type (a hand-edited or damaged file) reads as none, so the caller's
+    // default holds, and is removed, so that it is reported once.
+    void valueOfAnotherTypeIsDroppedOnce_data()
     {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("readAs");
+        QTest::newRow("text read as a bool") << QVariant("yes") << "bool";
+        QTest::newRow("bool read as a text") << QVariant(true) << "text";
+        QTest::newRow("text read as a number") << QVariant("12") << "int";
+        QTest::newRow("text read as a list") << QVariant("c-1") << "list";
+        QTest::newRow("list read as a text") << QVariant(QStringList{"a", "b"}) << "text";
+    }
+    void valueOfAnotherTypeIsDroppedOnce()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, readAs);
         FakePreferences plugin;
+        plugin.stored.insert("key", stored);
+        plugin.stored.insert("other", "kept");
         Preferences store(plugin);
-        QCoro::waitFor(store.setString("is_authenticated", "yes"));
-        const auto asBool = awaitOutcome(store.getBool("is_authenticated"));
-        QCOMPARE(asBool.error,
-                 QStringLiteral("The stored value of \"is_authenticated\" is not a bool"));
-        QCoro::waitFor(store.setBool("flag", true));
-        QVERIFY(awaitOutcome(store.getString("flag")).failed());
+        const auto read = [&] {
+            if (readAs == "bool")
+                return awaitOutcome(store.getBool("key")).value->has_value();
+            if (readAs == "text")
+                return awaitOutcome(store.getString("key")).value->has_value();
+            if (readAs == "int")
+                return awaitOutcome(store.getInt("key")).value->has_value();
+            return awaitOutcome(store.getStringList("key")).value->has_value();
+        };
+        QVERIFY(!read());
+        QVERIFY(!plugin.stored.contains("key"));
+        QCOMPARE(plugin.operations, QStringList{"remove key"});
+        QVERIFY(!read());
+        QCOMPARE(plugin.operations.size(), 1);
+        QCOMPARE(QCoro::waitFor(store.getString("other")), QStringLiteral("kept"));
+    }
+
+    // A number the file says is one but cannot be read as one is a text: dropped like the rest.
+    void aDamagedNumberInTheFileReadsAsNone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.ini");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[preferences]\nreport_type_index=int:1x\ndelay_key=text:4\n");
+        }
+        SettingsPreferences plugin(path);
+        Preferences store(plugin);
+        QCOMPARE(QCoro::waitFor(store.getInt("report_type_index")), std::nullopt);
+        QCOMPARE(QCoro::waitFor(store.getString("delay_key")), QStringLiteral("4"));
+        SettingsPreferences reopened(path);
+        Preferences again(reopened);
+        QCOMPARE(QCoro::waitFor(again.getString("report_type_index")), std::nullopt);
     }
 
     void writesAreSeenAtOnceAndPersistedInOrder()

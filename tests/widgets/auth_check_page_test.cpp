@@ -121,10 +121,19 @@ private slots:
                                     << "/home" << true << "operator-3" << 0;
         QTest::newRow("report type 1") << withReportType << ""
                                        << "/home" << false << "operator-3" << 1;
-        QTest::newRow("malformed value") << malformed << "Error: "
-                                         << "" << false << "" << 0;
-        QTest::newRow("user list of one") << shortList << "Error: "
-                                          << "" << false << "" << 0;
+        QVariantMap flagAsText = signedIn;
+        flagAsText.insert("is_authenticated", "yes");
+        QVariantMap listAsText = signedIn;
+        listAsText.insert("user_info_list", "company-7");
+        // A damaged value is dropped for its default; a damaged sign-in leads to the login.
+        QTest::newRow("malformed value") << malformed << ""
+                                         << "/home" << false << "operator-3" << 0;
+        QTest::newRow("user list of one") << shortList << ""
+                                          << "/login" << false << "" << 0;
+        QTest::newRow("sign-in flag as text") << flagAsText << ""
+                                              << "/login" << false << "" << 0;
+        QTest::newRow("user list as text") << listAsText << ""
+                                           << "/login" << false << "" << 0;
     }
 
     void theStoresDecideWhereTheStationGoes()

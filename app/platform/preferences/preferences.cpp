@@ -1,7 +1,11 @@
 #include "platform/preferences/preferences.h"
 
+#include "platform/error_reporting/sentry_client.h"
+#include "platform/error_reporting/stack_trace.h"
 #include "platform/plugins/plugin_registry.h"
 #include "platform/plugins/preferences_plugin.h"
+
+#include <QDebug>
 
 #include <memory>
 
@@ -12,12 +16,6 @@ std::unique_ptr<Preferences> &processPreferences()
     return instance;
 }
 } // namespace
-
-PreferenceTypeError::PreferenceTypeError(const QString &key, const char *expected)
-    : std::runtime_error(QStringLiteral("The stored value of \"%1\" is not %2")
-                             .arg(key, QLatin1String(expected))
-                             .toStdString())
-{}
 
 Preferences &Preferences::instance()
 {
@@ -39,43 +37,63 @@ QCoro::Task<QVariant> Preferences::lookup(QString key)
     co_return m_cache->value(key);
 }
 
-QCoro::Task<std::optional<QString>> Preferences::getString(QString key)
+QCoro::Task<QVariant> Preferences::lookupOfType(QString key, QList<int> types, QString expected)
 {
     const QVariant value = co_await lookup(key);
+    if (!value.isValid() || types.contains(value.typeId()))
+        co_return value;
+    const QString text =
+        QStringLiteral("The stored value of \"%1\" is not %2: it is removed and the default used")
+            .arg(key, expected);
+    qWarning().noquote() << text;
+    SentryClient::instance().captureMessage(text, StackTrace::current());
+    try {
+        co_await remove(key);
+    } catch (const std::exception &error) {
+        // Still read as missing in this run: the cache has forgotten it.
+        qWarning().noquote() << "The damaged value cannot be removed:" << error.what();
+    }
+    co_return QVariant();
+}
+
+// The awaited calls take locals: g++ 12 mishandles temporaries inside co_await expressions.
+QCoro::Task<std::optional<QString>> Preferences::getString(QString key)
+{
+    const QString expected = QStringLiteral("a text");
+    const QList<int> types{QMetaType::QString};
+    const QVariant value = co_await lookupOfType(key, types, expected);
     if (!value.isValid())
         co_return std::nullopt;
-    if (value.typeId() != QMetaType::QString)
-        throw PreferenceTypeError(key, "a text");
     co_return value.toString();
 }
 
 QCoro::Task<std::optional<qint64>> Preferences::getInt(QString key)
 {
-    const QVariant value = co_await lookup(key);
+    const QString expected = QStringLiteral("a whole number");
+    const QList<int> types{QMetaType::LongLong, QMetaType::Int};
+    const QVariant value = co_await lookupOfType(key, types, expected);
     if (!value.isValid())
         co_return std::nullopt;
-    if (value.typeId() != QMetaType::LongLong && value.typeId() != QMetaType::Int)
-        throw PreferenceTypeError(key, "a whole number");
     co_return value.toLongLong();
 }
 
 QCoro::Task<std::optional<bool>> Preferences::getBool(QString key)
 {
-    const QVariant value = co_await lookup(key);
+    const QString expected = QStringLiteral("a bool");
+    const QList<int> types{QMetaType::Bool};
+    const QVariant value = co_await lookupOfType(key, types, expected);
     if (!value.isValid())
         co_return std::nullopt;
-    if (value.typeId() != QMetaType::Bool)
-        throw PreferenceTypeError(key, "a bool");
     co_return value.toBool();
 }
 
 QCoro::Task<std::optional<QStringList>> Preferences::getStringList(QString key)
 {
-    const QVariant value = co_await lookup(key);
+    const QString expected = QStringLiteral("a list of texts");
+    const QList<int> types{QMetaType::QStringList};
+    const QVariant value = co_await lookupOfType(key, types, expected);
     if (!value.isValid())
         co_return std::nullopt;
-    if (value.typeId() != QMetaType::QStringList)
-        throw PreferenceTypeError(key, "a list of texts");
     co_return value.toStringList();
 }
 

@@ -6,18 +6,14 @@
 #include <QVariantMap>
 
 #include <optional>
-#include <stdexcept>
 
 class PreferencesPlugin;
 
-class PreferenceTypeError final : public std::runtime_error
-{
-public:
-    PreferenceTypeError(const QString &key, const char *expected);
-};
-
 // The per-user preference store: an in-memory copy loaded on first use, so reads are immediate
 // and writes are seen at once; the plug-in persists the writes in the order they were issued.
+// A stored value of another type than the one asked for (a hand-edited or damaged file) is
+// reported once, on the console and to error reporting, and removed: the read gives none, so
+// the caller's default holds from then on.
 class Preferences final
 {
 public:
@@ -44,6 +40,8 @@ public:
 
 private:
     QCoro::Task<QVariant> lookup(QString key);
+    // The value under `key`, or an invalid one when there is none or it is not of `type`.
+    QCoro::Task<QVariant> lookupOfType(QString key, QList<int> types, QString expected);
     QCoro::Task<void> write(QString key, QVariant value);
 
     PreferencesPlugin *m_plugin;

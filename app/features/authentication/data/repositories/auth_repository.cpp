@@ -6,6 +6,8 @@
 #include "utils/sentry_helper.h"
 #include "utils/token_helper.h"
 
+#include <QDebug>
+
 namespace {
 
 const QString userInfoListKey = QStringLiteral("user_info_list");
@@ -43,8 +45,13 @@ QCoro::Task<bool> AuthRepository::isLoggedIn()
     // A saved flag without its user list is no sign-in.
     if (userInfo.isEmpty())
         co_return false;
-    if (userInfo.size() < 2)
-        throw std::runtime_error("The stored user list holds fewer than two entries");
+    if (userInfo.size() < 2) {
+        // A damaged sign-in state: the login screen, whose sign-in writes it anew.
+        qWarning().noquote() << "The stored user list holds fewer than two entries: it is "
+                                "removed and the station signs in again";
+        co_await Preferences::instance().remove(userInfoListKey);
+        co_return false;
+    }
     m_sentryHelper->loadUser(
         {{QStringLiteral("id"), userInfo.at(0)}, {QStringLiteral("username"), userInfo.at(1)}});
     co_return true;
