@@ -4,10 +4,12 @@
 #include "http_test_client.h"
 #include "service_simulator.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -54,6 +56,7 @@ private slots:
 
     void demoCompletesRealisticServices();
     void programPrintsItsAddressAndServes();
+    void programKeepsItsTokensAcrossARestart();
     void programRefusesBadOptions_data();
     void programRefusesBadOptions();
 
@@ -452,6 +455,48 @@ void SimulatorControlTest::programRefusesBadOptions()
     QVERIFY(program.exitCode() != 0);
     QVERIFY(!program.readAllStandardError().isEmpty());
     QVERIFY(!program.readAllStandardOutput().contains("listening on"));
+}
+
+// With a token file, a sign-in outlives the program: after a restart the token issued before it
+// is still accepted, a revoked one is not, and the file is its user's only.
+void SimulatorControlTest::programKeepsItsTokensAcrossARestart()
+{
+    QTemporaryDir folder;
+    const QString tokenFile = folder.filePath(QStringLiteral("tokens"));
+    QString token;
+    QString revoked;
+    for (int run = 0; run < 2; ++run) {
+        QProcess program;
+        program.start(QStringLiteral(SERVICE_SIMULATOR_PATH), {"--token-file", tokenFile});
+        QVERIFY(program.waitForStarted());
+        QByteArray output;
+        static const QRegularExpression listening(
+            QStringLiteral(R"(^listening on (http://127\.0\.0\.1:\d+)$)"),
+            QRegularExpression::MultilineOption);
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAllStandardOutput(),
+                                  listening.match(QString::fromUtf8(output)).hasMatch()),
+                                 20000);
+        HttpTestClient client(QUrl(listening.match(QString::fromUtf8(output)).captured(1)));
+        const QString latest =
+            QStringLiteral("/auth/latest-services?datetime=2000-01-01T00:00:00.000");
+        if (run == 0) {
+            token = client.tokenFor("demo", "operator", "demo1234");
+            revoked = client.tokenFor("demo", "operator", "demo1234");
+            QCOMPARE(client
+                         .postJson(QStringLiteral("/_control/tokens/revoke"),
+                                   QJsonDocument(QJsonObject{{"access_token", revoked}}))
+                         .status,
+                     200);
+            QCOMPARE(QFile(tokenFile).permissions() & ~(QFile::ReadUser | QFile::WriteUser |
+                                                        QFile::ReadOwner | QFile::WriteOwner),
+                     QFile::Permissions());
+        } else {
+            QCOMPARE(client.get(latest, token).status, 200);
+            QCOMPARE(client.get(latest, revoked).status, 401);
+        }
+        program.kill();
+        QVERIFY(program.waitForFinished());
+    }
 }
 
 QTEST_MAIN(SimulatorControlTest)

@@ -1,6 +1,8 @@
 #include "account_registry.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <array>
 
@@ -34,12 +36,49 @@ QString AccountRegistry::issueToken()
     const QString token = QString::fromLatin1(
         raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     m_tokens.insert(token);
+    saveTokens();
     return token;
+}
+
+bool AccountRegistry::revoke(const QString &token)
+{
+    const bool revoked = m_tokens.remove(token);
+    saveTokens();
+    return revoked;
 }
 
 int AccountRegistry::revokeAll()
 {
     const int count = int(m_tokens.size());
     m_tokens.clear();
+    saveTokens();
     return count;
+}
+
+bool AccountRegistry::keepTokensIn(const QString &path)
+{
+    m_tokenFile = path;
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return false;
+        for (const QByteArray &line : file.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                m_tokens.insert(QString::fromLatin1(line.trimmed()));
+    }
+    saveTokens();
+    return true;
+}
+
+void AccountRegistry::saveTokens() const
+{
+    if (m_tokenFile.isEmpty())
+        return;
+    QSaveFile file(m_tokenFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    for (const QString &token : m_tokens)
+        file.write(token.toLatin1() + '\n');
+    file.commit();
 }

@@ -24,11 +24,17 @@ public:
     // A fresh random token on every call.
     QString issueToken();
     bool isValid(const QString &token) const { return m_tokens.contains(token); }
-    bool revoke(const QString &token) { return m_tokens.remove(token); }
+    bool revoke(const QString &token);
     int revokeAll();
     int activeTokenCount() const { return int(m_tokens.size()); }
+    // From now on the tokens are kept in this file (its user's only), and those it holds from an
+    // earlier run are accepted. False when the file cannot be read.
+    bool keepTokensIn(const QString &path);
 
 private:
+    void saveTokens() const;
+
     QList<SimulatedAccount> m_accounts;
     QSet<QString> m_tokens;
+    QString m_tokenFile;
 };

@@ -45,6 +45,10 @@ int main(int argc, char *argv[])
         simulator.addAccount(account);
         out << "account: company " << account.companyId << ", user " << account.userId << Qt::endl;
     }
+    if (!options.tokenFile.isEmpty() && !simulator.keepTokensIn(options.tokenFile)) {
+        err << "cannot read the token file " << options.tokenFile << Qt::endl;
+        return 1;
+    }
     simulator.setDefaultPdfSizeBytes(options.pdfSizeBytes);
     if (options.demoIntervalSeconds) {
         simulator.startDemo(std::chrono::milliseconds(qint64(*options.demoIntervalSeconds * 1000)));

@@ -43,6 +43,7 @@ public:
     QString issueToken() { return m_accounts.issueToken(); }
     bool revokeToken(const QString &token) { return m_accounts.revoke(token); }
     int revokeAllTokens() { return m_accounts.revokeAll(); }
+    bool keepTokensIn(const QString &path) { return m_accounts.keepTokensIn(path); }
     int activeTokenCount() const { return m_accounts.activeTokenCount(); }
 
     // Stores a report and returns it as stored. Missing parts are filled in: the id with the next

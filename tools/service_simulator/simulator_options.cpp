@@ -50,10 +50,16 @@ std::variant<SimulatorOptions, QString> parseSimulatorOptions(const QStringList 
     const QCommandLineOption pdfSize(QStringLiteral("pdf-size-bytes"),
                                      QStringLiteral("Pad every report PDF to this many bytes."),
                                      QStringLiteral("bytes"), QStringLiteral("0"));
-    parser.addOptions({port, account, demo, demoInterval, pdfSize});
+    const QCommandLineOption tokenFile(
+        QStringLiteral("token-file"),
+        QStringLiteral("Keep the issued tokens in this file, so that a restarted simulator still "
+                       "accepts them."),
+        QStringLiteral("path"));
+    parser.addOptions({port, account, demo, demoInterval, pdfSize, tokenFile});
     parser.process(withDemoInterval(arguments));
 
     SimulatorOptions options;
+    options.tokenFile = parser.value(tokenFile);
     bool ok = false;
     options.port = parser.value(port).toUShort(&ok);
     if (!ok)

@@ -15,6 +15,7 @@ struct SimulatorOptions
     QList<SimulatedAccount> accounts; // empty: the demo account
     std::optional<double> demoIntervalSeconds;
     qint64 pdfSizeBytes = 0;
+    QString tokenFile; // empty: issued tokens last as long as the process
 };
 
 // The demo account used when no --account is given.
