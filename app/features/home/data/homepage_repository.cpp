@@ -8,9 +8,13 @@
 #include "utils/sentry_helper.h"
 #include "utils/sign_in_lost.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <variant>
 
 namespace {
 
@@ -36,15 +40,16 @@ std::optional<QString> shownId(const QJsonObject &entry)
     return std::nullopt;
 }
 
-// Only an answer that is no list at all fails; an entry that is no report is left out.
-ReadAnswer readReports(const QByteArray &body)
+// Only an answer that is no list at all fails (the failure's text is returned); an entry that is
+// no report is left out. Touches nothing but its argument, so it may run on any thread.
+std::variant<ReadAnswer, QString> readReports(const QByteArray &body)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw failure(QStringLiteral("Answer is not JSON: ") + parseError.errorString());
+        return QStringLiteral("Answer is not JSON: ") + parseError.errorString();
     if (!document.isArray())
-        throw failure(QStringLiteral("Answer is not a list of reports"));
+        return QStringLiteral("Answer is not a list of reports");
     ReadAnswer answer;
     const QJsonArray array = document.array();
     answer.reports.reserve(array.size());
@@ -111,7 +116,14 @@ QCoro::Task<FetchedReports> HomePageRepository::fetchReports(QString datetime)
                             QString::number(response.status);
             throw failure(QStringLiteral("Request FAILED"));
         }
-        answer = readReports(response.body);
+        // Read on a worker thread: parsing thousands of reports would hold up the screen. The
+        // future is a named local: a temporary kept across the suspension was destroyed twice in
+        // GCC 12's coroutine frames.
+        auto reading = QtConcurrent::run([body = response.body] { return readReports(body); });
+        auto read = co_await reading;
+        if (const QString *problem = std::get_if<QString>(&read))
+            throw failure(*problem);
+        answer = std::get<ReadAnswer>(std::move(read));
         // How the poll went, not whom it was about: no driver or car reaches the console.
         QStringList ids;
         for (const Report &report : std::as_const(answer->reports))
