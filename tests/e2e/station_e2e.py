@@ -210,7 +210,7 @@ class StationScenario:
         self.screens.wait_for("the log list", Role.LIST, name="Logs")
         self.screenshot("station-log-page")
         self.operator.click(self.screens.wait_for("the back button", Role.PUSH_BUTTON,
-                                                  name="Back"))
+                                                  "log_page.back"))
         self.screens.wait_for_table()
 
     def log_out(self):
