@@ -17,13 +17,13 @@
 #include "utils/overlay_entry.h"
 #include "utils/snackbar.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -350,7 +350,6 @@ void PrinterInfoForm::showSelectedPrinter()
         // no choice; it stays the choice until another is made.
         m_printers->insertItem(0, translate(QStringLiteral("home.printer_not_found"), {url}), url);
         m_printers->setItemData(0, true, notFoundRole);
-        m_printers->setItemData(0, url, DropDownEntryDelegate::detailRole);
         index = 0;
     }
     m_printers->setCurrentIndex(index);
