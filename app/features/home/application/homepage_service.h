@@ -163,7 +163,7 @@ private:
     // The reports waiting for the printer, in the order they go out, with the moment each began
     // to wait; the first stays until its print is over.
     QStringList m_holdOrder;
-    QMap<QString, QDateTime> m_heldSince;
+    QMap<QString, std::chrono::milliseconds> m_heldSince; // on the clock's elapsed time
 };
 
 extern const ObjectCell<HomePageService> homePageServiceProvider;

@@ -36,7 +36,7 @@ HomePageService::HoldTurn::~HoldTurn()
 void HomePageService::markHeld(const QStringList &ids)
 {
     QSet<QString> held = ref().read(heldReportIdsProvider);
-    const QDateTime now = appClock().now();
+    const std::chrono::milliseconds now = appClock().elapsed();
     for (const QString &id : ids) {
         // A report the operator is printing right now is not held behind the others.
         if (id.isEmpty() || m_holdOrder.contains(id) || m_printingIds.contains(id))
@@ -92,8 +92,8 @@ QCoro::Task<bool> HomePageService::waitForPrinter(QStringList ids, quint64 run)
             co_return true;
         }
         const PrinterState printer = ref().read(printerStateProvider);
-        const QDateTime since = m_heldSince.value(id, appClock().now());
-        if (since.secsTo(appClock().now()) >= std::chrono::seconds(printerWaitLimit()).count()) {
+        const std::chrono::milliseconds now = appClock().elapsed();
+        if (now - m_heldSince.value(id, now) >= printerWaitLimit()) {
             releaseHeld(id);
             logger().error(
                 QStringLiteral(

@@ -36,9 +36,10 @@ QString describe(const PrinterState &state)
     return text;
 }
 
-QString minutesText(qint64 seconds)
+QString minutesText(std::chrono::milliseconds duration)
 {
-    return QString::number(seconds / 60) + QStringLiteral(" min");
+    return QString::number(std::chrono::duration_cast<std::chrono::minutes>(duration).count()) +
+           QStringLiteral(" min");
 }
 
 } // namespace
@@ -128,20 +129,20 @@ void PrinterMonitor::apply(const PrinterState &state)
 
 void PrinterMonitor::followProblem(const PrinterState &state)
 {
-    const QDateTime now = appClock().now();
+    const std::chrono::milliseconds now = appClock().elapsed();
     const QString name = state.printerName.isEmpty() ? m_printerUrl : state.printerName;
     if (state.canPrint()) {
         if (m_problemSince && m_problemReported)
             m_report(QStringLiteral("Printer %1 can print again after %2")
-                         .arg(name, minutesText(m_problemSince->secsTo(now))));
+                         .arg(name, minutesText(now - *m_problemSince)));
         m_problemSince.reset();
         m_problemReported = false;
         return;
     }
     if (!m_problemSince)
         m_problemSince = now;
-    const qint64 lasted = m_problemSince->secsTo(now);
-    if (!m_problemReported && lasted >= std::chrono::seconds(reportAfter).count()) {
+    const std::chrono::milliseconds lasted = now - *m_problemSince;
+    if (!m_problemReported && lasted >= reportAfter) {
         m_problemReported = true;
         m_report(QStringLiteral("Printer %1 cannot print for %2: %3")
                      .arg(name, minutesText(lasted), describe(state)));

@@ -5,7 +5,6 @@
 #include "utils/service.h"
 
 #include <QCoro/QCoroTask>
-#include <QDateTime>
 
 #include <chrono>
 #include <functional>
@@ -45,8 +44,9 @@ private:
     bool m_reading = false;
     bool m_readAgain = false;
     QString m_printerUrl;
-    // The problem under way: since when, and whether it was reported.
-    std::optional<QDateTime> m_problemSince;
+    // The problem under way: since when (on the clock's elapsed time), and whether it was
+    // reported.
+    std::optional<std::chrono::milliseconds> m_problemSince;
     bool m_problemReported = false;
     ProblemReport m_report;
 };
