@@ -265,17 +265,18 @@ private slots:
         QVERIFY(!facility.loadError());
     }
 
-    void aRememberedLocaleOfAnotherTypeIsLeftAlone()
+    void aRememberedLocaleOfAnotherTypeIsReplacedByTheSystemsOnce()
     {
         freshPreferences({{"locale", true}});
         Localization facility;
         facility.setTranslationFolder(m_folder.path());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Ignoring the remembered locale"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("The stored value of \"locale\" is not a text"));
         QCoro::waitFor(facility.initialize());
         QCOMPARE(facility.localeName(), locale_choice::chooseLocale(QLocale::system().name()));
-        // Nothing was written or removed: the value is still there, still of its type.
-        QVERIFY(m_preferences->operations.isEmpty());
-        QVERIFY(awaitOutcome(Preferences::instance().getString("locale")).failed());
+        // Dropped, so that the next start neither stumbles over it nor reports it again.
+        QCOMPARE(m_preferences->operations, QStringList{"remove locale"});
+        QCOMPARE(QCoro::waitFor(Preferences::instance().getString("locale")), std::nullopt);
     }
 
     void switchingRelabelsAndIsRemembered()

@@ -39,7 +39,8 @@ QCoro::Task<std::optional<QString>> Localization::rememberedLocale()
     try {
         co_return co_await Preferences::instance().getString(localePreferenceKey);
     } catch (const std::exception &error) {
-        // A stored value of another type is left as it is; the system locale decides instead.
+        // The store cannot be read: the system locale decides instead. (A value of another type
+        // is dropped by the store and reads as none.)
         qWarning().noquote() << "Ignoring the remembered locale:" << error.what();
         co_return std::nullopt;
     }
