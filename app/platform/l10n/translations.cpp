@@ -14,16 +14,21 @@ Translations Translations::load(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         throw TranslationLoadError(QStringLiteral("Unable to load the translation file %1: %2")
                                        .arg(path, file.errorString()));
+    return fromBytes(file.readAll(), path);
+}
+
+Translations Translations::fromBytes(const QByteArray &bytes, const QString &source)
+{
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError)
         throw TranslationLoadError(
             QStringLiteral("The translation file %1 is not valid JSON: %2 at offset %3")
-                .arg(path, error.errorString())
+                .arg(source, error.errorString())
                 .arg(error.offset));
     if (!document.isObject())
         throw TranslationLoadError(
-            QStringLiteral("The translation file %1 does not hold a JSON object").arg(path));
+            QStringLiteral("The translation file %1 does not hold a JSON object").arg(source));
     return Translations(document.object());
 }
 

@@ -25,6 +25,8 @@ public:
 
     // Reads and parses the file; throws TranslationLoadError with a readable reason.
     static Translations load(const QString &path);
+    // Parses the bytes of a file; `source` names it in the error.
+    static Translations fromBytes(const QByteArray &bytes, const QString &source);
 
     // The text of key, or nothing when the file lacks it (or holds no text there).
     std::optional<QString> lookup(const QString &key) const;

@@ -6,16 +6,6 @@
 
 #include <QDebug>
 
-namespace {
-
-// "<ISO time with milliseconds> <id>": the id is the rest of the text, spaces included.
-QString entryText(const QDateTime &at, const QString &id)
-{
-    return at.toUTC().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + id;
-}
-
-} // namespace
-
 QCoro::Task<QStringList> AdmittedIdsMemory::restore()
 {
     if (m_restored)
@@ -30,16 +20,12 @@ QCoro::Task<QStringList> AdmittedIdsMemory::restore()
     if (m_restored)
         co_return QStringList(); // an overlapping poll restored them meanwhile
     m_restored = true;
-    for (const QString &text : stored.value_or(QStringList{})) {
-        const qsizetype space = text.indexOf(QLatin1Char(' '));
-        const QDateTime at = QDateTime::fromString(text.left(space), Qt::ISODateWithMs);
-        if (space <= 0 || !at.isValid())
-            continue; // a damaged entry is dropped, not guessed at
-        m_entries.append({at, text.mid(space + 1)});
-    }
+    for (const QString &text : stored.value_or(QStringList{}))
+        if (const auto entry = parseAdmittedIdEntry(text))
+            m_entries.append(*entry);
     prune(appClock().now());
     QStringList ids;
-    for (const Entry &entry : m_entries)
+    for (const AdmittedIdEntry &entry : m_entries)
         ids.append(entry.id);
     co_return ids;
 }
@@ -59,15 +45,15 @@ QStringList AdmittedIdsMemory::entries() const
 {
     QStringList texts;
     texts.reserve(m_entries.size());
-    for (const Entry &entry : m_entries)
-        texts.append(entryText(entry.at, entry.id));
+    for (const AdmittedIdEntry &entry : m_entries)
+        texts.append(admittedIdEntryText(entry));
     return texts;
 }
 
 void AdmittedIdsMemory::prune(const QDateTime &now)
 {
     const QDateTime oldest = now.addSecs(-std::chrono::seconds(keptFor).count());
-    m_entries.removeIf([&](const Entry &entry) { return entry.at < oldest; });
+    m_entries.removeIf([&](const AdmittedIdEntry &entry) { return entry.at < oldest; });
     if (m_entries.size() > mostKept)
         m_entries.remove(0, m_entries.size() - mostKept);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/home/data/admitted_id_entry.h"
+
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -25,15 +27,10 @@ public:
     QStringList entries() const;
 
 private:
-    struct Entry
-    {
-        QDateTime at;
-        QString id;
-    };
     void prune(const QDateTime &now);
 
     bool m_restored = false;
-    QList<Entry> m_entries;
+    QList<AdmittedIdEntry> m_entries;
 };
 
 // The memory of the process.

@@ -1,5 +1,6 @@
 // The login call of AuthRepository and the details text of its failures.
 #include "features/authentication/data/repositories/auth_repository.h"
+#include "features/authentication/data/repositories/login_answer.h"
 
 #include "platform/async/unawaited.h"
 #include "platform/clock/clock.h"
@@ -12,7 +13,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -29,23 +29,6 @@ QCoro::Task<void> saveUserInfo(QString companyId, QString userId)
 QCoro::Task<void> leaveBreadcrumb(std::shared_ptr<SentryHelper> sentryHelper, QString message)
 {
     co_await sentryHelper->addBreadrumb(std::move(message));
-}
-
-QJsonObject parseAnswer(const QByteArray &body)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(body);
-    if (decoder.hasError())
-        throw std::runtime_error("The login answer is not UTF-8");
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw std::runtime_error(
-            QString(QStringLiteral("The login answer is not JSON: ") + parseError.errorString())
-                .toStdString());
-    if (!document.isObject())
-        throw std::runtime_error("The login answer is not a JSON object");
-    return document.object();
 }
 
 QString stackText(const StackTrace &stackTrace)
@@ -104,7 +87,7 @@ QCoro::Task<std::optional<SnackbarInfo>> AuthRepository::logIn(QString companyId
         request.setHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
         request.body = auth_repository_detail::loginFormBody(companyId, userId, password);
         answer = co_await sendRequest(std::move(request));
-        const QJsonObject object = parseAnswer(answer->body);
+        const QJsonObject object = parseLoginAnswer(answer->body);
         if (answer->status == 401) {
             co_return SnackbarInfo{translate(QStringLiteral("error.wrong_credentials")),
                                    SnackbarType::danger, std::nullopt};
