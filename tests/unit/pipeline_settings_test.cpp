@@ -95,16 +95,18 @@ private slots:
         QVERIFY(m_ref->read(serviceStartedProvider));
     }
 
-    void aLoadThatFailsPartWayKeepsWhatItSet()
+    void aDamagedValueLoadsAsItsDefaultAndTheRestAsStored()
     {
         m_store->stored = {{"delay_key", "3"},
                            {"printer_margin_top_key", "8"},
                            {"start_service_key", "yes"}}; // not a bool
         const auto outcome = awaitOutcome(service()->getUserInfo());
-        QVERIFY(outcome.failed());
+        QVERIFY(!outcome.failed());
         QCOMPARE(text(delayControllerProvider), QStringLiteral("3"));
         QCOMPARE(m_ref->read(savedDelayProvider), QStringLiteral("3"));
-        QCOMPARE(text(topMarginControllerProvider), QStringLiteral("5")); // not reached
+        QCOMPARE(text(topMarginControllerProvider), QStringLiteral("8"));
+        QVERIFY(!m_ref->read(serviceStartedProvider));
+        QVERIFY(!m_store->stored.contains("start_service_key"));
     }
 
     void choosingAPrinterStoresItAtOnce()
