@@ -11,6 +11,16 @@
 #include <QScopeGuard>
 #include <QtConcurrent>
 
+namespace {
+
+// The endpoint's answer is a short JSON ("{"id": ...}"); this is far beyond it.
+constexpr qint64 maxAnswerBytes = 64 * 1024;
+constexpr qint64 keptAnswerBytes = 300;
+// Keeps Qt's network thread from taking in more than this ahead of the reads here.
+constexpr qint64 answerReadBufferBytes = 16 * 1024;
+
+} // namespace
+
 SentryTransport::SentryTransport(SentryDsn dsn, int maxQueuedEvents,
                                  std::chrono::milliseconds sendTimeout, QObject *parent)
     : QObject(parent), m_dsn(std::move(dsn)), m_maxQueuedEvents(std::max(1, maxQueuedEvents)),
@@ -102,6 +112,34 @@ QCoro::Task<void> SentryTransport::send(QJsonObject event)
     m_inFlight = reply;
     const auto cleanUp = qScopeGuard([reply] { reply->deleteLater(); });
 
+    // The endpoint answers with a short JSON: what is kept of the body is its start, and an answer
+    // announced or received larger than the cap is cut off rather than buffered.
+    QByteArray answerStart;
+    qint64 answerBytes = 0;
+    bool tooLarge = false;
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(answerReadBufferBytes); }, Qt::QueuedConnection);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, &tooLarge] {
+        bool known = false;
+        const qint64 announced =
+            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > maxAnswerBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, reply,
+            [reply, &answerStart, &answerBytes, &tooLarge] {
+                const QByteArray chunk = reply->readAll();
+                answerBytes += chunk.size();
+                if (answerStart.size() < keptAnswerBytes)
+                    answerStart += chunk.left(keptAnswerBytes - answerStart.size());
+                if (answerBytes > maxAnswerBytes && !tooLarge) {
+                    tooLarge = true;
+                    reply->abort();
+                }
+            });
+
     bool timedOut = false;
     auto limit = appClock().createTimer();
     limit->setSingleShot(true);
@@ -115,16 +153,22 @@ QCoro::Task<void> SentryTransport::send(QJsonObject event)
     if (!self || m_closing)
         co_return;
     m_inFlight = nullptr;
-    handleAnswer(reply, eventId, timedOut);
+    if (reply->isOpen()) // an aborted reply has nothing more to read
+        answerStart += reply->readAll().left(keptAnswerBytes - answerStart.size());
+    handleAnswer(reply, eventId, timedOut, tooLarge, answerStart);
 }
 
-void SentryTransport::handleAnswer(QNetworkReply *reply, const QString &eventId, bool timedOut)
+void SentryTransport::handleAnswer(QNetworkReply *reply, const QString &eventId, bool timedOut,
+                                   bool tooLarge, const QByteArray &answerStart)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_rateLimits.update(status, reply->rawHeader("X-Sentry-Rate-Limits"),
                         reply->rawHeader("Retry-After"), appClock().now());
 
-    if (timedOut) {
+    if (tooLarge) {
+        qCWarning(lcErrorReporting).noquote()
+            << "event" << eventId << "answer cut off: larger than" << maxAnswerBytes << "bytes";
+    } else if (timedOut) {
         qCWarning(lcErrorReporting).noquote()
             << "event" << eventId << "not sent: no answer within"
             << std::chrono::duration_cast<std::chrono::seconds>(m_sendTimeout).count() << "s";
@@ -136,9 +180,8 @@ void SentryTransport::handleAnswer(QNetworkReply *reply, const QString &eventId,
             << "event" << eventId << "refused: rate limited until"
             << m_rateLimits.limitedUntil().toUTC().toString(Qt::ISODate);
     } else if (status < 200 || status >= 300) {
-        qCWarning(lcErrorReporting).noquote()
-            << "event" << eventId << "refused with HTTP" << status << ":"
-            << QString::fromUtf8(reply->readAll().left(300));
+        qCWarning(lcErrorReporting).noquote() << "event" << eventId << "refused with HTTP" << status
+                                              << ":" << QString::fromUtf8(answerStart);
     } else {
         qCDebug(lcErrorReporting).noquote() << "event" << eventId << "sent";
     }

@@ -45,7 +45,8 @@ private:
     QCoro::Task<void> drain();
     QCoro::Task<QList<StackFrame>> lookUpFrames(StackTrace stackTrace);
     QCoro::Task<void> send(QJsonObject event);
-    void handleAnswer(QNetworkReply *reply, const QString &eventId, bool timedOut);
+    void handleAnswer(QNetworkReply *reply, const QString &eventId, bool timedOut, bool tooLarge,
+                      const QByteArray &answerStart);
 
     SentryDsn m_dsn;
     int m_maxQueuedEvents;
