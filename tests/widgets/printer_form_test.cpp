@@ -12,6 +12,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -409,6 +410,10 @@ private slots:
         QTRY_VERIFY(list->isVisible());
         QTest::qWait(50);
         const QImage shot = list->viewport()->grab().toImage();
+        if (const QString folder = qEnvironmentVariable("TARV_SCREENSHOT_DIR"); !folder.isEmpty())
+            QVERIFY(list->window()->grab().save(QDir(folder).filePath(
+                QStringLiteral("drop-down-open-%1-en.png")
+                    .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')))));
         const qreal ratio = shot.devicePixelRatio();
         const auto entryColours = [&](int row) {
             const QRect entry = list->visualRect(box->model()->index(row, 0));
