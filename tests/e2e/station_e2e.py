@@ -10,6 +10,8 @@ works them with real pointer clicks and key presses:
   2. on the first-run form choose the printer TestPrinter, set the delay to 0 and save;
   3. completed services appear in the table with the printed mark and reach the printer once;
      a second start of the program meanwhile ends at once, with a console line, and prints nothing;
+     the app bar's printer state reads ready, paused once the queue is disabled, ready again once
+     it is enabled;
   4. the program is stopped for more than two minutes while services complete, and started
      again: it resumes by itself, catches up with what completed while it was off and prints
      each of those once, and none of the earlier ones again;
@@ -22,6 +24,7 @@ writes screenshots there; TARV_REQUIRE_SERVICES=1 turns a skip into a failure.
 import argparse
 import datetime
 import os
+import subprocess
 import sys
 import time
 import urllib.parse
@@ -50,6 +53,8 @@ DOWNTIME = 130
 ALREADY_RUNNING = ("TARV Printer is already running for this user; its window was brought to the "
                    "front.")
 SECOND_COPY_TIMEOUT = 15
+# The station reads the printer's state every 30 seconds.
+PRINTER_STATE_TIMEOUT = 45
 
 
 def step(text):
@@ -80,6 +85,7 @@ class StationScenario:
         self.set_up_printing()
         first = ["E2E-A1", "E2E-A2"]
         self.print_first_services(first)
+        self.printer_state_follows_the_queue()
         self.restart_and_resume(first, ["E2E-B1"])
         self.look_at_settings_and_logs()
         self.log_out()
@@ -162,6 +168,26 @@ class StationScenario:
         self.wait_until_printed(report_ids, "station-home-printing")
         self.screenshot("station-home-reports")
         self.check_printed_once(report_ids)
+
+    def printer_state_follows_the_queue(self):
+        step("   the app bar's printer state follows the queue: disabled, then enabled again")
+        printer = self.env.printer_name
+        stack = self.env.print_stack
+
+        def wait_for_state(key):
+            text = f"{printer} · {self.t(key)}"
+            return self.screens.reader.wait_for(
+                f"the printer state {text!r} in the app bar", PRINTER_STATE_TIMEOUT,
+                match=lambda node: node.role == Role.LABEL and node.name.startswith(text))
+
+        wait_for_state("printer_state.ready")
+        subprocess.run([stack.script, "pause-printer", stack.state_dir], check=True)
+        try:
+            wait_for_state("printer_state.paused")
+            self.screenshot("station-home-printer-paused")
+        finally:
+            subprocess.run([stack.script, "resume-printer", stack.state_dir], check=True)
+        wait_for_state("printer_state.ready")
 
     def second_copy_is_refused(self):
         step("   a second start of the program for the same user ends at once")
