@@ -36,6 +36,7 @@
 
 #include <deque>
 #include <limits>
+#include <malloc.h>
 
 using namespace std::chrono_literals;
 
@@ -365,6 +366,11 @@ private:
                     "MiB");
         printFigure(QStringLiteral("month.private.") + tag, process_figures::privateKiB() / 1024.0,
                     "MiB");
+        // The allocator keeps freed memory for later: once it is asked to hand back what it can,
+        // what stays resident is what the process still holds.
+        malloc_trim(0);
+        printFigure(QStringLiteral("month.rss_after_trim.") + tag,
+                    process_figures::residentKiB() / 1024.0, "MiB");
         printFigure(QStringLiteral("month.log_db.") + tag,
                     QFileInfo(m_disk->dir.filePath(QStringLiteral("logs.sqlite"))).size() / 1024.0,
                     "KiB");

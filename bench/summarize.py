@@ -132,13 +132,15 @@ twice, never = median("month.printed_more_than_once"), median("month.never_print
 goal("6 month", "services printed more than once / never (daily stops, weekly lost sign-in)",
      fmt(twice) + " / " + fmt(never), spread("month.services"), "—", "0 / 0",
      None if twice is None else (twice == 0 and never == 0))
-for kind, label in (("rss", "resident"), ("private", "private (USS)")):
+for kind, label in (("rss", "resident memory"),
+                    ("rss_after_trim", "resident memory after malloc_trim"),
+                    ("private", "private memory (USS)")):
     series = sorted(n for n in values if n.startswith(f"month.{kind}.day"))
     first = series[1] if len(series) >= 3 else (series[0] if series else None)
     growth = median(series[-1]) - median(first) if first and len(series) >= 2 else None
     span = (f"end of day {int(first.rsplit('day', 1)[1])} → end of day "
             f"{int(series[-1].rsplit('day', 1)[1])}") if first else "—"
-    goal("6 month", f"{label} memory growth, {span}", fmt(growth, " MiB"),
+    goal("6 month", f"{label} growth, {span}", fmt(growth, " MiB"),
          (spread(first) + " then") if first else "—", "—", "≤ 5 MB",
          None if growth is None else growth * 1048576 <= 5e6)
 
@@ -157,7 +159,7 @@ out += ["| " + " | ".join(row) + " |" for row in rows]
 out += ["", "## Every figure", "", "| Figure | Median | Min | Max | Runs | Unit |",
         "|---|---|---|---|---|---|"]
 for name in sorted(values):
-    if name.startswith(("month.rss.day", "month.private.day", "month.log_db.day",
+    if name.startswith(("month.rss.day", "month.rss_after_trim.day", "month.private.day", "month.log_db.day",
                         "month.state_file.day", "month.more_than_once_so_far.day",
                         "month.overdue_so_far.day")):
         continue
@@ -166,9 +168,10 @@ for name in sorted(values):
                f"{len(runs)} | {units[name]} |")
 if days:
     out += ["", "## The month, day by day", "",
-            "| Virtual day | Resident memory (MiB) | Private memory (MiB) | Log database (KiB) "
+            "| Virtual day | Resident memory (MiB) | The same after malloc_trim | Private memory (MiB) "
+            "| Log database (KiB) "
             "| State file (KiB) | Printed more than once so far | An hour overdue |",
-            "|---|---|---|---|---|---|---|"]
+            "|---|---|---|---|---|---|---|---|"]
 
     def cell(name, digits):
         value = median(name)
@@ -176,7 +179,8 @@ if days:
 
     for name in days:
         day = name.rsplit("day", 1)[1]
-        out.append(f"| {int(day)} | {cell(name, 1)} | {cell(f'month.private.day{day}', 1)} | "
+        out.append(f"| {int(day)} | {cell(name, 1)} | {cell(f'month.rss_after_trim.day{day}', 1)} | "
+                   f"{cell(f'month.private.day{day}', 1)} | "
                    f"{cell(f'month.log_db.day{day}', 0)} | {cell(f'month.state_file.day{day}', 0)} | "
                    f"{cell(f'month.more_than_once_so_far.day{day}', 0)} | "
                    f"{cell(f'month.overdue_so_far.day{day}', 0)} |")
