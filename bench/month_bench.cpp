@@ -134,6 +134,8 @@ public:
         m_printsOf.assign(size_t(days) * 24 * 120 + 1, 0);
         m_simulator.listen();
         m_simulator.addAccount(account);
+        QObject::connect(&m_simulator, &ServiceSimulator::requestRecorded,
+                         [this](const RecordedRequest &request) { recorded(request); });
         m_printing->onSubmit = [this](const PrintJobRequest &request) {
             countPrint(reportIdOf(request.pdf));
         };

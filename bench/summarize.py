@@ -148,14 +148,15 @@ with open(machine_path, encoding="utf-8") as machine:
     machine_text = machine.read().strip()
 
 out = ["# Benchmark results", "",
-       "Written by `bench/run` from one complete run; how each figure is taken, the deviations "
+       "Written by `bench/run` from one run (the goals of the benchmarks that did not run are left "
+       "out); how each figure is taken, the deviations "
        "and what the figures show are in [bench/README.md](README.md).", "",
        "## Machine", "", machine_text, "",
        "## Goals", "",
        "Medians, with the range and the number of runs in brackets.", "",
        "| Benchmark | Measure | Station | Baseline | Ratio / difference | Goal | Met |",
        "|---|---|---|---|---|---|---|"]
-out += ["| " + " | ".join(row) + " |" for row in rows]
+out += ["| " + " | ".join(row) + " |" for row in rows if row[-1] != "not measured"]
 out += ["", "## Every figure", "", "| Figure | Median | Min | Max | Runs | Unit |",
         "|---|---|---|---|---|---|"]
 for name in sorted(values):
