@@ -393,7 +393,10 @@ private slots:
         QTRY_COMPARE(listed("T-1").printed(), std::optional<bool>(false));
         QCOMPARE(pendingRetries().value(QStringLiteral("T-1")), m_clock->now().addSecs(60));
 
+        // A clock set back meanwhile holds the try back no longer than planned.
+        m_clock->stepWall(-1h);
         run(61s); // the second attempt meets the second failure: next in 5 minutes
+        QCOMPARE(pdfRequestIds(*m_simulator).size(), 2);
         QCOMPARE(pendingRetries().value(QStringLiteral("T-1")), m_clock->now().addSecs(299));
         QCOMPARE(m_printing->submitted.size(), 0);
 

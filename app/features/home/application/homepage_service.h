@@ -155,7 +155,16 @@ private:
     std::optional<quint64> m_begunRun;
     QFuture<void> m_runReady;
     QString m_account;
-    QList<UnsettledReport> m_due;
+    // A report waiting for its moment (the end of the delay or its next try), counted on the
+    // clock's elapsed time so that a step of the wall clock neither holds it back nor brings it
+    // forward; its wall time is what the state file keeps and the screen shows.
+    struct DueReport
+    {
+        UnsettledReport unsettled;
+        std::chrono::milliseconds dueElapsed;
+    };
+    void addDue(const UnsettledReport &entry);
+    QList<DueReport> m_due;
     std::shared_ptr<ClockTimer> m_dueTimer;
     QSet<QString> m_printingIds;
     // The wall and elapsed time at the start of the last fetch.

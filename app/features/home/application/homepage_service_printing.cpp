@@ -352,7 +352,7 @@ QCoro::Task<void> HomePageService::printReport(Report report)
     }
     // The operator's print replaces the report's pending automatic tries.
     const qsizetype before = m_due.size();
-    m_due.removeIf([&](const UnsettledReport &entry) { return entry.report.id() == report.id(); });
+    m_due.removeIf([&](const DueReport &due) { return due.unsettled.report.id() == report.id(); });
     if (m_due.size() != before)
         scheduleDue();
     std::exception_ptr error;

@@ -101,7 +101,8 @@ QCoro::Task<void> HomePageService::beginRun()
             logger().info(QStringLiteral("%1 reports taken on before the last stop are printed "
                                          "when due")
                               .arg(pending.size()));
-            m_due += pending;
+            for (const UnsettledReport &entry : pending)
+                addDue(entry);
             scheduleDue();
         }
     }
@@ -196,7 +197,7 @@ void HomePageService::settleOrRetry(const UnsettledReport &entry, bool printed)
         const QDateTime dueAt =
             now.addSecs(std::chrono::seconds(retryDelays.at(failedTries - 1)).count());
         ledger->scheduleRetry(id, failedTries, dueAt);
-        m_due.append({entry.report.copyWith(false), dueAt, failedTries, std::nullopt});
+        addDue({entry.report.copyWith(false), dueAt, failedTries, std::nullopt});
         scheduleDue();
         logger().info(QStringLiteral("Report %1: nothing came out; try %2 of %3 at %4")
                           .arg(id)
@@ -214,21 +215,27 @@ void HomePageService::settleOrRetry(const UnsettledReport &entry, bool printed)
     unawaited(reportError(text), "reporting a report given up");
 }
 
+void HomePageService::addDue(const UnsettledReport &entry)
+{
+    const qint64 wait = std::max<qint64>(0, appClock().now().msecsTo(entry.dueAt));
+    m_due.append({entry, appClock().elapsed() + std::chrono::milliseconds(wait)});
+}
+
 void HomePageService::scheduleDue()
 {
     QMap<QString, QDateTime> retries;
-    for (const UnsettledReport &entry : std::as_const(m_due))
-        if (entry.failedTries > 0 && entry.report.id())
-            retries.insert(*entry.report.id(), entry.dueAt);
+    for (const DueReport &due : std::as_const(m_due))
+        if (due.unsettled.failedTries > 0 && due.unsettled.report.id())
+            retries.insert(*due.unsettled.report.id(), due.unsettled.dueAt);
     ref().set(pendingRetriesProvider, retries);
     if (m_due.isEmpty()) {
         if (m_dueTimer)
             m_dueTimer->stop();
         return;
     }
-    QDateTime earliest = m_due.first().dueAt;
-    for (const UnsettledReport &entry : std::as_const(m_due))
-        earliest = std::min(earliest, entry.dueAt);
+    std::chrono::milliseconds earliest = m_due.first().dueElapsed;
+    for (const DueReport &due : std::as_const(m_due))
+        earliest = std::min(earliest, due.dueElapsed);
     if (!m_dueTimer) {
         m_dueTimer = appClock().createTimer();
         m_dueTimer->setSingleShot(true);
@@ -238,22 +245,21 @@ void HomePageService::scheduleDue()
                 unawaited(service->printDue(), "printing the reports that are due");
         });
     }
-    m_dueTimer->start(
-        std::chrono::milliseconds(std::max<qint64>(0, appClock().now().msecsTo(earliest))));
+    m_dueTimer->start(std::max(std::chrono::milliseconds(0), earliest - appClock().elapsed()));
 }
 
 QCoro::Task<void> HomePageService::printDue()
 {
     auto self = shared_from_this();
     const quint64 run = m_run;
-    const QDateTime now = appClock().now();
+    const auto now = appClock().elapsed();
     QList<UnsettledReport> ready;
-    for (auto entry = m_due.begin(); entry != m_due.end();) {
-        if (entry->dueAt <= now) {
-            ready.append(*entry);
-            entry = m_due.erase(entry);
+    for (auto due = m_due.begin(); due != m_due.end();) {
+        if (due->dueElapsed <= now) {
+            ready.append(due->unsettled);
+            due = m_due.erase(due);
         } else {
-            ++entry;
+            ++due;
         }
     }
     scheduleDue();
