@@ -373,6 +373,12 @@ private:
         malloc_trim(0);
         printFigure(QStringLiteral("month.rss_after_trim.") + tag,
                     process_figures::residentKiB() / 1024.0, "MiB");
+        printFigure(QStringLiteral("month.rss_anon_after_trim.") + tag,
+                    process_figures::anonymousResidentKiB() / 1024.0, "MiB");
+        printFigure(QStringLiteral("month.rss_file.") + tag,
+                    process_figures::fileResidentKiB() / 1024.0, "MiB");
+        printFigure(QStringLiteral("month.heap_in_use.") + tag,
+                    process_figures::heapInUseKiB() / 1024.0, "MiB");
         printFigure(QStringLiteral("month.log_db.") + tag,
                     QFileInfo(m_disk->dir.filePath(QStringLiteral("logs.sqlite"))).size() / 1024.0,
                     "KiB");

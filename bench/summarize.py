@@ -134,6 +134,7 @@ goal("6 month", "services printed more than once / never (daily stops, weekly lo
      None if twice is None else (twice == 0 and never == 0))
 for kind, label in (("rss", "resident memory"),
                     ("rss_after_trim", "resident memory after malloc_trim"),
+                    ("heap_in_use", "memory held on the heap (allocated, not freed)"),
                     ("private", "private memory (USS)")):
     series = sorted(n for n in values if n.startswith(f"month.{kind}.day"))
     first = series[1] if len(series) >= 3 else (series[0] if series else None)
@@ -160,7 +161,8 @@ out += ["| " + " | ".join(row) + " |" for row in rows if row[-1] != "not measure
 out += ["", "## Every figure", "", "| Figure | Median | Min | Max | Runs | Unit |",
         "|---|---|---|---|---|---|"]
 for name in sorted(values):
-    if name.startswith(("month.rss.day", "month.rss_after_trim.day", "month.private.day", "month.log_db.day",
+    if name.startswith(("month.rss.day", "month.rss_after_trim.day", "month.heap_in_use.day",
+                        "month.private.day", "month.log_db.day",
                         "month.state_file.day", "month.more_than_once_so_far.day",
                         "month.overdue_so_far.day")):
         continue
@@ -169,10 +171,11 @@ for name in sorted(values):
                f"{len(runs)} | {units[name]} |")
 if days:
     out += ["", "## The month, day by day", "",
-            "| Virtual day | Resident memory (MiB) | The same after malloc_trim | Private memory (MiB) "
+            "| Virtual day | Resident memory (MiB) | The same after malloc_trim | Held on the heap (MiB) "
+            "| Private memory (MiB) "
             "| Log database (KiB) "
             "| State file (KiB) | Printed more than once so far | An hour overdue |",
-            "|---|---|---|---|---|---|---|---|"]
+            "|---|---|---|---|---|---|---|---|---|"]
 
     def cell(name, digits):
         value = median(name)
@@ -181,6 +184,7 @@ if days:
     for name in days:
         day = name.rsplit("day", 1)[1]
         out.append(f"| {int(day)} | {cell(name, 1)} | {cell(f'month.rss_after_trim.day{day}', 1)} | "
+                   f"{cell(f'month.heap_in_use.day{day}', 1)} | "
                    f"{cell(f'month.private.day{day}', 1)} | "
                    f"{cell(f'month.log_db.day{day}', 0)} | {cell(f'month.state_file.day{day}', 0)} | "
                    f"{cell(f'month.more_than_once_so_far.day{day}', 0)} | "

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +56,16 @@ qint64 residentKiB(qint64 pid)
     return statusField(pid, "VmRSS");
 }
 
+qint64 anonymousResidentKiB(qint64 pid)
+{
+    return statusField(pid, "RssAnon");
+}
+
+qint64 fileResidentKiB(qint64 pid)
+{
+    return statusField(pid, "RssFile");
+}
+
 qint64 peakResidentKiB(qint64 pid)
 {
     return statusField(pid, "VmHWM");
@@ -64,6 +75,12 @@ bool resetPeak(qint64 pid)
 {
     QFile file(procPath(pid, "clear_refs"));
     return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+}
+
+qint64 heapInUseKiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64((info.uordblks + info.hblkhd) / 1024);
 }
 
 double cpuSeconds(qint64 pid)

@@ -7,6 +7,10 @@ namespace process_figures {
 
 // VmRSS: resident memory now, in KiB; -1 when the process is gone.
 qint64 residentKiB(qint64 pid = 0);
+// RssAnon and RssFile: the resident memory the process allocated, and the resident pages of files
+// it maps (its libraries' code and data, fonts), in KiB.
+qint64 anonymousResidentKiB(qint64 pid = 0);
+qint64 fileResidentKiB(qint64 pid = 0);
 // Private_Clean plus Private_Dirty of smaps_rollup: the pages no other process shares (the unique
 // set size), in KiB; -1 when the process is gone.
 qint64 privateKiB(qint64 pid = 0);
@@ -14,6 +18,9 @@ qint64 privateKiB(qint64 pid = 0);
 qint64 peakResidentKiB(qint64 pid = 0);
 // Starts the peak over from the present resident size (writes "5" to clear_refs).
 bool resetPeak(qint64 pid = 0);
+// The bytes this process's allocator has handed out and not had back (mallinfo2: in small
+// blocks plus in blocks of their own), in KiB: what the program holds, whatever the allocator keeps.
+qint64 heapInUseKiB();
 // User plus system CPU time used so far, in seconds; -1 when the process is gone.
 double cpuSeconds(qint64 pid = 0);
 
