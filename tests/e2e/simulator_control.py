@@ -30,6 +30,11 @@ class SimulatorControl:
                     "end": service_time(ended), "duration": 75} for report_id in report_ids]
         return self._call("POST", "/_control/reports", reports)
 
+    def add_fault(self, route, fault):
+        """The next calls of a route ("login", "latest", "pdf") meet the fault: a dict of the
+        control route's fields, e.g. {"delay_ms": 2000, "count": 5}."""
+        return self._call("POST", "/_control/faults", {"route": route, **fault})
+
     def requests(self):
         return self._call("GET", "/_control/requests")
 

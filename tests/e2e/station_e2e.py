@@ -12,10 +12,12 @@ works them with real pointer clicks and key presses:
      a second start of the program meanwhile ends at once, with a console line, and prints nothing;
      the app bar's printer state reads ready, paused once the queue is disabled, ready again once
      it is enabled;
-  4. the program is stopped for more than two minutes while services complete, and started
+  4. the program is killed (SIGKILL) in the middle of a batch of slow downloads and started
+     again: the rest of the batch is printed and nothing twice;
+  5. the program is stopped for more than two minutes while services complete, and started
      again: it resumes by itself, catches up with what completed while it was off and prints
      each of those once, and none of the earlier ones again;
-  5. log out through the app bar and its confirmation dialog, back to an empty login screen.
+  6. log out through the app bar and its confirmation dialog, back to an empty login screen.
 
 Environment: TARV_E2E_LANGUAGE en (default) or ja, the language of the run; TARV_SCREENSHOT_DIR
 writes screenshots there; TARV_REQUIRE_SERVICES=1 turns a skip into a failure.
@@ -53,6 +55,8 @@ DOWNTIME = 130
 ALREADY_RUNNING = ("TARV Printer is already running for this user; its window was brought to the "
                    "front.")
 SECOND_COPY_TIMEOUT = 15
+# Each PDF of the batch the station is killed in the middle of is answered this much later.
+SLOW_PDF_MS = 2000
 # The station reads the printer's state every 30 seconds.
 PRINTER_STATE_TIMEOUT = 45
 
@@ -86,7 +90,9 @@ class StationScenario:
         first = ["E2E-A1", "E2E-A2"]
         self.print_first_services(first)
         self.printer_state_follows_the_queue()
-        self.restart_and_resume(first, ["E2E-B1"])
+        batch = ["E2E-K1", "E2E-K2", "E2E-K3", "E2E-K4", "E2E-K5"]
+        self.killed_mid_batch(first, batch)
+        self.restart_and_resume(first + batch, ["E2E-B1"])
         self.look_at_settings_and_logs()
         self.log_out()
         self.check_no_secret_was_written()
@@ -198,8 +204,24 @@ class StationScenario:
         if status == 0 or ALREADY_RUNNING not in console:
             raise AssertionError(f"a second copy ended with status {status}; it said:\n{console}")
 
+    def killed_mid_batch(self, earlier, batch):
+        step("4. killed in the middle of a batch, started again: the rest is printed, none twice")
+        spool = self.env.spool
+        before = len(spool.documents())
+        self.env.control.add_fault("pdf", {"delay_ms": SLOW_PDF_MS, "count": len(batch)})
+        self.env.control.complete_services(batch, datetime.datetime.now())
+        wait_until(lambda: len(spool.documents()) >= before + 2,
+                   "the first two of the batch at the printer", TICK_TIMEOUT)
+        self.env.station.kill()
+        step(f"   killed with {len(spool.documents()) - before} of {len(batch)} at the printer")
+        self.start_station()
+        self.screens.wait_for_table()
+        wait_until(lambda: len(spool.documents()) >= before + len(batch),
+                   "the rest of the batch at the printer", TICK_TIMEOUT)
+        self.check_printed_once(earlier + batch)
+
     def restart_and_resume(self, earlier, later):
-        step(f"4. stop the program for {DOWNTIME} s while services complete, start it again")
+        step(f"5. stop the program for {DOWNTIME} s while services complete, start it again")
         self.env.station.stop()
         self.env.control.complete_services(later, datetime.datetime.now())
         time.sleep(DOWNTIME)
@@ -240,7 +262,7 @@ class StationScenario:
         self.screens.wait_for_table()
 
     def log_out(self):
-        step("5. log out through the app bar")
+        step("6. log out through the app bar")
         self.operator.click(self.screens.wait_for("the logout button", Role.PUSH_BUTTON,
                                                   "auth.confirm.log_out_title"))
         self.screens.wait_for("the logout question", Role.LABEL, "general.logout_confirm_message")

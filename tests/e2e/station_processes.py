@@ -159,6 +159,12 @@ class Station:
         if self.process is not None:
             self.log.close()
 
+    def kill(self):
+        """Ends the program at once, as a power cut would: SIGKILL, no chance to tidy up."""
+        self.process.kill()
+        self.process.wait()
+        self.log.close()
+
     def run_another_copy(self, timeout):
         """Runs a second copy with the same environment while this one runs: its exit status
         (None when it was still running after `timeout` seconds, and was killed) and console."""
