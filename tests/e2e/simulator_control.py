@@ -35,6 +35,10 @@ class SimulatorControl:
         control route's fields, e.g. {"delay_ms": 2000, "count": 5}."""
         return self._call("POST", "/_control/faults", {"route": route, **fault})
 
+    def revoke_tokens(self):
+        """Every token the simulator issued stops being accepted (answered with 401)."""
+        return self._call("POST", "/_control/tokens/revoke", {})
+
     def requests(self):
         return self._call("GET", "/_control/requests")
 

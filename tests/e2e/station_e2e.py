@@ -14,10 +14,12 @@ works them with real pointer clicks and key presses:
      it is enabled;
   4. the program is killed (SIGKILL) in the middle of a batch of slow downloads and started
      again: the rest of the batch is printed and nothing twice;
-  5. the program is stopped for more than two minutes while services complete, and started
+  5. the sign-in is lost (the server revokes every token): the station returns to the login
+     screen; signed in again and set up, it prints what completed meanwhile, once;
+  6. the program is stopped for more than two minutes while services complete, and started
      again: it resumes by itself, catches up with what completed while it was off and prints
      each of those once, and none of the earlier ones again;
-  6. log out through the app bar and its confirmation dialog, back to an empty login screen.
+  7. log out through the app bar and its confirmation dialog, back to an empty login screen.
 
 Environment: TARV_E2E_LANGUAGE en (default) or ja, the language of the run; TARV_SCREENSHOT_DIR
 writes screenshots there; TARV_REQUIRE_SERVICES=1 turns a skip into a failure.
@@ -92,7 +94,8 @@ class StationScenario:
         self.printer_state_follows_the_queue()
         batch = ["E2E-K1", "E2E-K2", "E2E-K3", "E2E-K4", "E2E-K5"]
         self.killed_mid_batch(first, batch)
-        self.restart_and_resume(first + batch, ["E2E-B1"])
+        self.sign_in_lost(first + batch, ["E2E-L1"])
+        self.restart_and_resume(first + batch + ["E2E-L1"], ["E2E-B1"])
         self.look_at_settings_and_logs()
         self.log_out()
         self.check_no_secret_was_written()
@@ -220,8 +223,22 @@ class StationScenario:
                    "the rest of the batch at the printer", TICK_TIMEOUT)
         self.check_printed_once(earlier + batch)
 
+    def sign_in_lost(self, earlier, later):
+        step("5. the server revokes every token: back to the login screen, signed in again, "
+             "what completed meanwhile is printed once")
+        self.env.control.revoke_tokens()
+        self.env.control.complete_services(later, datetime.datetime.now())
+        # The next poll meets the 401.
+        wait_until(lambda: self.screens.shows(Role.TEXT, "general.company_id"),
+                   "the login screen after the lost sign-in", TICK_TIMEOUT)
+        self.sign_in()
+        self.set_up_printing()
+        wait_until(lambda: len(self.env.spool.documents()) >= len(earlier) + len(later),
+                   f"{', '.join(later)} at the printer", TICK_TIMEOUT)
+        self.check_printed_once(earlier + later)
+
     def restart_and_resume(self, earlier, later):
-        step(f"5. stop the program for {DOWNTIME} s while services complete, start it again")
+        step(f"6. stop the program for {DOWNTIME} s while services complete, start it again")
         self.env.station.stop()
         self.env.control.complete_services(later, datetime.datetime.now())
         time.sleep(DOWNTIME)
@@ -262,7 +279,7 @@ class StationScenario:
         self.screens.wait_for_table()
 
     def log_out(self):
-        step("6. log out through the app bar")
+        step("7. log out through the app bar")
         self.operator.click(self.screens.wait_for("the logout button", Role.PUSH_BUTTON,
                                                   "auth.confirm.log_out_title"))
         self.screens.wait_for("the logout question", Role.LABEL, "general.logout_confirm_message")
