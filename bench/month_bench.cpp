@@ -5,10 +5,12 @@
 // station stopped and started again once a day (once a week for a night). Virtual time moves
 // only while no request is in flight. Prints are counted per report id at a counting print
 // system; at the end of each virtual day it reports the resident and private memory and the
-// sizes of the local log's database and the state file.
+// sizes of the local log's database and the state file. With `--stops no` the station runs the
+// whole month without a stop: the figure of its memory over a month.
 #include "bench_arguments.h"
 
 #include "features/authentication/application/auth_service.h"
+#include "features/home/application/homepage_service.h"
 #include "features/home/application/report_admission.h"
 #include "features/home/application/timer_controller.h"
 #include "features/home/data/print_ledger.h"
@@ -34,6 +36,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <malloc.h>
@@ -97,6 +100,18 @@ QList<ScheduledFault> dailyFaults()
             {23, "pdf_drop", pdf, dropped}};
 }
 
+// Without stops the figures are named "month_uninterrupted.*": a stopped station's tasks stay
+// suspended in this process (a real stop ends the process), so only a run without stops measures
+// the memory of one station over the whole month.
+bool withStops = true;
+
+void printMonthFigure(const QString &name, double value, const char *unit)
+{
+    const QString prefix =
+        withStops ? QStringLiteral("month") : QStringLiteral("month_uninterrupted");
+    printFigure(prefix + name.mid(name.indexOf(u'.')), value, unit);
+}
+
 // The hour of the day the station's entry that cannot be read is in every answer.
 constexpr int badEntryHour = 8;
 
@@ -146,7 +161,7 @@ public:
                                           m_simulator.issueToken());
         m_disk->preferences->stored.insert(QStringLiteral("user_info_list"),
                                            QStringList{account.companyId, account.userId});
-        m_nextStop = stopOnDay(m_start, 0);
+        m_nextStop = nextStop(0);
         startStation();
     }
 
@@ -324,7 +339,7 @@ private:
         const int day = hour / 24;
         if (hour > 0 && hour % 24 == 0) {
             endOfDay(day);
-            m_nextStop = stopOnDay(m_start, day);
+            m_nextStop = nextStop(day);
         }
         for (const ScheduledFault &scheduled : m_faults) {
             if (scheduled.hour != hour % 24)
@@ -364,30 +379,38 @@ private:
         m_disk->credentials->operations.clear();
         m_disk->preferences->operations.clear();
         const QString tag = QStringLiteral("day%1").arg(day, 2, 10, QLatin1Char('0'));
-        printFigure(QStringLiteral("month.rss.") + tag, process_figures::residentKiB() / 1024.0,
-                    "MiB");
-        printFigure(QStringLiteral("month.private.") + tag, process_figures::privateKiB() / 1024.0,
-                    "MiB");
+        printMonthFigure(QStringLiteral("month.rss.") + tag,
+                         process_figures::residentKiB() / 1024.0, "MiB");
+        printMonthFigure(QStringLiteral("month.private.") + tag,
+                         process_figures::privateKiB() / 1024.0, "MiB");
         // The allocator keeps freed memory for later: once it is asked to hand back what it can,
         // what stays resident is what the process still holds.
         malloc_trim(0);
-        printFigure(QStringLiteral("month.rss_after_trim.") + tag,
-                    process_figures::residentKiB() / 1024.0, "MiB");
-        printFigure(QStringLiteral("month.rss_anon_after_trim.") + tag,
-                    process_figures::anonymousResidentKiB() / 1024.0, "MiB");
-        printFigure(QStringLiteral("month.rss_file.") + tag,
-                    process_figures::fileResidentKiB() / 1024.0, "MiB");
-        printFigure(QStringLiteral("month.heap_in_use.") + tag,
-                    process_figures::heapInUseKiB() / 1024.0, "MiB");
-        printFigure(QStringLiteral("month.log_db.") + tag,
-                    QFileInfo(m_disk->dir.filePath(QStringLiteral("logs.sqlite"))).size() / 1024.0,
-                    "KiB");
-        printFigure(QStringLiteral("month.state_file.") + tag,
-                    QFileInfo(m_disk->dir.filePath(PrintLedger::fileName)).size() / 1024.0, "KiB");
+        printMonthFigure(QStringLiteral("month.rss_after_trim.") + tag,
+                         process_figures::residentKiB() / 1024.0, "MiB");
+        printMonthFigure(QStringLiteral("month.rss_anon_after_trim.") + tag,
+                         process_figures::anonymousResidentKiB() / 1024.0, "MiB");
+        printMonthFigure(QStringLiteral("month.rss_file.") + tag,
+                         process_figures::fileResidentKiB() / 1024.0, "MiB");
+        printMonthFigure(QStringLiteral("month.heap_in_use.") + tag,
+                         process_figures::heapInUseKiB() / 1024.0, "MiB");
+        printMonthFigure(
+            QStringLiteral("month.log_db.") + tag,
+            QFileInfo(m_disk->dir.filePath(QStringLiteral("logs.sqlite"))).size() / 1024.0, "KiB");
+        printMonthFigure(QStringLiteral("month.state_file.") + tag,
+                         QFileInfo(m_disk->dir.filePath(PrintLedger::fileName)).size() / 1024.0,
+                         "KiB");
+        // A stopped station's tasks wait on a clock that no longer moves: whatever they hold
+        // stays in this process, which a real stop would have ended.
+        const auto held = std::count_if(m_stoppedServices.cbegin(), m_stoppedServices.cend(),
+                                        [](const auto &service) { return !service.expired(); });
+        printMonthFigure(QStringLiteral("month.stopped_stations_held.") + tag, double(held),
+                         "stations");
         const Tally tally = tallyUntil(m_clock->now().addSecs(-overdueMinutes * 60));
-        printFigure(QStringLiteral("month.more_than_once_so_far.") + tag, double(tally.twice),
-                    "services");
-        printFigure(QStringLiteral("month.overdue_so_far.") + tag, double(tally.never), "services");
+        printMonthFigure(QStringLiteral("month.more_than_once_so_far.") + tag, double(tally.twice),
+                         "services");
+        printMonthFigure(QStringLiteral("month.overdue_so_far.") + tag, double(tally.never),
+                         "services");
         printNote(QStringLiteral("month: day %1 done, %2 services, %3 jobs, %4 starts, %5 steps "
                                  "of virtual time, %6 of them waiting for answers, %7 events")
                       .arg(day)
@@ -397,6 +420,11 @@ private:
                       .arg(m_steps)
                       .arg(m_stepsWaitingForAnswers)
                       .arg(m_settler.deliveredEvents()));
+    }
+
+    Stop nextStop(int day) const
+    {
+        return withStops ? stopOnDay(m_start, day) : Stop{m_start.addDays(m_days + 1), 0s};
     }
 
     // The operator's first set-up: the settings form saved, the poll started.
@@ -418,6 +446,7 @@ private:
     {
         settleAllAnswers();
         ++m_stops;
+        m_stoppedServices.push_back(m_station->ref().read(homePageServiceProvider));
         m_station.reset();
         receivedReportIds().clear(); // a new process starts with an empty memory
         auto stoppedClock = std::exchange(m_clock, std::make_shared<FakeClock>(m_clock->now()));
@@ -490,32 +519,33 @@ private:
     {
         const Tally tally = tallyUntil(m_clock->now());
         const qint64 once = tally.once, twice = tally.twice, never = tally.never;
-        printFigure(QStringLiteral("month.services"), double(m_services), "services");
-        printFigure(QStringLiteral("month.printed_once"), double(once), "services");
-        printFigure(QStringLiteral("month.printed_more_than_once"), double(twice), "services");
-        printFigure(QStringLiteral("month.never_printed"), double(never), "services");
-        printFigure(QStringLiteral("month.unmatched_jobs"), double(m_unmatchedJobs), "jobs");
-        printFigure(QStringLiteral("month.stops"), double(m_stops), "stops");
-        printFigure(QStringLiteral("month.logins_after_401"), double(m_logins), "logins");
-        printFigure(QStringLiteral("month.steps_waiting_for_answers"),
-                    double(m_stepsWaitingForAnswers), "steps");
-        printFigure(QStringLiteral("month.requests_given_up_waiting"),
-                    double(m_requestsGivenUpWaiting), "requests");
+        printMonthFigure(QStringLiteral("month.services"), double(m_services), "services");
+        printMonthFigure(QStringLiteral("month.printed_once"), double(once), "services");
+        printMonthFigure(QStringLiteral("month.printed_more_than_once"), double(twice), "services");
+        printMonthFigure(QStringLiteral("month.never_printed"), double(never), "services");
+        printMonthFigure(QStringLiteral("month.unmatched_jobs"), double(m_unmatchedJobs), "jobs");
+        printMonthFigure(QStringLiteral("month.stops"), double(m_stops), "stops");
+        printMonthFigure(QStringLiteral("month.logins_after_401"), double(m_logins), "logins");
+        printMonthFigure(QStringLiteral("month.steps_waiting_for_answers"),
+                         double(m_stepsWaitingForAnswers), "steps");
+        printMonthFigure(QStringLiteral("month.requests_given_up_waiting"),
+                         double(m_requestsGivenUpWaiting), "requests");
         for (auto it = m_injected.cbegin(); it != m_injected.cend(); ++it)
-            printFigure(QStringLiteral("month.injected.") + it.key(), double(it.value()), "faults");
+            printMonthFigure(QStringLiteral("month.injected.") + it.key(), double(it.value()),
+                             "faults");
         for (auto it = m_latestStatuses.cbegin(); it != m_latestStatuses.cend(); ++it)
-            printFigure(QStringLiteral("month.latest_status.%1").arg(it.key()), double(it.value()),
-                        "answers");
+            printMonthFigure(QStringLiteral("month.latest_status.%1").arg(it.key()),
+                             double(it.value()), "answers");
         for (auto it = m_pdfStatuses.cbegin(); it != m_pdfStatuses.cend(); ++it)
-            printFigure(QStringLiteral("month.pdf_status.%1").arg(it.key()), double(it.value()),
-                        "answers");
-        printFigure(QStringLiteral("month.wall_time"), wallSeconds, "s");
+            printMonthFigure(QStringLiteral("month.pdf_status.%1").arg(it.key()),
+                             double(it.value()), "answers");
+        printMonthFigure(QStringLiteral("month.wall_time"), wallSeconds, "s");
 
         // A run that met none of what it is about measures nothing.
         QStringList missing;
         if (m_services == 0 || m_printing->jobs() == 0)
             missing << QStringLiteral("no service printed");
-        if (m_days >= 2 && m_stops < m_days - 1)
+        if (withStops && m_days >= 2 && m_stops < m_days - 1)
             missing << QStringLiteral("fewer stops than days");
         if (m_days >= 7 && m_logins == 0)
             missing << QStringLiteral("no new sign-in after a lost one");
@@ -543,6 +573,7 @@ private:
     // Jobs that reached the printer, by report number: a flat array, so the bench's own
     // bookkeeping does not grow over the month and blur the station's memory figures.
     std::vector<quint8> m_printsOf;
+    std::vector<std::weak_ptr<HomePageService>> m_stoppedServices;
     qint64 m_services = 0;
     std::deque<SimulatedReport> m_recentServices;
     QMap<QString, int> m_injected;
@@ -568,6 +599,7 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     quiet = std::chrono::milliseconds(benchArgument(QStringLiteral("quiet-ms"), "1").toInt());
+    withStops = benchArgument(QStringLiteral("stops"), QStringLiteral("yes")) != u"no";
     Month month(benchArgument(QStringLiteral("days"), QStringLiteral("30")).toInt());
     return month.run() ? 0 : 1;
 }

@@ -125,25 +125,36 @@ goal("5 abnormal server", "memory of 1 000 000 received ids", spread(
     "abnormal_server.million_ids_rss"), "—", "—", "report", None if median(
         "abnormal_server.million_ids_rss") is None else "reported")
 
-# 6. Month. Day 1 fills the caches, the log database and the state file: growth counts from the
-# end of day 2 (or the first day measured) to the last.
-days = sorted(n for n in values if n.startswith("month.rss.day"))
-twice, never = median("month.printed_more_than_once"), median("month.never_printed")
-goal("6 month", "services printed more than once / never (daily stops, weekly lost sign-in)",
-     fmt(twice) + " / " + fmt(never), spread("month.services"), "—", "0 / 0",
-     None if twice is None else (twice == 0 and never == 0))
-for kind, label in (("rss", "resident memory"),
-                    ("rss_after_trim", "resident memory after malloc_trim"),
-                    ("heap_in_use", "memory held on the heap (allocated, not freed)"),
-                    ("private", "private memory (USS)")):
-    series = sorted(n for n in values if n.startswith(f"month.{kind}.day"))
-    first = series[1] if len(series) >= 3 else (series[0] if series else None)
-    growth = median(series[-1]) - median(first) if first and len(series) >= 2 else None
-    span = (f"end of day {int(first.rsplit('day', 1)[1])} → end of day "
-            f"{int(series[-1].rsplit('day', 1)[1])}") if first else "—"
-    goal("6 month", f"{label} growth, {span}", fmt(growth, " MiB"),
-         (spread(first) + " then") if first else "—", "—", "≤ 5 MB",
-         None if growth is None else growth * 1048576 <= 5e6)
+# 6. Month, with daily stops and without. Day 1 fills the caches, the log database and the state
+# file: growth counts from the end of day 2 (or the first day measured) to the last. A stopped
+# station's suspended tasks stay in the benchmark's process, so memory is judged on the run
+# without stops.
+MONTHS = (("month", "6 month", "daily stops, weekly lost sign-in"),
+          ("month_uninterrupted", "6 month, no stops", "no stops, weekly lost sign-in"))
+DAILY = ("rss", "rss_after_trim", "rss_anon_after_trim", "rss_file", "heap_in_use", "private",
+         "log_db", "state_file", "more_than_once_so_far", "overdue_so_far",
+         "stopped_stations_held")
+for prefix, label, kind_of_run in MONTHS:
+    if not any(n.startswith(prefix + ".") for n in values):
+        continue
+    twice, never = median(f"{prefix}.printed_more_than_once"), median(f"{prefix}.never_printed")
+    goal(label, f"services printed more than once / never ({kind_of_run})",
+         fmt(twice) + " / " + fmt(never), spread(f"{prefix}.services"), "—", "0 / 0",
+         None if twice is None else (twice == 0 and never == 0))
+    for kind, what in (("rss", "resident memory"),
+                       ("rss_after_trim", "resident memory after malloc_trim"),
+                       ("heap_in_use", "memory held on the heap (allocated, not freed)"),
+                       ("private", "private memory (USS)")):
+        series = sorted(n for n in values if n.startswith(f"{prefix}.{kind}.day"))
+        first = series[1] if len(series) >= 3 else (series[0] if series else None)
+        growth = median(series[-1]) - median(first) if first and len(series) >= 2 else None
+        span = (f"end of day {int(first.rsplit('day', 1)[1])} → end of day "
+                f"{int(series[-1].rsplit('day', 1)[1])}") if first else "—"
+        judged = prefix == "month_uninterrupted" or not any(
+            n.startswith("month_uninterrupted.") for n in values)
+        goal(label, f"{what} growth, {span}", fmt(growth, " MiB"),
+             (spread(first) + " then") if first else "—", "—", "≤ 5 MB" if judged else "report",
+             (None if growth is None else growth * 1048576 <= 5e6) if judged else "reported")
 
 with open(machine_path, encoding="utf-8") as machine:
     machine_text = machine.read().strip()
@@ -161,34 +172,34 @@ out += ["| " + " | ".join(row) + " |" for row in rows if row[-1] != "not measure
 out += ["", "## Every figure", "", "| Figure | Median | Min | Max | Runs | Unit |",
         "|---|---|---|---|---|---|"]
 for name in sorted(values):
-    if name.startswith(("month.rss.day", "month.rss_after_trim.day", "month.heap_in_use.day",
-                        "month.private.day", "month.log_db.day",
-                        "month.state_file.day", "month.more_than_once_so_far.day",
-                        "month.overdue_so_far.day")):
+    if any(name.startswith(f"{prefix}.{kind}.day") for prefix, _, _ in MONTHS for kind in DAILY):
         continue
     runs = values[name]
     out.append(f"| {name} | {num(statistics.median(runs))} | {num(min(runs))} | {num(max(runs))} | "
                f"{len(runs)} | {units[name]} |")
-if days:
-    out += ["", "## The month, day by day", "",
-            "| Virtual day | Resident memory (MiB) | The same after malloc_trim | Held on the heap (MiB) "
-            "| Private memory (MiB) "
-            "| Log database (KiB) "
-            "| State file (KiB) | Printed more than once so far | An hour overdue |",
-            "|---|---|---|---|---|---|---|---|---|"]
 
-    def cell(name, digits):
-        value = median(name)
-        return "—" if value is None else f"{value:.{digits}f}"
 
+def cell(name, digits):
+    value = median(name)
+    return "—" if value is None else f"{value:.{digits}f}"
+
+
+for prefix, label, kind_of_run in MONTHS:
+    days = sorted(n for n in values if n.startswith(f"{prefix}.rss.day"))
+    if not days:
+        continue
+    out += ["", f"## The month ({kind_of_run}), day by day", "",
+            "| Virtual day | Resident memory (MiB) | The same after malloc_trim | Of it allocated "
+            "(RssAnon) | Of it mapped from files (RssFile) | Held on the heap (MiB) "
+            "| Private memory (MiB) | Log database (KiB) | State file (KiB) "
+            "| Printed more than once so far | An hour overdue | Stopped stations still held |",
+            "|---|---|---|---|---|---|---|---|---|---|---|---|"]
     for name in days:
         day = name.rsplit("day", 1)[1]
-        out.append(f"| {int(day)} | {cell(name, 1)} | {cell(f'month.rss_after_trim.day{day}', 1)} | "
-                   f"{cell(f'month.heap_in_use.day{day}', 1)} | "
-                   f"{cell(f'month.private.day{day}', 1)} | "
-                   f"{cell(f'month.log_db.day{day}', 0)} | {cell(f'month.state_file.day{day}', 0)} | "
-                   f"{cell(f'month.more_than_once_so_far.day{day}', 0)} | "
-                   f"{cell(f'month.overdue_so_far.day{day}', 0)} |")
+        digits = {"log_db": 0, "state_file": 0, "more_than_once_so_far": 0,
+                  "overdue_so_far": 0, "stopped_stations_held": 0}
+        cells = [cell(f"{prefix}.{kind}.day{day}", digits.get(kind, 1)) for kind in DAILY]
+        out.append(f"| {int(day)} | " + " | ".join(cells) + " |")
 out.append("")
 with open(output_path, "w", encoding="utf-8") as results:
     results.write("\n".join(out))
