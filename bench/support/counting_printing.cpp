@@ -35,3 +35,8 @@ QCoro::Task<PrinterStatus> CountingPrinting::printerStatus(QString)
     status.stateReasons = QStringLiteral("none");
     co_return status;
 }
+
+QCoro::Task<std::optional<PrintJob>> CountingPrinting::findJob(QString, QString)
+{
+    co_return std::nullopt;
+}

@@ -16,6 +16,8 @@ public:
     QCoro::Task<PrintJobStatus> status(PrintJob job) override;
     QCoro::Task<void> cancel(PrintJob job) override;
     QCoro::Task<PrinterStatus> printerStatus(QString printerUrl) override;
+    // Keeps no jobs: a stop never falls between a submission and its answer here.
+    QCoro::Task<std::optional<PrintJob>> findJob(QString printerUrl, QString documentName) override;
 
     qint64 jobs() const { return m_jobs; }
     // Called with each submitted document before the job is answered.

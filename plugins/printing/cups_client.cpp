@@ -95,9 +95,9 @@ QByteArray resourceOf(const QString &printerUrl)
 }
 
 void sendDocument(http_t *http, cups_dest_t *dest, cups_dinfo_t *info, int jobId,
-                  const QByteArray &title, const QByteArray &pdf, const QString &printerUrl)
+                  const QByteArray &documentName, const QByteArray &pdf, const QString &printerUrl)
 {
-    if (cupsStartDestDocument(http, dest, info, jobId, title.constData(), CUPS_FORMAT_PDF, 0,
+    if (cupsStartDestDocument(http, dest, info, jobId, documentName.constData(), CUPS_FORMAT_PDF, 0,
                               nullptr, 1) != HTTP_STATUS_CONTINUE)
         throw PrintSystemError(
             QStringLiteral("The printer %1 did not take the document of job %2 (%3)")
@@ -335,7 +335,9 @@ int submit(const PrintJobRequest &request)
         throw PrintSystemError(QStringLiteral("The printer %1 refused the job (%2)")
                                    .arg(request.printerUrl, lastError()));
     try {
-        sendDocument(http.get(), dest.get(), info.get(), jobId, title, request.pdf,
+        const QByteArray documentName =
+            request.documentName.isEmpty() ? title : request.documentName.toUtf8();
+        sendDocument(http.get(), dest.get(), info.get(), jobId, documentName, request.pdf,
                      request.printerUrl);
     } catch (const PrintSystemError &) {
         // A job without its whole document would wait in the queue for ever.
@@ -352,6 +354,42 @@ PrintJobStatus status(const PrintJob &job)
 {
     const HttpConnection http = connectToScheduler();
     return statusOn(http.get(), job);
+}
+
+int findJob(const QString &printerUrl, const QString &documentName)
+{
+    const HttpConnection http = connectToScheduler();
+    IppMessage request = newRequest(IPP_OP_GET_JOBS, printerUrl);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddBoolean(request.get(), IPP_TAG_OPERATION, "my-jobs", 1);
+    askFor(request.get(), {"job-id", "document-name-supplied"});
+    const IppMessage answer =
+        exchange(http.get(), std::move(request), printerUrl, QStringLiteral("Listing the jobs"));
+    // One group of attributes per job, each ended by a separator (or the end of the answer).
+    const QByteArray wanted = documentName.toUtf8();
+    int newest = 0;
+    int jobId = 0;
+    bool named = false;
+    for (ipp_attribute_t *attribute = ippFirstAttribute(answer.get());;
+         attribute = ippNextAttribute(answer.get())) {
+        const char *name = attribute ? ippGetName(attribute) : nullptr;
+        if (!attribute || !name || ippGetGroupTag(attribute) != IPP_TAG_JOB) {
+            if (named && jobId > newest)
+                newest = jobId;
+            jobId = 0;
+            named = false;
+            if (!attribute)
+                break;
+            continue;
+        }
+        if (qstrcmp(name, "job-id") == 0)
+            jobId = ippGetInteger(attribute, 0);
+        else if (qstrcmp(name, "document-name-supplied") == 0)
+            named = wanted == ippGetString(attribute, 0, nullptr);
+    }
+    return newest;
 }
 
 PrinterStatus printerStatus(const QString &printerUrl)

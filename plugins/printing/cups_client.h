@@ -21,6 +21,9 @@ QList<PrinterInfo> listPrinters();
 int submit(const PrintJobRequest &request);
 PrintJobStatus status(const PrintJob &job);
 void cancel(const PrintJob &job);
+// The id of this user's newest job on the destination whose document carries the name; 0 when
+// there is none.
+int findJob(const QString &printerUrl, const QString &documentName);
 // The queue's state, and for an idle queue what its device answers when asked directly.
 PrinterStatus printerStatus(const QString &printerUrl);
 

@@ -79,3 +79,11 @@ QCoro::Task<PrinterStatus> CupsPrinting::printerStatus(QString printerUrl)
     auto work = onWorker([printerUrl] { return cups_client::printerStatus(printerUrl); });
     co_return co_await work;
 }
+
+QCoro::Task<std::optional<PrintJob>> CupsPrinting::findJob(QString printerUrl, QString documentName)
+{
+    auto work = onWorker(
+        [printerUrl, documentName] { return cups_client::findJob(printerUrl, documentName); });
+    const int id = co_await work;
+    co_return id > 0 ? std::optional<PrintJob>(PrintJob{printerUrl, id}) : std::nullopt;
+}

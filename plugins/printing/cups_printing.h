@@ -17,6 +17,7 @@ public:
     QCoro::Task<PrintJobStatus> status(PrintJob job) override;
     QCoro::Task<void> cancel(PrintJob job) override;
     QCoro::Task<PrinterStatus> printerStatus(QString printerUrl) override;
+    QCoro::Task<std::optional<PrintJob>> findJob(QString printerUrl, QString documentName) override;
 
 private:
     template <class Work> auto onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work>>;

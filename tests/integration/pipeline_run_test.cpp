@@ -409,6 +409,40 @@ private slots:
         QVERIFY(pendingRetries().isEmpty());
     }
 
+    // Stopped after the document went to the print system and before its answer came: at the
+    // start the print system is asked for a job of the report before it is printed again.
+    void aReportHandedOverAtTheStopIsPrintedAgainOnlyWithoutAJob_data()
+    {
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("the print system took it") << true;
+        QTest::newRow("it never reached the print system") << false;
+    }
+
+    void aReportHandedOverAtTheStopIsPrintedAgainOnlyWithoutAJob()
+    {
+        QFETCH(bool, taken);
+        signIn();
+        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        completeService(QStringLiteral("H-1"));
+        m_printing->holdSubmissions = true;
+        const auto fetched = awaitOutcome(service()->fetchReports());
+        auto printing = service()->printReports(*fetched.value);
+        QTRY_COMPARE(m_printing->submitted.size(), 1);
+        const PrintJobRequest handedOver = m_printing->submitted.first();
+        QCOMPARE(handedOver.documentName, QStringLiteral("Report H-1"));
+        QCOMPARE(handedOver.jobName, QStringLiteral("Document"));
+
+        restartAfter(2min);
+        if (taken)
+            m_printing->acceptWithoutAnswer(handedOver);
+        m_ref->read(homePageControllerProvider)->initTimer();
+        run(5s);
+        QCOMPARE(m_printing->findings, 1);
+        QCOMPARE(m_printing->submitted.size(), taken ? 0 : 1);
+        QCOMPARE(pdfRequestIds(*m_simulator).size(), taken ? 0 : 1);
+        QCOMPARE(listed("H-1").printed(), std::optional<bool>(true));
+    }
+
     void aReportIsGivenUpAfterItsLastTryAndLeftToThePrintButton()
     {
         signIn();

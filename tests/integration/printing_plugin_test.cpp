@@ -218,6 +218,7 @@ private slots:
     void printsTheDocumentUnscaledInItsOrientation_data();
     void printsTheDocumentUnscaledInItsOrientation();
     void pausedQueueShowsTheStopAndCancelLeavesNoJob();
+    void aJobIsFoundAgainByItsDocumentName();
     void badRequestsGetAClearError_data();
     void badRequestsGetAClearError();
     void unreachablePrintSystemGetsAClearError();
@@ -385,6 +386,32 @@ void PrintingPluginTest::pausedQueueShowsTheStopAndCancelLeavesNoJob()
     QCOMPARE(waitForEnd(next).state, PrintJobState::Completed);
     QTRY_COMPARE(receivedWith(m_services.receivedDocuments, before, nextMarker).size(), 1);
     QCOMPARE(receivedWith(m_services.receivedDocuments, before, canceledMarker), QStringList());
+}
+
+void PrintingPluginTest::aJobIsFoundAgainByItsDocumentName()
+{
+    const QString marker = newMarker();
+    PrintJobRequest request;
+    request.printerUrl = m_services.printerUrl;
+    request.pdf = makePdf(PageOrientation::Portrait, marker);
+    request.documentName = QStringLiteral("Report ") + marker;
+    const QSet<QString> before = receivedFiles(m_services.receivedDocuments);
+    const PrintJob job = awaited(m_printing->submit(request));
+    QCOMPARE(waitForEnd(job).state, PrintJobState::Completed);
+
+    // Found after it ended, by the name of its document; the job keeps its own name.
+    const auto found = awaited(m_printing->findJob(m_services.printerUrl, request.documentName));
+    QVERIFY(found.has_value());
+    QCOMPARE(found->id, job.id);
+    QCOMPARE(found->printerUrl, m_services.printerUrl);
+    QTRY_COMPARE(receivedWith(m_services.receivedDocuments, before, marker).size(), 1);
+    const auto logged = jobLogEntry(
+        m_services.jobLog, receivedWith(m_services.receivedDocuments, before, marker).first());
+    QCOMPARE(logged.value(QStringLiteral("IPP_JOB_NAME")), QStringLiteral("Document"));
+
+    const auto unknown = awaited(
+        m_printing->findJob(m_services.printerUrl, QStringLiteral("Report ") + newMarker()));
+    QVERIFY(!unknown.has_value());
 }
 
 void PrintingPluginTest::badRequestsGetAClearError_data()

@@ -17,7 +17,24 @@ QCoro::Task<PrintJob> FakePrinting::submit(PrintJobRequest request)
         co_await qCoro(this, &FakePrinting::submissionsReleased);
     if (submitError)
         throw std::runtime_error(submitError->toStdString());
-    co_return PrintJob{request.printerUrl, ++m_nextJobId};
+    const PrintJob job{request.printerUrl, ++m_nextJobId};
+    m_documentNames.insert(job.id, request.documentName);
+    co_return job;
+}
+
+QCoro::Task<std::optional<PrintJob>> FakePrinting::findJob(QString printerUrl, QString documentName)
+{
+    ++findings;
+    std::optional<PrintJob> newest;
+    for (auto job = m_documentNames.cbegin(); job != m_documentNames.cend(); ++job)
+        if (job.value() == documentName && (!newest || job.key() > newest->id))
+            newest = PrintJob{printerUrl, job.key()};
+    co_return newest;
+}
+
+void FakePrinting::acceptWithoutAnswer(const PrintJobRequest &request)
+{
+    m_documentNames.insert(++m_nextJobId, request.documentName);
 }
 
 QCoro::Task<PrintJobStatus> FakePrinting::status(PrintJob job)

@@ -2,6 +2,7 @@
 
 #include "platform/plugins/printing_plugin.h"
 
+#include <QMap>
 #include <QObject>
 
 #include <functional>
@@ -22,7 +23,10 @@ public:
     QCoro::Task<PrintJobStatus> status(PrintJob job) override;
     QCoro::Task<void> cancel(PrintJob job) override;
     QCoro::Task<PrinterStatus> printerStatus(QString printerUrl) override;
+    QCoro::Task<std::optional<PrintJob>> findJob(QString printerUrl, QString documentName) override;
 
+    // A job taken from a station that stopped before it heard the answer (not in `submitted`).
+    void acceptWithoutAnswer(const PrintJobRequest &request);
     // Lets every held submission go on.
     void releaseSubmissions();
 
@@ -39,12 +43,14 @@ public:
     PrinterStatus printer = queueStatus(PrinterQueueState::Idle);
     std::optional<QString> printerError; // thrown by printerStatus
     int printerLooks = 0;
+    int findings = 0; // calls of findJob
 
 signals:
     void submissionsReleased();
 
 private:
     QHash<int, int> m_looks;
+    QMap<int, QString> m_documentNames; // of the jobs taken, by id
     int m_nextJobId = 0;
 };
 

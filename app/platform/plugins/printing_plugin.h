@@ -20,6 +20,9 @@ struct PrintJobRequest
     QString printerUrl;
     QByteArray pdf;
     QString jobName = QStringLiteral("Document");
+    // Kept by the print system with the job ("document-name"), so that the job can be found again
+    // by it after a stop that came before its id was written down; the job name when empty.
+    QString documentName;
     QString media = QStringLiteral("iso_a4_210x297mm");
     PageOrientation orientation = PageOrientation::Portrait;
 };
@@ -72,4 +75,8 @@ public:
     virtual QCoro::Task<void> cancel(PrintJob job) = 0;
     // The destination's state; failures (the print system cannot be reached) are thrown.
     virtual QCoro::Task<PrinterStatus> printerStatus(QString printerUrl) = 0;
+    // This user's newest job on the destination, in any state, whose document was submitted
+    // under `documentName`; none when the print system has no such job (any more).
+    virtual QCoro::Task<std::optional<PrintJob>> findJob(QString printerUrl,
+                                                         QString documentName) = 0;
 };

@@ -101,10 +101,13 @@ private:
     static constexpr std::chrono::hours longestFollow{2};
     // The verdict is handed to `onVerdict` as soon as it is known, before the closing pause.
     // A run's own prints (with `onSubmitted`) leave a job waiting its turn in the queue.
-    QCoro::Task<PdfPrintResult>
-    printPdfJudged(std::optional<PdfAnswer> answer,
-                   std::function<void(const PrintJob &)> onSubmitted = {},
-                   std::function<void(const PdfPrintResult &)> onVerdict = {});
+    QCoro::Task<PdfPrintResult> printPdfJudged(
+        std::optional<PdfAnswer> answer, std::function<void(const PrintJob &)> onSubmitted = {},
+        std::function<void(const PdfPrintResult &)> onVerdict = {}, QString documentName = {});
+    // The name the print system keeps with a report's document, to find its job after a stop.
+    static QString documentNameOf(const Report &report);
+    // The job of the report the print system took before a stop that came before its answer.
+    QCoro::Task<std::optional<PrintJob>> jobTakenBeforeTheStop(Report report, QString printerUrl);
     void conclude(const UnsettledReport &entry, const PdfPrintResult &result, quint64 run);
     // Whether a job a run before a stop sent for the report came out (followed to its end).
     QCoro::Task<bool> jobOfEarlierRunCameOut(Report report, PrintJob job);

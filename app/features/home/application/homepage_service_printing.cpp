@@ -112,7 +112,7 @@ QCoro::Task<void> HomePageService::printReports(QList<Report> reports)
     QList<UnsettledReport> entries;
     entries.reserve(reports.size());
     for (const Report &report : std::as_const(reports))
-        entries.append({report, appClock().now(), 0, std::nullopt});
+        entries.append({report, appClock().now(), 0, std::nullopt, std::nullopt});
     co_await printTakenOn(std::move(entries), m_run);
 }
 
@@ -203,7 +203,10 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
         {
             PrintUnderWay underWay(*this);
             try {
-                if (entry.job && co_await jobOfEarlierRunCameOut(report, *entry.job)) {
+                std::optional<PrintJob> earlierJob = entry.job;
+                if (!earlierJob && entry.submittingTo)
+                    earlierJob = co_await jobTakenBeforeTheStop(report, *entry.submittingTo);
+                if (earlierJob && co_await jobOfEarlierRunCameOut(report, *earlierJob)) {
                     onVerdict(PdfPrintResult{true, false, false});
                     _updateReportBool(report, true);
                     continue;
@@ -213,8 +216,11 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
                 if (!answer || answer->status != 200)
                     throw RequestFailedError(QStringLiteral("Request FAILED status code -> ") +
                                              statusText(answer));
+                // Written before the hand-over: a stop before the answer leaves a trace.
+                if (const auto id = report.id())
+                    ledger->recordSubmitting(*id, ref().read(selectedPrinterUrlProvider));
                 const PdfPrintResult result =
-                    co_await printPdfJudged(answer, onSubmitted, onVerdict);
+                    co_await printPdfJudged(answer, onSubmitted, onVerdict, documentNameOf(report));
                 if (!result.queued)
                     _updateReportBool(report, result.printed);
             } catch (...) {
@@ -308,6 +314,35 @@ void HomePageService::conclude(const UnsettledReport &entry, const PdfPrintResul
         settleOrRetry(entry, result.printed);
 }
 
+QString HomePageService::documentNameOf(const Report &report)
+{
+    return QStringLiteral("Report ") + report.id().value_or(QString());
+}
+
+QCoro::Task<std::optional<PrintJob>> HomePageService::jobTakenBeforeTheStop(Report report,
+                                                                            QString printerUrl)
+{
+    auto self = shared_from_this();
+    auto printing = PluginRegistry::instance().find<PrintingPlugin>();
+    if (!printing)
+        throw MissingPluginError("PrintingPlugin");
+    auto finding = printing->findJob(printerUrl, documentNameOf(report));
+    const std::optional<PrintJob> job = co_await finding;
+    if (!job) {
+        logger().info(QStringLiteral("Report %1: the station stopped while handing it to the "
+                                     "printer, and the print system has no job of it")
+                          .arg(idText(report)));
+        co_return std::nullopt;
+    }
+    logger().info(QStringLiteral("Report %1: the station stopped while handing it to the printer; "
+                                 "the print system took it as job %2")
+                      .arg(idText(report))
+                      .arg(job->id));
+    if (const auto id = report.id())
+        ref().read(printLedgerProvider)->recordJob(*id, *job);
+    co_return job;
+}
+
 QCoro::Task<bool> HomePageService::jobOfEarlierRunCameOut(Report report, PrintJob job)
 {
     auto self = shared_from_this();
@@ -367,7 +402,7 @@ QCoro::Task<void> HomePageService::printReport(Report report)
             if (!answer || answer->status != 200)
                 throw RequestFailedError(QStringLiteral("PDF request failed -> ") +
                                          statusText(answer));
-            result = co_await printPdfJudged(answer);
+            result = co_await printPdfJudged(answer, {}, {}, documentNameOf(report));
             _updateReportBool(report, result->printed);
             logger().info(QStringLiteral("Report ") + idText(report) +
                           (result->printed ? QStringLiteral(" printed again")
@@ -411,10 +446,9 @@ QCoro::Task<bool> HomePageService::printPdf(std::optional<PdfAnswer> answer)
     co_return (co_await printPdfJudged(std::move(answer))).printed;
 }
 
-QCoro::Task<HomePageService::PdfPrintResult>
-HomePageService::printPdfJudged(std::optional<PdfAnswer> answer,
-                                std::function<void(const PrintJob &)> onSubmitted,
-                                std::function<void(const PdfPrintResult &)> onVerdict)
+QCoro::Task<HomePageService::PdfPrintResult> HomePageService::printPdfJudged(
+    std::optional<PdfAnswer> answer, std::function<void(const PrintJob &)> onSubmitted,
+    std::function<void(const PdfPrintResult &)> onVerdict, QString documentName)
 {
     auto self = shared_from_this();
     if (!answer) {
@@ -440,6 +474,7 @@ HomePageService::printPdfJudged(std::optional<PdfAnswer> answer,
             PrintJobRequest request;
             request.printerUrl = printerUrl;
             request.pdf = answer->body;
+            request.documentName = documentName;
             request.orientation = pageOrientationFor(reportTypeIndex);
             auto printing = PluginRegistry::instance().find<PrintingPlugin>();
             if (!printing)

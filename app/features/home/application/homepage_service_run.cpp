@@ -197,7 +197,7 @@ void HomePageService::settleOrRetry(const UnsettledReport &entry, bool printed)
         const QDateTime dueAt =
             now.addSecs(std::chrono::seconds(retryDelays.at(failedTries - 1)).count());
         ledger->scheduleRetry(id, failedTries, dueAt);
-        addDue({entry.report.copyWith(false), dueAt, failedTries, std::nullopt});
+        addDue({entry.report.copyWith(false), dueAt, failedTries, std::nullopt, std::nullopt});
         scheduleDue();
         logger().info(QStringLiteral("Report %1: nothing came out; try %2 of %3 at %4")
                           .arg(id)

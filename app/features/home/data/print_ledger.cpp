@@ -248,8 +248,11 @@ QList<UnsettledReport> PrintLedger::unsettled(const QString &account)
         const QJsonDocument document = QJsonDocument::fromJson(query.value(0).toString().toUtf8());
         try {
             UnsettledReport entry{Report::fromJson(document.object()), timeFrom(query.value(1)),
-                                  query.value(2).toInt(), std::nullopt};
-            if (!query.value(4).isNull())
+                                  query.value(2).toInt(), std::nullopt, std::nullopt};
+            // A job id of 0 marks a document handed over without an answer yet.
+            if (!query.value(4).isNull() && query.value(4).toInt() == 0)
+                entry.submittingTo = query.value(3).toString();
+            else if (!query.value(4).isNull())
                 entry.job = PrintJob{query.value(3).toString(), query.value(4).toInt()};
             entries.append(entry);
         } catch (const std::exception &error) {
@@ -281,6 +284,15 @@ QStringList PrintLedger::knownIds()
     while (query.next())
         ids.append(query.value(0).toString());
     return ids;
+}
+
+void PrintLedger::recordSubmitting(const QString &id, const QString &printerUrl)
+{
+    write("a document handed to the printer", [&](Store &store) {
+        return store.run(
+            QStringLiteral("UPDATE unsettled SET job_printer = ?, job_id = 0 WHERE id = ?"),
+            {printerUrl, id});
+    });
 }
 
 void PrintLedger::recordJob(const QString &id, const PrintJob &job)

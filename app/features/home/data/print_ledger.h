@@ -24,6 +24,9 @@ struct UnsettledReport
     int failedTries = 0;
     // The job of the attempt under way when the station stopped, if it reached the print system.
     std::optional<PrintJob> job;
+    // The printer a document was being handed to when the station stopped, before the print
+    // system's answer came: it may hold a job of the report that the station never heard of.
+    std::optional<QString> submittingTo;
 };
 
 // The station's durable promises, in an SQLite file of its own in the application data folder
@@ -63,6 +66,9 @@ public:
     bool isKnown(const QString &id);
     QStringList knownIds();
 
+    // The report's document is about to be handed to the printer: after a stop before the
+    // answer, the print system is asked for a job of it before the report is printed again.
+    void recordSubmitting(const QString &id, const QString &printerUrl);
     // The print system took a job for the report: after a stop, the job is asked about before
     // the report is printed again.
     void recordJob(const QString &id, const PrintJob &job);
