@@ -232,7 +232,7 @@ private:
     void startStation()
     {
         m_station = std::make_unique<InProcessStation>(m_simulator.baseUrl(), m_disk, printerUrl,
-                                                       m_printing);
+                                                       m_printing, m_clock);
         m_station->ref().read(delayControllerProvider)->setText(delayMinutes);
     }
 

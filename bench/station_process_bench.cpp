@@ -8,8 +8,6 @@
 #include "credential_store_registration.h"
 #include "features/authentication/application/auth_service.h"
 #include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/config/dot_env.h"
-#include "platform/plugins/plugin_registry.h"
 #include "platform/preferences/preferences.h"
 #include "preferences_registration.h"
 
@@ -18,6 +16,7 @@
 #include "job_log_watch.h"
 #include "process_figures.h"
 #include "simulator_process.h"
+#include "station_fixture.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -135,34 +134,23 @@ int coldStart(const QString &station, const QString &baseline, int runs)
 // settings form with a delay of 0 and the virtual printer: the next start resumes printing.
 bool signInStoredState(const QUrl &baseUrl, const QString &printerUrl)
 {
-    auto &registry = PluginRegistry::instance();
-    registry.clear();
-    auto preferences = registry.registrarFor(QStringLiteral("PreferencesPlugin"));
-    registerPreferencesPlugin(preferences);
-    auto credentials = registry.registrarFor(QStringLiteral("CredentialStorePlugin"));
-    registerCredentialStorePlugin(credentials);
-    Preferences::resetInstance();
-    DotEnv::instance().clear();
-    DotEnv::instance().loadFromText(QStringLiteral("BASE_URL=") + baseUrl.toString() +
-                                    QStringLiteral("\nDO_PRINTING=true\n"));
-    bool signedIn = false;
-    {
-        CellContainer container;
-        Ref ref(container);
-        awaitOutcome(Preferences::instance().clear());
-        const auto login =
-            awaitOutcome(ref.read(authServiceProvider)->logIn(companyId, userId, password));
-        signedIn = login.value && !*login.value;
-        auto controller = ref.read(homePageControllerProvider);
-        awaitOutcome(controller->savePrintingParameters(
-            QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("7"),
-            printerUrl, QStringLiteral("0"), QStringLiteral("100"), 0));
-        awaitOutcome(controller->startService());
-        waitReal(1s); // writes that nobody waits for
-    }
-    Preferences::resetInstance(); // the preference file is written when its store goes
-    registry.clear();
-    return signedIn;
+    StationFixture station(std::make_shared<RealClock>());
+    station.registerPlugin(QStringLiteral("PreferencesPlugin"), registerPreferencesPlugin);
+    station.registerPlugin(QStringLiteral("CredentialStorePlugin"), registerCredentialStorePlugin);
+    station.configure(QStringLiteral("BASE_URL=") + baseUrl.toString() +
+                      QStringLiteral("\nDO_PRINTING=true\n"));
+    awaitOutcome(Preferences::instance().clear());
+    const auto login =
+        awaitOutcome(station.ref().read(authServiceProvider)->logIn(companyId, userId, password));
+    auto controller = station.ref().read(homePageControllerProvider);
+    awaitOutcome(controller->savePrintingParameters(
+        QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("7"),
+        printerUrl, QStringLiteral("0"), QStringLiteral("100"), 0));
+    awaitOutcome(controller->startService());
+    waitReal(1s); // writes that nobody waits for
+    // The fixture's end drops the preference cache: the preference file is written when its store
+    // goes.
+    return login.value && !*login.value;
 }
 
 int footprint(const QString &station, const QString &baseline, const QString &simulatorPath,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/cells/cells.h"
 #include "platform/plugins/printing_plugin.h"
+#include "station_fixture.h"
 
 #include <QTemporaryDir>
 #include <QUrl>
@@ -27,7 +27,7 @@ struct StationDisk
 // The station's print service, in this process, talking to the service over real HTTP: its
 // cells, its local log and state file in SQLite files, a network that answers for the loopback
 // host, an in-memory preference and credential store, and the print system given. The poll's
-// delay is 0.
+// delay is 0. It runs on the real clock unless given one.
 class InProcessStation final
 {
 public:
@@ -37,20 +37,20 @@ public:
                      std::shared_ptr<PrintingPlugin> printing = nullptr);
     // A station started on a disk an earlier one used: what it finds there is what it has.
     InProcessStation(const QUrl &baseUrl, std::shared_ptr<StationDisk> disk,
-                     const QString &printerUrl, std::shared_ptr<PrintingPlugin> printing);
+                     const QString &printerUrl, std::shared_ptr<PrintingPlugin> printing,
+                     std::shared_ptr<Clock> clock = std::make_shared<RealClock>());
     ~InProcessStation();
 
-    Ref &ref() { return *m_ref; }
+    Ref &ref() { return m_fixture.ref(); }
     FakeCredentialStore &credentials() { return *m_disk->credentials; }
     FakePreferences &preferences() { return *m_disk->preferences; }
     std::shared_ptr<StationDisk> disk() const { return m_disk; }
-    QString logDatabasePath() const;
+    QString logDatabasePath() const { return m_fixture.logPath(); }
     // Empties the in-memory stores' own records of operations (kept for tests, not the station).
     void forgetStoreOperations();
 
 private:
     std::shared_ptr<StationDisk> m_disk;
     std::shared_ptr<FakeConnectivity> m_connectivity;
-    std::unique_ptr<CellContainer> m_container;
-    std::unique_ptr<Ref> m_ref;
+    StationFixture m_fixture;
 };

@@ -6,69 +6,21 @@
 #include "credential_store_registration.h"
 #include "keychain_credential_store.h"
 
-#include "platform/clock/fake_clock.h"
-#include "platform/plugins/plugin_registry.h"
+#include "await_outcome.h"
+#include "station_fixture.h"
 #include "test_services.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
-#include <QtTest>
-
-#include <QCoro/QCoroTask>
 
 namespace {
 
 // Set in the child process: names the keyring fault it is run against.
 constexpr char faultVariable[] = "TARV_CREDENTIAL_STORE_FAULT";
-
-// QCoro 0.8's waitFor never returns when the task throws: the failure is carried out as a value
-// and thrown again here, where QtTest reports it.
-template <class T> using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
-
-template <class T> struct Outcome
-{
-    std::optional<Stored<T>> value;
-    std::exception_ptr error;
-};
-
-template <class T>
-QCoro::Task<bool> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
-{
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await task;
-            outcome->value = true;
-        } else {
-            outcome->value = co_await task;
-        }
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
-    co_return true;
-}
-
-template <class T> T awaited(QCoro::Task<T> task)
-{
-    auto outcome = std::make_shared<Outcome<T>>();
-    QCoro::waitFor(capture(std::move(task), outcome));
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*outcome->value);
-}
-
-template <class T> QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        awaited(std::move(task));
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
-}
 
 QString uniqueKey()
 {
@@ -92,15 +44,14 @@ private slots:
     void brokenKeyringFailsWithinTheTimeLimit();
 
 private:
-    PluginRegistry m_registry;
+    StationFixture m_station{std::make_shared<RealClock>()};
     std::shared_ptr<CredentialStorePlugin> m_store;
 };
 
 void CredentialStorePluginTest::initTestCase()
 {
-    auto registrar = m_registry.registrarFor(QStringLiteral("credential_store"));
-    registerCredentialStorePlugin(registrar);
-    m_store = m_registry.find<CredentialStorePlugin>();
+    m_station.registerPlugin(QStringLiteral("credential_store"), registerCredentialStorePlugin);
+    m_store = PluginRegistry::instance().find<CredentialStorePlugin>();
     QVERIFY(m_store);
 }
 
@@ -207,18 +158,17 @@ private slots:
 
 private:
     QString m_folder;
-    std::shared_ptr<FakeClock> m_clock;
+    std::optional<StationFixture> m_station;
 };
 
 void CredentialStoreFaultTest::init()
 {
-    m_clock = std::make_shared<FakeClock>();
-    setClock(m_clock);
+    m_station.emplace();
 }
 
 void CredentialStoreFaultTest::cleanup()
 {
-    setClock(std::make_shared<RealClock>());
+    m_station.reset();
 }
 
 // The fake clock never moves here, so every failure comes from the store itself, promptly.
@@ -244,9 +194,9 @@ void CredentialStoreFaultTest::silentKeyring()
 
     QCoro::Task<std::optional<QString>> read = store.read(QStringLiteral("personal_token"));
     QTRY_VERIFY(silentBus.hasPendingConnections());
-    m_clock->advance(std::chrono::milliseconds(4999));
+    m_station->clock().advance(std::chrono::milliseconds(4999));
     QVERIFY(!read.isReady());
-    m_clock->advance(std::chrono::milliseconds(1));
+    m_station->clock().advance(std::chrono::milliseconds(1));
     QTRY_VERIFY(read.isReady());
     QCOMPARE(failureOf(std::move(read)),
              QStringLiteral("credential store did not answer within 5 s"));

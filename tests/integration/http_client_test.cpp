@@ -1,21 +1,18 @@
 #include "platform/async/unawaited.h"
-#include "platform/clock/fake_clock.h"
 #include "platform/config/answer_limits.h"
-#include "platform/config/dot_env.h"
-#include "platform/plugins/plugin_registry.h"
-#include "platform/preferences/preferences.h"
 #include "utils/http_client.h"
 #include "utils/token_helper.h"
 
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
 #include "service_simulator.h"
+#include "station_fixture.h"
+#include "unbounded_answer_server.h"
 
 #include <QFile>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -135,84 +132,6 @@ private:
     QHash<QString, QUrl> m_redirects;
 };
 
-// A server whose answer has no useful end: endless chunks as fast as the connection takes them,
-// a Content-Length of 3 GB with nothing after it, or a body that comes one byte per drip().
-class UnboundedServer final : public QObject
-{
-public:
-    enum class Answer
-    {
-        EndlessChunks,
-        HugeAnnounced,
-        Dripping
-    };
-
-    explicit UnboundedServer(Answer kind) : m_answer(kind)
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
-                connect(socket, &QTcpSocket::bytesWritten, this, [this, socket] { feed(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            }
-        });
-        m_server.listen(QHostAddress::LocalHost);
-    }
-
-    QUrl url() const
-    {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1/answer").arg(m_server.serverPort()));
-    }
-    bool answering() const { return !m_socket.isNull(); }
-    qint64 bytesSent() const { return m_bytesSent; }
-
-    void drip()
-    {
-        if (m_socket)
-            send(m_socket, "x");
-    }
-
-private:
-    void answer(QTcpSocket *socket)
-    {
-        socket->setProperty(
-            "request", QByteArray(socket->property("request").toByteArray() + socket->readAll()));
-        if (m_socket || !socket->property("request").toByteArray().contains("\r\n\r\n"))
-            return;
-        m_socket = socket;
-        switch (m_answer) {
-        case Answer::EndlessChunks:
-            send(socket, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
-            feed(socket);
-            break;
-        case Answer::HugeAnnounced:
-            send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 3000000000\r\n\r\n");
-            break;
-        case Answer::Dripping:
-            send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nx");
-            break;
-        }
-    }
-
-    // Keeps a few chunks queued, so the answer comes as fast as the client takes it.
-    void feed(QTcpSocket *socket)
-    {
-        static const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
-        if (m_answer != Answer::EndlessChunks)
-            return;
-        while (socket->state() == QAbstractSocket::ConnectedState &&
-               socket->bytesToWrite() < 4 * chunk.size())
-            send(socket, chunk);
-    }
-
-    void send(QTcpSocket *socket, const QByteArray &bytes) { m_bytesSent += socket->write(bytes); }
-
-    QTcpServer m_server;
-    Answer m_answer;
-    QPointer<QTcpSocket> m_socket;
-    qint64 m_bytesSent = 0;
-};
-
 // The most memory the process has held so far, in bytes; none where the system does not say.
 std::optional<qint64> peakMemoryBytes()
 {
@@ -234,24 +153,20 @@ class HttpClientTest final : public QObject
 private slots:
     void init()
     {
+        m_station = std::make_unique<StationFixture>();
         m_simulator = std::make_unique<ServiceSimulator>();
         QVERIFY2(m_simulator->listen(), qPrintable(m_simulator->errorString()));
         m_store = std::make_shared<FakeCredentialStore>();
         m_preferences = std::make_shared<FakePreferences>();
-        PluginRegistry::instance().clear();
-        PluginRegistry::instance().provide<CredentialStorePlugin>(m_store);
-        PluginRegistry::instance().provide<PreferencesPlugin>(m_preferences);
-        Preferences::resetInstance();
+        m_station->provide<CredentialStorePlugin>(m_store);
+        m_station->provide<PreferencesPlugin>(m_preferences);
         useBaseUrl(m_simulator->baseUrl());
     }
 
     void cleanup()
     {
-        setClock(std::make_shared<RealClock>());
+        m_station.reset();
         m_simulator.reset();
-        Preferences::resetInstance();
-        PluginRegistry::instance().clear();
-        DotEnv::instance().clear();
     }
 
     void standardHeaders_data()
@@ -426,8 +341,7 @@ private slots:
         QFETCH(int, totalMs);
         QFETCH(int, firesAfterMs);
         QFETCH(QString, message);
-        const auto clock = std::make_shared<FakeClock>();
-        setClock(clock);
+        FakeClock &clock = m_station->clock();
         const QString token = m_simulator->issueToken();
         m_store->items.insert("personal_token", token);
         Fault hung;
@@ -442,10 +356,10 @@ private slots:
             request.totalTimeout.reset();
         auto pending = attempt(request);
         QTRY_COMPARE(m_simulator->requests().size(), 1);
-        clock->advance(std::chrono::milliseconds(firesAfterMs) - 1ms);
+        clock.advance(std::chrono::milliseconds(firesAfterMs) - 1ms);
         QCoreApplication::processEvents();
         QVERIFY(!pending.isReady());
-        clock->advance(1ms);
+        clock.advance(1ms);
 
         const Outcome outcome = QCoro::waitFor(std::move(pending));
         QVERIFY(!outcome.response);
@@ -462,14 +376,16 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("pdf");
         QTest::addColumn<QString>("message");
-        QTest::newRow("endless chunks, list limit") << int(UnboundedServer::Answer::EndlessChunks)
-                                                    << false << "the answer is larger than 8 MiB";
-        QTest::newRow("endless chunks, PDF limit") << int(UnboundedServer::Answer::EndlessChunks)
-                                                   << true << "the answer is larger than 64 MiB";
-        QTest::newRow("3 GB announced") << int(UnboundedServer::Answer::HugeAnnounced) << false
-                                        << "the answer is larger than 8 MiB";
+        QTest::newRow("endless chunks, list limit")
+            << int(UnboundedAnswerServer::Answer::EndlessChunks) << false
+            << "the answer is larger than 8 MiB";
+        QTest::newRow("endless chunks, PDF limit")
+            << int(UnboundedAnswerServer::Answer::EndlessChunks) << true
+            << "the answer is larger than 64 MiB";
+        QTest::newRow("3 GB announced") << int(UnboundedAnswerServer::Answer::HugeAnnounced)
+                                        << false << "the answer is larger than 8 MiB";
         QTest::newRow("one byte every 20 s")
-            << int(UnboundedServer::Answer::Dripping) << false << "not finished within 60 s";
+            << int(UnboundedAnswerServer::Answer::Dripping) << false << "not finished within 60 s";
     }
 
     void unboundedAnswers()
@@ -477,25 +393,24 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, pdf);
         QFETCH(QString, message);
-        const auto clock = std::make_shared<FakeClock>();
-        setClock(clock);
-        UnboundedServer server{UnboundedServer::Answer(answer)};
+        FakeClock &clock = m_station->clock();
+        UnboundedAnswerServer server{UnboundedAnswerServer::Answer(answer)};
         const std::optional<qint64> peakBefore = peakMemoryBytes();
 
         ApiRequest request = getRequest(server.url());
         if (pdf)
             request.maxBodyBytes = answer_limits::pdfBytes();
         auto pending = attempt(request);
-        if (UnboundedServer::Answer(answer) == UnboundedServer::Answer::Dripping) {
+        if (UnboundedAnswerServer::Answer(answer) == UnboundedAnswerServer::Answer::Dripping) {
             QTRY_VERIFY(server.answering());
             for (int drop = 0; drop < 2; ++drop) {
-                clock->advance(20s);
+                clock.advance(20s);
                 server.drip();
             }
-            clock->advance(20s - 1ms);
+            clock.advance(20s - 1ms);
             QCoreApplication::processEvents();
             QVERIFY(!pending.isReady());
-            clock->advance(1ms);
+            clock.advance(1ms);
         }
 
         QTRY_VERIFY(pending.isReady());
@@ -536,7 +451,7 @@ private slots:
         QFETCH(int, bodyBytes);
         QFETCH(bool, accepted);
         m_store->items.insert("personal_token", m_simulator->issueToken());
-        DotEnv::instance().loadFromText(
+        m_station->configure(
             QString("BASE_URL=" + m_simulator->baseUrl().toString() + u'\n' + configuration));
         Fault padded;
         padded.status = 200;
@@ -626,11 +541,12 @@ private slots:
     }
 
 private:
-    static void useBaseUrl(const QUrl &base)
+    void useBaseUrl(const QUrl &base)
     {
-        DotEnv::instance().loadFromText(QString("BASE_URL=" + base.toString()));
+        m_station->configure(QString("BASE_URL=" + base.toString()));
     }
 
+    std::unique_ptr<StationFixture> m_station;
     std::unique_ptr<ServiceSimulator> m_simulator;
     std::shared_ptr<FakeCredentialStore> m_store;
     std::shared_ptr<FakePreferences> m_preferences;

@@ -4,14 +4,13 @@
 #include "app_folders_registration.h"
 #include "file_mode.h"
 #include "log_database_registration.h"
-#include "platform/clock/fake_clock.h"
 #include "platform/l10n/localization.h"
 #include "platform/logging/log_record_delegate.h"
 #include "platform/logging/log_record_list_model.h"
 #include "platform/logging/log_sink.h"
 #include "platform/logging/log_viewer_page.h"
 #include "platform/logging/logger.h"
-#include "platform/plugins/plugin_registry.h"
+#include "station_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -73,7 +72,7 @@ private:
     QString databasePath() const;
 
     QTemporaryDir m_dataHome;
-    std::shared_ptr<FakeClock> m_clock;
+    std::optional<StationFixture> m_station;
 };
 
 void LogSinkTest::initTestCase()
@@ -83,13 +82,10 @@ void LogSinkTest::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("tarv-tests"));
     QCoreApplication::setApplicationName(QStringLiteral("log_sink_test"));
 
-    m_clock = std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC));
-    setClock(m_clock);
-    PluginRegistry::instance().clear();
-    auto folders = PluginRegistry::instance().registrarFor(QStringLiteral("app_folders"));
-    registerAppFoldersPlugin(folders);
-    auto database = PluginRegistry::instance().registrarFor(QStringLiteral("log_database"));
-    registerLogDatabasePlugin(database);
+    m_station.emplace(
+        std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC)));
+    m_station->registerPlugin(QStringLiteral("app_folders"), registerAppFoldersPlugin);
+    m_station->registerPlugin(QStringLiteral("log_database"), registerLogDatabasePlugin);
 }
 
 void LogSinkTest::init()
@@ -114,7 +110,7 @@ void LogSinkTest::recordsOutliveARestart()
         auto sink = std::make_shared<LogSink>();
         const Logger logger(sink);
         logger.info(QStringLiteral("Printing report 17"));
-        m_clock->advance(2s);
+        m_station->clock().advance(2s);
         logger.error(QStringLiteral("Print failed: Authorization: Bearer abc.def"));
         logger.info(QStringLiteral("Printing report 18"));
 
@@ -125,8 +121,8 @@ void LogSinkTest::recordsOutliveARestart()
                               QStringLiteral("Printing report 17")}));
         QCOMPARE(stored[1].level, LogLevel::Error);
         QCOMPARE(stored[2].level, LogLevel::Info);
-        QCOMPARE(stored[0].time, m_clock->now());
-        QCOMPARE(stored[2].time, m_clock->now().addSecs(-2));
+        QCOMPARE(stored[0].time, m_station->clock().now());
+        QCOMPARE(stored[2].time, m_station->clock().now().addSecs(-2));
     }
     QVERIFY(QFile::exists(databasePath()));
 
@@ -135,7 +131,7 @@ void LogSinkTest::recordsOutliveARestart()
     QCOMPARE(messagesOf(afterRestart).size(), 3);
     QCOMPARE(afterRestart[0].message, QStringLiteral("Printing report 18"));
     QCOMPARE(afterRestart[1].level, LogLevel::Error);
-    QCOMPARE(afterRestart[2].time, m_clock->now().addSecs(-2));
+    QCOMPARE(afterRestart[2].time, m_station->clock().now().addSecs(-2));
 }
 
 void LogSinkTest::searchAndLevelChoice_data()

@@ -7,11 +7,8 @@
 #include "features/home/application/report_admission.h"
 #include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/clock/fake_clock.h"
-#include "platform/config/dot_env.h"
 #include "platform/logging/log_sink.h"
 #include "platform/plugins/credential_store_plugin.h"
-#include "platform/plugins/plugin_registry.h"
 #include "platform/preferences/preferences.h"
 #include "printing_registration.h"
 #include "service_simulator.h"
@@ -19,15 +16,16 @@
 #include "await_outcome.h"
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
+#include "station_fixture.h"
 #include "test_services.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(PrinterCondition)
 
@@ -70,13 +68,12 @@ class PipelineCupsTest final : public QObject
 
 private:
     PrintStackServices m_services;
+    std::unique_ptr<StationFixture> m_station;
     std::unique_ptr<ServiceSimulator> m_simulator;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_logPath;
-    std::unique_ptr<CellContainer> m_container;
-    std::unique_ptr<Ref> m_ref;
 
-    std::shared_ptr<HomePageService> service() { return m_ref->read(homePageServiceProvider); }
+    Ref &ref() { return m_station->ref(); }
+
+    std::shared_ptr<HomePageService> service() { return ref().read(homePageServiceProvider); }
 
     QString printStack(const QString &command)
     {
@@ -99,7 +96,7 @@ private:
         if (!fetched.value)
             return {};
         awaitOutcome(service()->printReports(*fetched.value));
-        return m_ref->read(reportListProvider);
+        return ref().read(reportListProvider);
     }
 
     void completeService(const QString &id)
@@ -119,30 +116,20 @@ private slots:
 
     void init()
     {
+        // The real print system works in real time.
+        m_station = std::make_unique<StationFixture>(std::make_shared<RealClock>());
         m_simulator = std::make_unique<ServiceSimulator>();
         QVERIFY(m_simulator->listen());
         auto credentials = std::make_shared<FakeCredentialStore>();
         credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
-        PluginRegistry::instance().clear();
-        auto registrar = PluginRegistry::instance().registrarFor(QStringLiteral("printing"));
-        registerPrintingPlugin(registrar);
-        PluginRegistry::instance().provide<CredentialStorePlugin>(credentials);
-        PluginRegistry::instance().provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
-        Preferences::resetInstance();
-        DotEnv::instance().clear();
-        DotEnv::instance().loadFromText(QStringLiteral("BASE_URL=") +
-                                        m_simulator->baseUrl().toString() +
-                                        QStringLiteral("\nDO_PRINTING=true\n"));
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_container = std::make_unique<CellContainer>();
-        m_ref = std::make_unique<Ref>(*m_container);
-        LogSinkOptions options;
-        m_logPath = options.databasePath = m_dir->filePath(QStringLiteral("logs.sqlite"));
-        m_ref->set(logProvider, std::make_shared<LogSink>(options));
-        m_ref->set(printLedgerProvider,
-                   std::make_shared<PrintLedger>(m_dir->filePath(QStringLiteral("state.sqlite"))));
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
-        m_ref->set(selectedPrinterUrlProvider, m_services.printerUrl);
+        m_station->registerPlugin(QStringLiteral("printing"), registerPrintingPlugin);
+        m_station->provide<CredentialStorePlugin>(credentials);
+        m_station->provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
+        m_station->configure(QStringLiteral("BASE_URL=") + m_simulator->baseUrl().toString() +
+                             QStringLiteral("\nDO_PRINTING=true\n"));
+        m_station->keepStationFilesIn();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().set(selectedPrinterUrlProvider, m_services.printerUrl);
     }
 
     void cleanup()
@@ -151,12 +138,8 @@ private slots:
         printStack(QStringLiteral("resume-printer"));
         runTool(QStringLiteral("cupsaccept"),
                 {QStringLiteral("-h"), m_services.cupsServer, m_services.printerName});
-        m_ref.reset();
-        m_container.reset();
+        m_station.reset();
         m_simulator.reset();
-        PluginRegistry::instance().clear();
-        Preferences::resetInstance();
-        setClock(std::make_shared<RealClock>());
     }
 
     void eachReportTypeIsPrintedOnceInItsOrientation_data()
@@ -171,7 +154,7 @@ private slots:
     {
         QFETCH(int, reportType);
         QFETCH(QString, pageFacts);
-        m_ref->set(savedReportTypeIndexProvider, reportType);
+        ref().set(savedReportTypeIndexProvider, reportType);
         const QString id =
             QStringLiteral("C-%1-%2").arg(reportType).arg(QDateTime::currentMSecsSinceEpoch());
         completeService(id);
@@ -225,18 +208,19 @@ private slots:
 
         // Read from the log's file once the sink has written everything (not through
         // LogSink::records, whose lambda g++ 12 destroys twice inside its co_await).
-        m_ref->set(logProvider, std::shared_ptr<LogSink>());
+        const QString logPath = m_station->logPath();
+        ref().set(logProvider, std::shared_ptr<LogSink>());
         QStringList errors;
         {
-            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_logPath);
-            database.setDatabaseName(m_logPath);
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), logPath);
+            database.setDatabaseName(logPath);
             QVERIFY(database.open());
             QSqlQuery query(QStringLiteral("SELECT message FROM log_records WHERE level = 'error'"),
                             database);
             while (query.next())
                 errors.append(query.value(0).toString());
         }
-        QSqlDatabase::removeDatabase(m_logPath);
+        QSqlDatabase::removeDatabase(logPath);
         // The printer's own message is in the record.
         QVERIFY2(errors.join(u'\n').contains(QStringLiteral("message: \"")),
                  qPrintable(errors.join(u'\n')));
@@ -278,11 +262,11 @@ private slots:
             else
                 printStack(command);
         };
-        const auto state = [this] { return m_ref->read(printerStateProvider).condition; };
-        auto monitor = m_ref->read(printerMonitorProvider);
+        const auto state = [this] { return ref().read(printerStateProvider).condition; };
+        auto monitor = ref().read(printerMonitorProvider);
         monitor->start();
         QTRY_COMPARE(state(), PrinterCondition::Ready);
-        QCOMPARE(m_ref->read(printerStateProvider).printerName, m_services.printerName);
+        QCOMPARE(ref().read(printerStateProvider).printerName, m_services.printerName);
 
         change(breakIt);
         advance(PrinterMonitor::readInterval, 10);
@@ -298,8 +282,8 @@ private slots:
         QCOMPARE(fetched.value->size(), 2);
         (void)service()->printReports(*fetched.value);
         advance(std::chrono::minutes(2), 10);
-        QCOMPARE(m_ref->read(heldReportIdsProvider), QSet<QString>(ids.cbegin(), ids.cend()));
-        QVERIFY(m_ref->read(pendingRetriesProvider).isEmpty());
+        QCOMPARE(ref().read(heldReportIdsProvider), QSet<QString>(ids.cbegin(), ids.cend()));
+        QVERIFY(ref().read(pendingRetriesProvider).isEmpty());
         QVERIFY2(pendingJobs().isEmpty(), qPrintable(pendingJobs()));
         QCOMPARE(receivedJobs(m_services.jobLog).size(), jobsBefore);
 
@@ -309,7 +293,7 @@ private slots:
              ++step)
             advance(std::chrono::seconds(1), 250);
         QTRY_COMPARE(receivedJobs(m_services.jobLog).size(), jobsBefore + 2);
-        QVERIFY(m_ref->read(heldReportIdsProvider).isEmpty());
+        QVERIFY(ref().read(heldReportIdsProvider).isEmpty());
         QStringList fetchedPdfs;
         for (const RecordedRequest &recorded : m_simulator->requests())
             if (recorded.route == SimulatedRoute::Pdf)
@@ -317,7 +301,7 @@ private slots:
         QCOMPARE(fetchedPdfs, ids);
         advance(std::chrono::minutes(2), 10); // and nothing comes out twice
         QCOMPARE(receivedJobs(m_services.jobLog).size(), jobsBefore + 2);
-        for (const Report &report : m_ref->read(reportListProvider))
+        for (const Report &report : ref().read(reportListProvider))
             QCOMPARE(report.printed(), std::optional<bool>(true));
         monitor->stop();
     }
@@ -356,26 +340,20 @@ private slots:
         auto printing = PluginRegistry::instance().find<PrintingPlugin>();
         const auto job = awaitOutcome(printing->submit(request));
         QVERIFY(job.value);
-        m_ref->read(printLedgerProvider)->recordJob(id, *job.value);
+        ref().read(printLedgerProvider)->recordJob(id, *job.value);
 
         if (cancelledWhileOff)
             awaitOutcome(printing->cancel(*job.value));
         printStack(QStringLiteral("resume-printer"));
 
         // The start: a new station over the same state file.
-        auto stoppedContainer = std::move(m_container);
-        auto stoppedRef = std::move(m_ref);
         receivedReportIds().clear();
-        m_container = std::make_unique<CellContainer>();
-        m_ref = std::make_unique<Ref>(*m_container);
-        m_ref->set(logProvider, stoppedRef->read(logProvider));
-        m_ref->set(printLedgerProvider,
-                   std::make_shared<PrintLedger>(m_dir->filePath(QStringLiteral("state.sqlite"))));
-        m_ref->set(selectedPrinterUrlProvider, m_services.printerUrl);
+        m_station->restart();
+        ref().set(selectedPrinterUrlProvider, m_services.printerUrl);
         awaitOutcome(service()->resumeRun());
 
         QTRY_VERIFY_WITH_TIMEOUT(
-            m_ref->read(printLedgerProvider)->unsettled(QStringLiteral("acme/night")).isEmpty(),
+            ref().read(printLedgerProvider)->unsettled(QStringLiteral("acme/night")).isEmpty(),
             30000);
         QTRY_COMPARE(receivedJobs(m_services.jobLog).size(), jobsBefore + 1);
         QTest::qWait(2000); // and nothing more comes out
@@ -384,7 +362,7 @@ private slots:
         for (const RecordedRequest &recorded : m_simulator->requests())
             pdfRequests += recorded.route == SimulatedRoute::Pdf;
         QCOMPARE(pdfRequests, downloads);
-        QVERIFY(m_ref->read(printLedgerProvider)->isKnown(id));
+        QVERIFY(ref().read(printLedgerProvider)->isKnown(id));
     }
 };
 

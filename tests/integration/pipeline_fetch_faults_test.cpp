@@ -2,27 +2,22 @@
 // over real HTTP: only the server's 401 signs it out, a bad entry costs only itself, and failures
 // in a row are counted for the home screen's notice.
 #include "features/home/application/homepage_service.h"
-#include "features/home/data/print_ledger.h"
 #include "features/home/domain/fetch_health.h"
 #include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/clock/fake_clock.h"
-#include "platform/config/dot_env.h"
 #include "platform/error_reporting/sentry_client.h"
 #include "platform/logging/log_sink.h"
 #include "platform/plugins/credential_store_plugin.h"
-#include "platform/plugins/plugin_registry.h"
-#include "platform/preferences/preferences.h"
 #include "service_simulator.h"
 
 #include "await_outcome.h"
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
+#include "station_fixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -61,26 +56,24 @@ class PipelineFetchFaultsTest final : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<FakeClock> m_clock;
-    QList<std::shared_ptr<FakeClock>> m_pastClocks;
+    std::unique_ptr<StationFixture> m_station;
     std::unique_ptr<ServiceSimulator> m_simulator;
     std::shared_ptr<FakeCredentialStore> m_credentials;
     std::shared_ptr<FakePreferences> m_preferences;
     // Error reports go to an endpoint that never answers, so they stay countable as pending.
     QTcpServer m_ingest;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CellContainer> m_container;
-    std::unique_ptr<Ref> m_ref;
+
+    Ref &ref() { return m_station->ref(); }
+    FakeClock &clock() { return m_station->clock(); }
 
     void useBaseUrl(const QString &baseUrl)
     {
-        DotEnv::instance().clear();
-        DotEnv::instance().loadFromText("BASE_URL=" + baseUrl + "\nDO_PRINTING=false\n");
+        m_station->configure("BASE_URL=" + baseUrl + "\nDO_PRINTING=false\n");
     }
 
     Outcome<QList<Report>> fetchThroughService()
     {
-        return awaitOutcome(m_ref->read(homePageServiceProvider)->fetchReports());
+        return awaitOutcome(ref().read(homePageServiceProvider)->fetchReports());
     }
 
     void serveOnce(const QByteArray &body, int status = 200)
@@ -97,7 +90,7 @@ private:
         LogQuery query;
         query.level = LogLevel::Error;
         query.text = QStringLiteral("was skipped");
-        return QCoro::waitFor(m_ref->read(logProvider)->records(query));
+        return QCoro::waitFor(ref().read(logProvider)->records(query));
     }
 
     int reportedErrors() const { return SentryClient::instance().pendingEventCount(); }
@@ -107,8 +100,8 @@ private slots:
 
     void init()
     {
-        m_clock = std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
-        setClock(m_clock);
+        m_station = std::make_unique<StationFixture>(
+            std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(10, 0))));
         SentryOptions options;
         options.dsn = "http://key@127.0.0.1:" + QString::number(m_ingest.serverPort()) + "/1";
         SentryClient::instance().start(options);
@@ -120,35 +113,21 @@ private slots:
         m_preferences->stored.insert("is_authenticated", true);
         m_preferences->stored.insert("user_info_list", QStringList{"acme", "operator"});
         m_preferences->stored.insert("printer_margin_top_key", "12");
-        PluginRegistry::instance().clear();
-        PluginRegistry::instance().provide<CredentialStorePlugin>(m_credentials);
-        PluginRegistry::instance().provide<PreferencesPlugin>(m_preferences);
-        Preferences::resetInstance();
+        m_station->provide<CredentialStorePlugin>(m_credentials);
+        m_station->provide<PreferencesPlugin>(m_preferences);
         useBaseUrl(m_simulator->baseUrl().toString());
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_container = std::make_unique<CellContainer>();
-        m_ref = std::make_unique<Ref>(*m_container);
-        LogSinkOptions logOptions;
-        logOptions.databasePath = m_dir->filePath("logs.sqlite");
-        m_ref->set(logProvider, std::make_shared<LogSink>(logOptions));
-        m_ref->set(printLedgerProvider,
-                   std::make_shared<PrintLedger>(m_dir->filePath(QStringLiteral("state.sqlite"))));
-        m_ref->read(delayControllerProvider)->setText("0");
-        m_ref->set(serviceStartedProvider, true);
+        m_station->keepStationFilesIn();
+        ref().read(delayControllerProvider)->setText("0");
+        ref().set(serviceStartedProvider, true);
     }
 
     void cleanup()
     {
-        m_clock->advance(1h); // every wait under way ends before its cells go
+        clock().advance(1h); // every wait under way ends before its cells go
         QTest::qWait(50);
-        m_pastClocks.append(m_clock);
-        m_ref.reset();
-        m_container.reset();
+        m_station.reset();
         m_simulator.reset();
-        PluginRegistry::instance().clear();
-        Preferences::resetInstance();
         SentryClient::instance().start(SentryOptions());
-        setClock(std::make_shared<RealClock>());
     }
 
     // "401" in a failure's text (the address of a refused request carries the datetime and the
@@ -171,31 +150,31 @@ private slots:
         QFETCH(bool, signedOut);
         if (!signedOut && port == 0)
             QSKIP("The port this case needs is in use on this machine");
-        m_clock->setNow(QDateTime(QDate(2024, 5, 1), time));
+        clock().setNow(QDateTime(QDate(2024, 5, 1), time));
         if (signedOut)
             m_simulator->revokeAllTokens();
         else
             useBaseUrl("http://127.0.0.1:" + QString::number(port));
 
-        const auto fetched = awaitOutcome(m_ref->read(homePageControllerProvider)->fetchReports());
+        const auto fetched = awaitOutcome(ref().read(homePageControllerProvider)->fetchReports());
         QVERIFY(!fetched.failed());
         QVERIFY(fetched.value->isEmpty());
 
         if (signedOut) {
             QTRY_VERIFY(m_credentials->items.isEmpty());
             QTRY_VERIFY(m_preferences->stored.isEmpty());
-            QCOMPARE(m_ref->read(serviceStartedProvider), false);
+            QCOMPARE(ref().read(serviceStartedProvider), false);
             return;
         }
         // The failure did carry "401", and it changed nothing of the sign-in.
-        const FetchHealth health = m_ref->read(fetchHealthProvider);
+        const FetchHealth health = ref().read(fetchHealthProvider);
         QCOMPARE(health.consecutiveFailures, 1);
         QVERIFY2(health.lastFailure.contains("401"), qPrintable(health.lastFailure));
         QVERIFY(!m_credentials->operations.contains(QString("remove " + tokenKey)));
         QVERIFY(m_credentials->items.contains(tokenKey));
         QVERIFY(!m_preferences->operations.contains("clear"));
         QCOMPARE(m_preferences->stored.value("printer_margin_top_key"), QVariant("12"));
-        QCOMPARE(m_ref->read(serviceStartedProvider), true);
+        QCOMPARE(ref().read(serviceStartedProvider), true);
     }
 
     void aBadEntryIsLeftOutAndTheRestOfTheAnswerCounts_data()
@@ -242,9 +221,9 @@ private slots:
         QCOMPARE(first.value->at(0).id(), std::optional(firstId));
         QCOMPARE(first.value->at(1).id(), std::optional(secondId));
         // The window moved: the answer arrived.
-        QCOMPARE(m_ref->read(lastSuccessTimeProvider),
+        QCOMPARE(ref().read(lastSuccessTimeProvider),
                  std::optional(QDateTime(QDate(2024, 5, 1), QTime(9, 58, 30))));
-        QCOMPARE(m_ref->read(fetchHealthProvider), FetchHealth{});
+        QCOMPARE(ref().read(fetchHealthProvider), FetchHealth{});
 
         // One error record naming the place and the fault, nothing of the entry's content.
         const QString expected =
@@ -270,30 +249,30 @@ private slots:
     {
         serveOnce("{}", 500);
         QVERIFY(!fetchThroughService().failed());
-        QCOMPARE(m_ref->read(fetchHealthProvider),
+        QCOMPARE(ref().read(fetchHealthProvider),
                  (FetchHealth{1, "the server answered with HTTP status 500"}));
 
-        m_clock->advance(60s);
+        clock().advance(60s);
         serveOnce(R"({"id": "R-1", "duration": 1})");
         QVERIFY(!fetchThroughService().failed());
-        QCOMPARE(m_ref->read(fetchHealthProvider),
+        QCOMPARE(ref().read(fetchHealthProvider),
                  (FetchHealth{2, "Answer is not a list of reports"}));
 
-        m_clock->advance(60s);
+        clock().advance(60s);
         m_credentials->failReads = true;
         QVERIFY(!fetchThroughService().failed());
-        const FetchHealth third = m_ref->read(fetchHealthProvider);
+        const FetchHealth third = ref().read(fetchHealthProvider);
         QCOMPARE(third.consecutiveFailures, 3);
         QVERIFY(third.showsNotice());
         QVERIFY2(third.lastFailure.contains("could not read: it is locked"),
                  qPrintable(third.lastFailure));
-        QVERIFY(!m_ref->read(lastSuccessTimeProvider));
+        QVERIFY(!ref().read(lastSuccessTimeProvider));
 
-        m_clock->advance(60s);
+        clock().advance(60s);
         m_credentials->failReads = false;
         QVERIFY(!fetchThroughService().failed());
-        QCOMPARE(m_ref->read(fetchHealthProvider), FetchHealth{});
-        QVERIFY(m_ref->read(lastSuccessTimeProvider));
+        QCOMPARE(ref().read(fetchHealthProvider), FetchHealth{});
+        QVERIFY(ref().read(lastSuccessTimeProvider));
     }
 };
 

@@ -2,24 +2,19 @@
 // request asks for, that only an answer that arrived moves it, the operator's delay as typed,
 // and the lost sign-in.
 #include "features/home/application/homepage_service.h"
-#include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/clock/fake_clock.h"
-#include "platform/config/dot_env.h"
 #include "platform/logging/log_sink.h"
 #include "platform/plugins/credential_store_plugin.h"
-#include "platform/plugins/plugin_registry.h"
-#include "platform/preferences/preferences.h"
 #include "service_simulator.h"
 
 #include "await_outcome.h"
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
+#include "station_fixture.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -58,18 +53,16 @@ class PipelineFetchTest final : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<FakeClock> m_clock;
-    QList<std::shared_ptr<FakeClock>> m_pastClocks;
+    std::unique_ptr<StationFixture> m_station;
     std::unique_ptr<ServiceSimulator> m_simulator;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CellContainer> m_container;
-    std::unique_ptr<Ref> m_ref;
-    QString m_logPath;
+
+    Ref &ref() { return m_station->ref(); }
+    FakeClock &clock() { return m_station->clock(); }
 
     Fetch startFetch()
     {
         Fetch fetch;
-        (void)keep(m_ref->read(homePageServiceProvider)->fetchReports(), fetch);
+        (void)keep(ref().read(homePageServiceProvider)->fetchReports(), fetch);
         return fetch;
     }
 
@@ -86,17 +79,18 @@ private:
     {
         SimulatedReport report;
         report.id = id;
-        report.end = m_clock->now().addSecs(-5);
+        report.end = clock().now().addSecs(-5);
         m_simulator->addReport(report);
     }
 
     QStringList errorRecords()
     {
-        m_ref->set(logProvider, std::shared_ptr<LogSink>()); // the sink writes all and closes
+        ref().set(logProvider, std::shared_ptr<LogSink>()); // the sink writes all and closes
+        const QString logPath = m_station->logPath();
         QStringList messages;
         {
-            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_logPath);
-            database.setDatabaseName(m_logPath);
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), logPath);
+            database.setDatabaseName(logPath);
             if (database.open()) {
                 QSqlQuery query(
                     QStringLiteral("SELECT message FROM log_records WHERE level = 'error'"),
@@ -105,49 +99,33 @@ private:
                     messages.append(query.value(0).toString());
             }
         }
-        QSqlDatabase::removeDatabase(m_logPath);
+        QSqlDatabase::removeDatabase(logPath);
         return messages;
     }
 
 private slots:
     void init()
     {
-        m_clock = std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(10, 0)));
-        setClock(m_clock);
+        m_station = std::make_unique<StationFixture>(
+            std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(10, 0))));
         m_simulator = std::make_unique<ServiceSimulator>();
         QVERIFY(m_simulator->listen());
         auto credentials = std::make_shared<FakeCredentialStore>();
         credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
-        PluginRegistry::instance().clear();
-        PluginRegistry::instance().provide<CredentialStorePlugin>(credentials);
-        PluginRegistry::instance().provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
-        Preferences::resetInstance();
-        DotEnv::instance().clear();
-        DotEnv::instance().loadFromText(QStringLiteral("BASE_URL=") +
-                                        m_simulator->baseUrl().toString() +
-                                        QStringLiteral("\nDO_PRINTING=false\n"));
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_container = std::make_unique<CellContainer>();
-        m_ref = std::make_unique<Ref>(*m_container);
-        LogSinkOptions options;
-        m_logPath = options.databasePath = m_dir->filePath(QStringLiteral("logs.sqlite"));
-        m_ref->set(logProvider, std::make_shared<LogSink>(options));
-        m_ref->set(printLedgerProvider,
-                   std::make_shared<PrintLedger>(m_dir->filePath(QStringLiteral("state.sqlite"))));
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        m_station->provide<CredentialStorePlugin>(credentials);
+        m_station->provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
+        m_station->configure(QStringLiteral("BASE_URL=") + m_simulator->baseUrl().toString() +
+                             QStringLiteral("\nDO_PRINTING=false\n"));
+        m_station->keepStationFilesIn();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
     }
 
     void cleanup()
     {
-        m_clock->advance(1h); // every wait under way ends before its cells go
+        clock().advance(1h); // every wait under way ends before its cells go
         QTest::qWait(50);
-        m_pastClocks.append(m_clock);
-        m_ref.reset();
-        m_container.reset();
+        m_station.reset();
         m_simulator.reset();
-        PluginRegistry::instance().clear();
-        Preferences::resetInstance();
-        setClock(std::make_shared<RealClock>());
     }
 
     void onlyAnAnswerThatArrivedMovesTheWindow()
@@ -156,11 +134,11 @@ private slots:
         Fetch first = startFetch();
         QTRY_VERIFY(first.ended());
         QCOMPARE(latestQueries().last(), QByteArray("datetime=2024-05-01T09:58:30.000"));
-        QCOMPARE(m_ref->read(lastSuccessTimeProvider),
+        QCOMPARE(ref().read(lastSuccessTimeProvider),
                  std::optional(QDateTime(QDate(2024, 5, 1), QTime(9, 58, 30))));
 
         // A minute later the window starts 60 s after the last answered one.
-        m_clock->advance(60s);
+        clock().advance(60s);
         completeService(QStringLiteral("F-1"));
         Fault failure;
         failure.status = 500;
@@ -171,7 +149,7 @@ private slots:
         QVERIFY(failed.ids().isEmpty());
 
         // An answer that is no list of reports is no answer either.
-        m_clock->advance(60s);
+        clock().advance(60s);
         Fault garbage;
         garbage.status = 200;
         garbage.body = QByteArray("{\"id\": \"7\", \"duration\": 1}");
@@ -182,12 +160,12 @@ private slots:
         QVERIFY(unreadable.ids().isEmpty());
 
         // So the next request asks for the failed windows again and gets their report.
-        m_clock->advance(60s);
+        clock().advance(60s);
         Fetch next = startFetch();
         QTRY_VERIFY(next.ended());
         QCOMPARE(latestQueries().last(), QByteArray("datetime=2024-05-01T09:59:30.000"));
         QCOMPARE(next.ids(), QStringList{"F-1"});
-        QCOMPARE(m_ref->read(lastSuccessTimeProvider),
+        QCOMPARE(ref().read(lastSuccessTimeProvider),
                  std::optional(QDateTime(QDate(2024, 5, 1), QTime(10, 1, 30))));
     }
 
@@ -218,21 +196,21 @@ private slots:
         QFETCH(bool, recorded);
         const QString id = QStringLiteral("D-") + QString::fromLatin1(QTest::currentDataTag());
         completeService(id);
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
-        m_ref->set(savedDelayProvider, saved);
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().set(savedDelayProvider, saved);
         Fetch fetch = startFetch();
         // Typed while the request is under way: counts for this fetch.
-        m_ref->read(delayControllerProvider)->setText(typed);
-        QTRY_VERIFY(m_ref->read(lastSuccessTimeProvider).has_value() || fetch.ended());
+        ref().read(delayControllerProvider)->setText(typed);
+        QTRY_VERIFY(ref().read(lastSuccessTimeProvider).has_value() || fetch.ended());
         if (waitSeconds > 0) {
             QVERIFY(!fetch.ended());
-            m_clock->advance(std::chrono::seconds(waitSeconds) - 1ms);
+            clock().advance(std::chrono::seconds(waitSeconds) - 1ms);
             QVERIFY(!fetch.ended());
-            m_clock->advance(1ms);
+            clock().advance(1ms);
         }
         QVERIFY(fetch.ended());
         QCOMPARE(fetch.ids(), QStringList{id}); // the batch is never dropped
-        QCOMPARE(m_ref->read(reportListProvider).constLast().id(), std::optional(id));
+        QCOMPARE(ref().read(reportListProvider).constLast().id(), std::optional(id));
         const QStringList errors = errorRecords();
         QCOMPARE(!errors.isEmpty(), recorded);
         if (recorded)
@@ -242,13 +220,13 @@ private slots:
 
     void aLostSignInIsPassedUpAtOnce()
     {
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("5"));
+        ref().read(delayControllerProvider)->setText(QStringLiteral("5"));
         m_simulator->revokeAllTokens();
         Fetch fetch = startFetch();
         QTRY_VERIFY(fetch.ended());
         QVERIFY((*fetch.outcome)->failed());
         QVERIFY((*fetch.outcome)->error->contains(QStringLiteral("401")));
-        QVERIFY(!m_ref->read(lastSuccessTimeProvider));
+        QVERIFY(!ref().read(lastSuccessTimeProvider));
     }
 
     // The console says how a poll went, not whom it was about: the status, the number of
@@ -259,7 +237,7 @@ private slots:
         named.id = QStringLiteral("C-1");
         named.driverName = QStringLiteral("山田 太郎");
         named.carNumber = QStringLiteral("品川 300 あ 12-34");
-        named.end = m_clock->now().addSecs(-5);
+        named.end = clock().now().addSecs(-5);
         m_simulator->addReport(named);
         completeService(QStringLiteral("C-2"));
         static QStringList lines;

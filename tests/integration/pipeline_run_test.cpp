@@ -5,13 +5,8 @@
 #include "features/home/application/homepage_service.h"
 #include "features/home/application/report_admission.h"
 #include "features/home/application/timer_controller.h"
-#include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/clock/fake_clock.h"
-#include "platform/config/dot_env.h"
-#include "platform/logging/log_sink.h"
 #include "platform/plugins/credential_store_plugin.h"
-#include "platform/plugins/plugin_registry.h"
 #include "platform/preferences/preferences.h"
 #include "service_simulator.h"
 
@@ -20,23 +15,16 @@
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
 #include "fake_printing.h"
+#include "simulator_requests.h"
+#include "station_fixture.h"
 
-#include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-QStringList pdfRequestIds(const ServiceSimulator &simulator)
-{
-    QStringList ids;
-    for (const RecordedRequest &request : simulator.requests()) {
-        if (request.route == SimulatedRoute::Pdf)
-            ids.append(request.path.section(QLatin1Char('/'), 2, 2));
-    }
-    return ids;
-}
+const QString printerUrl = QStringLiteral("ipp://localhost/printers/Test");
 
 QList<int> latestStatuses(const ServiceSimulator &simulator)
 {
@@ -55,58 +43,29 @@ class PipelineRunTest final : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<FakeClock> m_clock;
-    QList<std::shared_ptr<FakeClock>> m_pastClocks;
+    std::unique_ptr<StationFixture> m_station;
     std::shared_ptr<FakePrinting> m_printing;
     std::shared_ptr<FakeConnectivity> m_connectivity;
     std::shared_ptr<FakeCredentialStore> m_credentials;
-    std::shared_ptr<FakePreferences> m_preferences;
     std::unique_ptr<ServiceSimulator> m_simulator;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CellContainer> m_container;
-    std::unique_ptr<Ref> m_ref;
+    // Stopped stations' print systems: their suspended work never resumes but still holds them.
+    QList<std::shared_ptr<FakePrinting>> m_stoppedPrinting;
 
-    // A stopped station: its cells, clock and print system stay as they were and never move
-    // again, as if its process had ended.
-    struct StoppedStation
-    {
-        std::unique_ptr<CellContainer> container;
-        std::unique_ptr<Ref> ref;
-        std::shared_ptr<FakeClock> clock;
-        std::shared_ptr<FakePrinting> printing;
-    };
-    QList<std::shared_ptr<StoppedStation>> m_stopped;
-
-    void startStation()
-    {
-        m_container = std::make_unique<CellContainer>();
-        m_ref = std::make_unique<Ref>(*m_container);
-        LogSinkOptions options;
-        options.databasePath = m_dir->filePath(QStringLiteral("logs.sqlite"));
-        m_ref->set(logProvider, std::make_shared<LogSink>(options));
-        m_ref->set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost/printers/Test"));
-        m_ref->set(printLedgerProvider,
-                   std::make_shared<PrintLedger>(m_dir->filePath(QStringLiteral("state.sqlite"))));
-    }
+    Ref &ref() { return m_station->ref(); }
+    FakeClock &clock() { return m_station->clock(); }
 
     // Stops the station where it stands and starts a new one `downtime` later over the same
     // stores (preferences, keyring, state file) and server.
     void restartAfter(std::chrono::seconds downtime)
     {
         settle();
-        auto stopped = std::make_shared<StoppedStation>();
-        stopped->container = std::move(m_container);
-        stopped->ref = std::move(m_ref);
-        stopped->clock = m_clock;
-        stopped->printing = m_printing;
-        m_stopped.append(stopped);
-        m_clock = std::make_shared<FakeClock>(m_clock->now().addSecs(downtime.count()));
-        setClock(m_clock);
+        m_stoppedPrinting.append(m_printing);
+        m_station->restart(std::make_shared<FakeClock>(clock().now().addSecs(downtime.count())));
         m_printing = std::make_shared<FakePrinting>();
-        PluginRegistry::instance().provide<PrintingPlugin>(m_printing);
+        m_station->provide<PrintingPlugin>(m_printing);
         receivedReportIds().clear();
         m_simulator->clearRequests();
-        startStation();
+        ref().set(selectedPrinterUrlProvider, printerUrl);
     }
 
     void signIn()
@@ -117,7 +76,7 @@ private:
             {QStringLiteral("acme"), QStringLiteral("operator")}));
     }
 
-    QMap<QString, QDateTime> pendingRetries() { return m_ref->read(pendingRetriesProvider); }
+    QMap<QString, QDateTime> pendingRetries() { return ref().read(pendingRetriesProvider); }
 
     // Lets the loopback exchanges in flight finish: until the service has received nothing new
     // for a moment.
@@ -134,7 +93,7 @@ private:
     void run(std::chrono::seconds duration, const std::function<void(int)> &atSecond = {})
     {
         for (int second = 1; second <= duration.count(); ++second) {
-            m_clock->advance(1s);
+            clock().advance(1s);
             settle();
             if (atSecond)
                 atSecond(second);
@@ -145,24 +104,24 @@ private:
     void idle(std::chrono::seconds duration)
     {
         for (auto passed = 0s; passed < duration; passed += 10s) {
-            m_clock->advance(std::min(10s, duration - passed));
+            clock().advance(std::min(10s, duration - passed));
             settle();
         }
     }
 
-    std::shared_ptr<HomePageService> service() { return m_ref->read(homePageServiceProvider); }
+    std::shared_ptr<HomePageService> service() { return ref().read(homePageServiceProvider); }
 
     SimulatedReport completeService(const QString &id, int endSecondsAgo = 5)
     {
         SimulatedReport report;
         report.id = id;
-        report.end = m_clock->now().addSecs(-endSecondsAgo);
+        report.end = clock().now().addSecs(-endSecondsAgo);
         return m_simulator->addReport(report);
     }
 
     Report listed(const QString &id)
     {
-        for (const Report &report : m_ref->read(reportListProvider))
+        for (const Report &report : ref().read(reportListProvider))
             if (report.id() == id)
                 return report;
         return Report();
@@ -171,8 +130,7 @@ private:
 private slots:
     void init()
     {
-        m_clock = std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
-        setClock(m_clock);
+        m_station = std::make_unique<StationFixture>();
         m_simulator = std::make_unique<ServiceSimulator>();
         QVERIFY(m_simulator->listen());
         m_printing = std::make_shared<FakePrinting>();
@@ -180,48 +138,34 @@ private slots:
         m_connectivity->resolve(QStringLiteral("127.0.0.1"));
         m_credentials = std::make_shared<FakeCredentialStore>();
         m_credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
-        m_preferences = std::make_shared<FakePreferences>();
-        PluginRegistry::instance().clear();
-        PluginRegistry::instance().provide<PrintingPlugin>(m_printing);
-        PluginRegistry::instance().provide<ConnectivityPlugin>(m_connectivity);
-        PluginRegistry::instance().provide<CredentialStorePlugin>(m_credentials);
-        PluginRegistry::instance().provide<PreferencesPlugin>(m_preferences);
-        Preferences::resetInstance();
-        DotEnv::instance().clear();
-        DotEnv::instance().loadFromText(QStringLiteral("BASE_URL=") +
-                                        m_simulator->baseUrl().toString() +
-                                        QStringLiteral("\nDO_PRINTING=true\n"));
-
-        m_dir = std::make_unique<QTemporaryDir>();
-        startStation();
+        m_station->provide<PrintingPlugin>(m_printing);
+        m_station->provide<ConnectivityPlugin>(m_connectivity);
+        m_station->provide<CredentialStorePlugin>(m_credentials);
+        m_station->provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
+        m_station->configure(QStringLiteral("BASE_URL=") + m_simulator->baseUrl().toString() +
+                             QStringLiteral("\nDO_PRINTING=true\n"));
+        m_station->keepStationFilesIn();
+        ref().set(selectedPrinterUrlProvider, printerUrl);
     }
 
     void cleanup()
     {
         // Let the work under way end (fetches waiting out their delay, prints their pause) before
         // the cells it uses go; no new tick starts. The clock stays for late network events.
-        m_ref->read(timerControllerProvider)->stop();
+        ref().read(timerControllerProvider)->stop();
         idle(3min);
-        m_pastClocks.append(m_clock);
-        m_ref.reset();
-        m_container.reset();
-        // Stopped stations are never resumed; their suspended work keeps them.
-        for (const auto &stopped : std::as_const(m_stopped))
-            m_pastClocks.append(stopped->clock);
-        m_stopped.clear();
+        m_station.reset();
+        m_stoppedPrinting.clear();
         receivedReportIds().clear();
         m_simulator.reset();
-        PluginRegistry::instance().clear();
-        Preferences::resetInstance();
-        setClock(std::make_shared<RealClock>());
     }
 
     void everyCompletedServiceIsPrintedOnceInOrder()
     {
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("2"));
-        m_ref->read(homePageControllerProvider)->initTimer();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("2"));
+        ref().read(homePageControllerProvider)->initTimer();
         settle();
-        QVERIFY(m_ref->read(serviceStartedProvider));
+        QVERIFY(ref().read(serviceStartedProvider));
 
         // A service completes 10 s into each minute; the fourth tick fails with 500.
         QStringList completed;
@@ -240,24 +184,24 @@ private slots:
         QCOMPARE(m_printing->submitted.size(), completed.size());
         for (const QString &id : completed)
             QCOMPARE(listed(id).printed(), std::optional<bool>(true));
-        QVERIFY(!m_ref->read(isPrintingBoolProvider));
-        QVERIFY(!m_ref->read(showAnimationProvider));
+        QVERIFY(!ref().read(isPrintingBoolProvider));
+        QVERIFY(!ref().read(showAnimationProvider));
 
         // The service no longer accepts the station: the next tick signs it out.
         m_simulator->revokeAllTokens();
         run(61s);
         QVERIFY(latestStatuses(*m_simulator).contains(401));
-        QVERIFY(!m_ref->read(serviceStartedProvider));
-        QVERIFY(m_ref->read(reportListProvider).isEmpty());
-        QVERIFY(!m_ref->read(lastSuccessTimeProvider));
+        QVERIFY(!ref().read(serviceStartedProvider));
+        QVERIFY(ref().read(reportListProvider).isEmpty());
+        QVERIFY(!ref().read(lastSuccessTimeProvider));
         QVERIFY(!m_credentials->items.contains(QStringLiteral("personal_token")));
         QCOMPARE(m_printing->submitted.size(), completed.size());
     }
 
     void aTickWithoutNetworkFetchesNothingAndTheNextReachesBack()
     {
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
-        m_ref->read(homePageControllerProvider)->initTimer();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().read(homePageControllerProvider)->initTimer();
         run(60s); // first tick: answered
         QCOMPARE(latestStatuses(*m_simulator).size(), 1);
 
@@ -275,7 +219,7 @@ private slots:
 
     void aBatchWhoseSecondPdfFailsPrintsTheOthers()
     {
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
         for (const char *id : {"B-1", "B-2", "B-3"})
             completeService(QString::fromLatin1(id));
         const auto fetched = awaitOutcome(service()->fetchReports());
@@ -294,10 +238,10 @@ private slots:
 
         // A manual print that meets the same answer leaves the mark as it was.
         m_simulator->injectFault(SimulatedRoute::Pdf, fault);
-        QVERIFY(!m_ref->read(isPrintingBoolProvider));
+        QVERIFY(!ref().read(isPrintingBoolProvider));
         auto again = service()->printReport(listed("B-3"));
-        QVERIFY(m_ref->read(isPrintingBoolProvider));
-        QTRY_VERIFY(!m_ref->read(isPrintingBoolProvider));
+        QVERIFY(ref().read(isPrintingBoolProvider));
+        QTRY_VERIFY(!ref().read(isPrintingBoolProvider));
         QCOMPARE(m_simulator->requests().constLast().status, 404);
         QCOMPARE(listed("B-3").printed(), std::optional<bool>(true));
         QCOMPARE(m_printing->submitted.size(), 2);
@@ -305,11 +249,11 @@ private slots:
 
     void thePdfIsAskedForWithTheStationsSettings()
     {
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
-        m_ref->read(topMarginControllerProvider)->setText(QStringLiteral("3"));
-        m_ref->read(leftMarginControllerProvider)->setText(QStringLiteral("12.5"));
-        m_ref->read(scaleControllerProvider)->setText(QStringLiteral("95"));
-        m_ref->set(savedReportTypeIndexProvider, 1);
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().read(topMarginControllerProvider)->setText(QStringLiteral("3"));
+        ref().read(leftMarginControllerProvider)->setText(QStringLiteral("12.5"));
+        ref().read(scaleControllerProvider)->setText(QStringLiteral("95"));
+        ref().set(savedReportTypeIndexProvider, 1);
         completeService(QStringLiteral("Q-1"));
         const auto fetched = awaitOutcome(service()->fetchReports());
         auto printing = service()->printReports(*fetched.value);
@@ -323,7 +267,7 @@ private slots:
         // A scale typed half-way does not cost the batch: the saved one is used.
         awaitOutcome(
             Preferences::instance().setString(QStringLiteral("scale_value"), QStringLiteral("80")));
-        m_ref->read(scaleControllerProvider)->setText(QStringLiteral("8x"));
+        ref().read(scaleControllerProvider)->setText(QStringLiteral("8x"));
         completeService(QStringLiteral("Q-2"));
         const auto more = awaitOutcome(service()->fetchReports());
         auto printingMore = service()->printReports(*more.value);
@@ -334,8 +278,8 @@ private slots:
     void aStopMidRunLosesNothingAndPrintsNothingTwice()
     {
         signIn();
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("1"));
-        m_ref->read(homePageControllerProvider)->initTimer();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("1"));
+        ref().read(homePageControllerProvider)->initTimer();
         settle();
         completeService(QStringLiteral("S-1"));
         completeService(QStringLiteral("S-2"));
@@ -345,21 +289,21 @@ private slots:
         completeService(QStringLiteral("S-3"));
         // Stopped the moment S-1 has printed: S-2 is not printed yet, S-3 waits out the delay.
         while (m_printing->submitted.isEmpty()) {
-            m_clock->advance(1s);
+            clock().advance(1s);
             settle();
         }
         QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"S-1"});
         auto stoppedPrinting = m_printing;
 
         // Five minutes off while another service completes.
-        const QDateTime stoppedAt = m_clock->now();
+        const QDateTime stoppedAt = clock().now();
         restartAfter(5min);
         SimulatedReport whileOff;
         whileOff.id = QStringLiteral("S-4");
         whileOff.end = stoppedAt.addSecs(120);
         m_simulator->addReport(whileOff);
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("1"));
-        m_ref->read(homePageControllerProvider)->initTimer();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("1"));
+        ref().read(homePageControllerProvider)->initTimer();
         run(3min);
 
         QCOMPARE(stoppedPrinting->submitted.size(), 1);
@@ -382,7 +326,7 @@ private slots:
     void aReportThatDidNotComeOutIsTriedAgainAcrossARestart()
     {
         signIn();
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
         completeService(QStringLiteral("T-1"));
         Fault fault;
         fault.status = 500;
@@ -391,17 +335,17 @@ private slots:
         const auto fetched = awaitOutcome(service()->fetchReports());
         auto printing = service()->printReports(*fetched.value);
         QTRY_COMPARE(listed("T-1").printed(), std::optional<bool>(false));
-        QCOMPARE(pendingRetries().value(QStringLiteral("T-1")), m_clock->now().addSecs(60));
+        QCOMPARE(pendingRetries().value(QStringLiteral("T-1")), clock().now().addSecs(60));
 
         // A clock set back meanwhile holds the try back no longer than planned.
-        m_clock->stepWall(-1h);
+        clock().stepWall(-1h);
         run(61s); // the second attempt meets the second failure: next in 5 minutes
         QCOMPARE(pdfRequestIds(*m_simulator).size(), 2);
-        QCOMPARE(pendingRetries().value(QStringLiteral("T-1")), m_clock->now().addSecs(299));
+        QCOMPARE(pendingRetries().value(QStringLiteral("T-1")), clock().now().addSecs(299));
         QCOMPARE(m_printing->submitted.size(), 0);
 
         restartAfter(10min); // the try survives the stop and is made at the start
-        m_ref->read(homePageControllerProvider)->initTimer();
+        ref().read(homePageControllerProvider)->initTimer();
         run(5s);
         QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"T-1"});
         QCOMPARE(m_printing->submitted.size(), 1);
@@ -422,7 +366,7 @@ private slots:
     {
         QFETCH(bool, taken);
         signIn();
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
         completeService(QStringLiteral("H-1"));
         m_printing->holdSubmissions = true;
         const auto fetched = awaitOutcome(service()->fetchReports());
@@ -435,7 +379,7 @@ private slots:
         restartAfter(2min);
         if (taken)
             m_printing->acceptWithoutAnswer(handedOver);
-        m_ref->read(homePageControllerProvider)->initTimer();
+        ref().read(homePageControllerProvider)->initTimer();
         run(5s);
         QCOMPARE(m_printing->findings, 1);
         QCOMPARE(m_printing->submitted.size(), taken ? 0 : 1);
@@ -446,7 +390,7 @@ private slots:
     void aReportIsGivenUpAfterItsLastTryAndLeftToThePrintButton()
     {
         signIn();
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
         completeService(QStringLiteral("G-1"));
         Fault fault;
         fault.status = 404;
@@ -470,8 +414,8 @@ private slots:
     void aReportTheIdMemoryForgotIsNotPrintedAgainWhenItComesBack()
     {
         signIn();
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
-        m_ref->read(homePageControllerProvider)->initTimer();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().read(homePageControllerProvider)->initTimer();
         settle();
         completeService(QStringLiteral("K-1"));
         run(65s);
@@ -479,9 +423,9 @@ private slots:
 
         // Three quiet hours; the fetch after them reaches back over them and the memory then
         // forgets what no later window can reach.
-        m_ref->read(timerControllerProvider)->stop();
-        m_clock->advance(3h);
-        m_ref->read(homePageControllerProvider)->initTimer();
+        ref().read(timerControllerProvider)->stop();
+        clock().advance(3h);
+        ref().read(homePageControllerProvider)->initTimer();
         run(65s);
         QVERIFY(!receivedReportIds().contains(QStringLiteral("K-1")));
         QCOMPARE(receivedReportIds().size(), 0);
@@ -498,19 +442,19 @@ private slots:
     // corrected clock is fetched; after a sleep the poll comes within seconds of the wake-up.
     void aClockSetBackOrASleepLosesNoService()
     {
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
-        m_ref->read(homePageControllerProvider)->initTimer();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().read(homePageControllerProvider)->initTimer();
         settle();
         run(65s);
         QCOMPARE(latestStatuses(*m_simulator).size(), 1);
 
-        m_clock->stepWall(-1h);
+        clock().stepWall(-1h);
         completeService(QStringLiteral("W-1"));
         run(60s);
         QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"W-1"});
         QCOMPARE(m_printing->submitted.size(), 1);
 
-        m_clock->suspend(10min);
+        clock().suspend(10min);
         completeService(QStringLiteral("W-2"), 120);
         const qsizetype fetchesBefore = latestStatuses(*m_simulator).size();
         run(TimerController::overrunCheckInterval + 1s);
@@ -520,13 +464,13 @@ private slots:
 
     void aSecondPrintOfAReportUnderWayIsNotStarted()
     {
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
         completeService(QStringLiteral("M-1"));
         m_printing->holdSubmissions = true;
         const auto fetched = awaitOutcome(service()->fetchReports());
         auto printing = service()->printReports(*fetched.value);
         QTRY_COMPARE(m_printing->submitted.size(), 1);
-        QVERIFY(m_ref->read(printingReportIdsProvider).contains(QStringLiteral("M-1")));
+        QVERIFY(ref().read(printingReportIdsProvider).contains(QStringLiteral("M-1")));
 
         auto manual = service()->printReport(listed("M-1"));
         settle();
@@ -535,7 +479,7 @@ private slots:
         QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"M-1"});
         QCOMPARE(m_printing->submitted.size(), 1);
         QCOMPARE(listed("M-1").printed(), std::optional<bool>(true));
-        QVERIFY(m_ref->read(printingReportIdsProvider).isEmpty());
+        QVERIFY(ref().read(printingReportIdsProvider).isEmpty());
     }
 
     void aLogoutEndsTheRunAndOnlyALostSignInKeepsWhatItTookOn_data()
@@ -549,22 +493,23 @@ private slots:
     {
         QFETCH(bool, signInLost);
         signIn();
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("2"));
-        m_ref->read(homePageControllerProvider)->initTimer();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("2"));
+        ref().read(homePageControllerProvider)->initTimer();
         settle();
         completeService(QString::fromLatin1(signInLost ? "L-lost" : "L-op"));
         run(61s); // taken on, waiting out the delay
-        awaitOutcome(m_ref->read(homePageControllerProvider)
+        awaitOutcome(ref()
+                         .read(homePageControllerProvider)
                          ->logOut(signInLost ? LogoutReason::SignInLost : LogoutReason::Operator));
-        m_ref->read(timerControllerProvider)->stop(); // the home screen goes with the logout
+        ref().read(timerControllerProvider)->stop(); // the home screen goes with the logout
         idle(3min);
         QCOMPARE(m_printing->submitted.size(), 0);
-        QVERIFY(m_ref->read(reportListProvider).isEmpty());
+        QVERIFY(ref().read(reportListProvider).isEmpty());
 
         // The same account signs in again.
         signIn();
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
-        m_ref->read(homePageControllerProvider)->initTimer();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().read(homePageControllerProvider)->initTimer();
         run(2min);
         QCOMPARE(m_printing->submitted.size(), signInLost ? 1 : 0);
     }
@@ -572,7 +517,7 @@ private slots:
     void aJobStillPrintingAtTheLimitIsFollowedAndALateFailureTriedAgain()
     {
         signIn();
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
         completeService(QStringLiteral("F-1"));
         // The first job works on past the 20-second limit and is then aborted; the next prints.
         m_printing->statusOf = [](const PrintJob &job, int look) {

@@ -7,11 +7,7 @@
 #include "features/home/application/report_admission.h"
 #include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/clock/fake_clock.h"
-#include "platform/config/dot_env.h"
-#include "platform/logging/log_sink.h"
 #include "platform/plugins/credential_store_plugin.h"
-#include "platform/plugins/plugin_registry.h"
 #include "platform/preferences/preferences.h"
 #include "service_simulator.h"
 
@@ -20,26 +16,16 @@
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
 #include "fake_printing.h"
+#include "simulator_requests.h"
+#include "station_fixture.h"
 
-#include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 const QString account = QStringLiteral("acme/operator");
-
-// The reports whose PDF was fetched, in order: each is fetched right before its print.
-QStringList pdfRequestIds(const ServiceSimulator &simulator)
-{
-    QStringList ids;
-    for (const RecordedRequest &request : simulator.requests()) {
-        if (request.route == SimulatedRoute::Pdf)
-            ids.append(request.path.section(QLatin1Char('/'), 2, 2));
-    }
-    return ids;
-}
 
 } // namespace
 
@@ -48,15 +34,11 @@ class PrinterHoldTest final : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<FakeClock> m_clock;
+    std::unique_ptr<StationFixture> m_station;
     std::shared_ptr<FakePrinting> m_printing;
-    std::shared_ptr<FakeConnectivity> m_connectivity;
-    std::shared_ptr<FakeCredentialStore> m_credentials;
-    std::shared_ptr<FakePreferences> m_preferences;
     std::unique_ptr<ServiceSimulator> m_simulator;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CellContainer> m_container;
-    std::unique_ptr<Ref> m_ref;
+
+    Ref &ref() { return m_station->ref(); }
 
     void settle()
     {
@@ -70,16 +52,16 @@ private:
     void run(std::chrono::seconds duration)
     {
         for (auto passed = 0s; passed < duration; passed += 1s) {
-            m_clock->advance(1s);
+            m_station->clock().advance(1s);
             settle();
         }
     }
 
-    std::shared_ptr<HomePageService> service() { return m_ref->read(homePageServiceProvider); }
+    std::shared_ptr<HomePageService> service() { return ref().read(homePageServiceProvider); }
 
     Report listed(const QString &id)
     {
-        for (const Report &report : m_ref->read(reportListProvider))
+        for (const Report &report : ref().read(reportListProvider))
             if (report.id() == id)
                 return report;
         return Report();
@@ -91,7 +73,7 @@ private:
         for (const QString &id : ids) {
             SimulatedReport report;
             report.id = id;
-            report.end = m_clock->now().addSecs(-5);
+            report.end = m_station->clock().now().addSecs(-5);
             m_simulator->addReport(report);
         }
         const auto fetched = awaitOutcome(service()->fetchReports());
@@ -103,13 +85,13 @@ private:
     void setPrinter(PrinterStatus status)
     {
         m_printing->printer = std::move(status);
-        awaitOutcome(m_ref->read(printerMonitorProvider)->refresh());
+        awaitOutcome(ref().read(printerMonitorProvider)->refresh());
     }
 
     QStringList unsettledIds()
     {
         QStringList ids;
-        for (const UnsettledReport &entry : m_ref->read(printLedgerProvider)->unsettled(account))
+        for (const UnsettledReport &entry : ref().read(printLedgerProvider)->unsettled(account))
             ids.append(entry.report.id().value_or(QString()));
         return ids;
     }
@@ -117,55 +99,36 @@ private:
 private slots:
     void init()
     {
-        m_clock = std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
-        setClock(m_clock);
+        m_station = std::make_unique<StationFixture>();
         m_simulator = std::make_unique<ServiceSimulator>();
         QVERIFY(m_simulator->listen());
         m_printing = std::make_shared<FakePrinting>();
-        m_connectivity = std::make_shared<FakeConnectivity>();
-        m_connectivity->resolve(QStringLiteral("127.0.0.1"));
-        m_credentials = std::make_shared<FakeCredentialStore>();
-        m_credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
-        m_preferences = std::make_shared<FakePreferences>();
-        PluginRegistry::instance().clear();
-        PluginRegistry::instance().provide<PrintingPlugin>(m_printing);
-        PluginRegistry::instance().provide<ConnectivityPlugin>(m_connectivity);
-        PluginRegistry::instance().provide<CredentialStorePlugin>(m_credentials);
-        PluginRegistry::instance().provide<PreferencesPlugin>(m_preferences);
-        Preferences::resetInstance();
+        auto connectivity = std::make_shared<FakeConnectivity>();
+        connectivity->resolve(QStringLiteral("127.0.0.1"));
+        auto credentials = std::make_shared<FakeCredentialStore>();
+        credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
+        m_station->provide<PrintingPlugin>(m_printing);
+        m_station->provide<ConnectivityPlugin>(connectivity);
+        m_station->provide<CredentialStorePlugin>(credentials);
+        m_station->provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
         awaitOutcome(Preferences::instance().setStringList(
             QStringLiteral("user_info_list"),
             {QStringLiteral("acme"), QStringLiteral("operator")}));
-        DotEnv::instance().clear();
-        DotEnv::instance().loadFromText(
-            QStringLiteral("BASE_URL=") + m_simulator->baseUrl().toString() +
-            QStringLiteral("\nDO_PRINTING=true\nPRINTER_WAIT_MINUTES=5\n"));
-
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_container = std::make_unique<CellContainer>();
-        m_ref = std::make_unique<Ref>(*m_container);
-        LogSinkOptions options;
-        options.databasePath = m_dir->filePath(QStringLiteral("logs.sqlite"));
-        m_ref->set(logProvider, std::make_shared<LogSink>(options));
-        m_ref->set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost/printers/Test"));
-        m_ref->set(printLedgerProvider,
-                   std::make_shared<PrintLedger>(m_dir->filePath(QStringLiteral("state.sqlite"))));
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
+        m_station->configure(QStringLiteral("BASE_URL=") + m_simulator->baseUrl().toString() +
+                             QStringLiteral("\nDO_PRINTING=true\nPRINTER_WAIT_MINUTES=5\n"));
+        m_station->keepStationFilesIn();
+        ref().set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost/printers/Test"));
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
     }
 
     void cleanup()
     {
-        m_ref->read(printerMonitorProvider)->stop();
-        m_clock->advance(3h); // work under way ends before its cells go
+        ref().read(printerMonitorProvider)->stop();
+        m_station->clock().advance(3h); // work under way ends before its cells go
         settle();
-        m_ref.reset();
-        m_container.reset();
+        m_station.reset();
         receivedReportIds().clear();
         m_simulator.reset();
-        PluginRegistry::instance().clear();
-        Preferences::resetInstance();
-        DotEnv::instance().clear();
-        setClock(std::make_shared<RealClock>());
     }
 
     void heldReportsGoOutInOrderOnceEachWhenThePrinterIsBack()
@@ -179,18 +142,18 @@ private slots:
 
         QVERIFY(m_printing->submitted.isEmpty());
         QVERIFY(pdfRequestIds(*m_simulator).isEmpty());
-        QCOMPARE(m_ref->read(heldReportIdsProvider), (QSet<QString>{"H-1", "H-2", "H-3"}));
-        QVERIFY(m_ref->read(pendingRetriesProvider).isEmpty()); // no try is used up
+        QCOMPARE(ref().read(heldReportIdsProvider), (QSet<QString>{"H-1", "H-2", "H-3"}));
+        QVERIFY(ref().read(pendingRetriesProvider).isEmpty()); // no try is used up
         QCOMPARE(unsettledIds(), (QStringList{"H-1", "H-2", "H-3"}));
         QCOMPARE(listed("H-1").printed(), std::nullopt);
         // Their print buttons rest: no second print while they wait.
-        QVERIFY(m_ref->read(printingReportIdsProvider).contains(QStringLiteral("H-3")));
+        QVERIFY(ref().read(printingReportIdsProvider).contains(QStringLiteral("H-3")));
 
         setPrinter(queueStatus(PrinterQueueState::Idle));
         run(20s);
         QCOMPARE(m_printing->submitted.size(), 3);
         QCOMPARE(pdfRequestIds(*m_simulator), (QStringList{"H-1", "H-2", "H-3"}));
-        QVERIFY(m_ref->read(heldReportIdsProvider).isEmpty());
+        QVERIFY(ref().read(heldReportIdsProvider).isEmpty());
         for (const char *id : {"H-1", "H-2", "H-3"})
             QCOMPARE(listed(id).printed(), std::optional<bool>(true));
         QVERIFY(unsettledIds().isEmpty());
@@ -219,8 +182,8 @@ private slots:
 
         QVERIFY(m_printing->submitted.isEmpty());
         QCOMPARE(listed("L-1").printed(), std::optional<bool>(false));
-        QVERIFY(m_ref->read(heldReportIdsProvider).isEmpty());
-        QVERIFY(m_ref->read(pendingRetriesProvider).contains(QStringLiteral("L-1")));
+        QVERIFY(ref().read(heldReportIdsProvider).isEmpty());
+        QVERIFY(ref().read(pendingRetriesProvider).contains(QStringLiteral("L-1")));
         QCOMPARE(unsettledIds(), QStringList{"L-1"});
 
         // Its try finds the printer back.
@@ -234,7 +197,7 @@ private slots:
     {
         // Pending with no fault for a minute (someone else's long job), then printed.
         m_printing->statusOf = [this](const PrintJob &, int) {
-            return m_clock->now() < QDateTime(QDate(2024, 5, 1), QTime(9, 1, 30))
+            return m_station->clock().now() < QDateTime(QDate(2024, 5, 1), QTime(9, 1, 30))
                        ? jobStatus(PrintJobState::Pending)
                        : jobStatus(PrintJobState::Completed);
         };
@@ -242,7 +205,7 @@ private slots:
         run(40s);
         QVERIFY(m_printing->cancelled.isEmpty());
         QCOMPARE(listed("Q-1").printed(), std::nullopt); // neither ✓ nor ✗ while it waits
-        QVERIFY(m_ref->read(pendingRetriesProvider).isEmpty());
+        QVERIFY(ref().read(pendingRetriesProvider).isEmpty());
 
         run(60s);
         QVERIFY(m_printing->cancelled.isEmpty());

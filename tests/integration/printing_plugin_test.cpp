@@ -4,11 +4,14 @@
 
 #include "printing_registration.h"
 
-#include "platform/plugins/plugin_registry.h"
 #include "platform/plugins/printing_plugin.h"
+
+#include "await_outcome.h"
+#include "station_fixture.h"
 #include "test_services.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -18,9 +21,8 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTcpServer>
-#include <QtTest>
-
-#include <QCoro/QCoroTask>
+#include <QTemporaryFile>
+#include <QTest>
 
 namespace {
 
@@ -152,52 +154,6 @@ QMap<QString, QString> jobLogEntry(const QString &jobLog, const QString &documen
     return {};
 }
 
-// QCoro 0.8's waitFor never returns when the task throws: the failure is carried out as a value
-// and thrown again here, where QtTest reports it.
-template <class T> using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
-
-template <class T> struct Outcome
-{
-    std::optional<Stored<T>> value;
-    std::exception_ptr error;
-};
-
-template <class T>
-QCoro::Task<bool> capture(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outcome)
-{
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await task;
-            outcome->value = true;
-        } else {
-            outcome->value = co_await task;
-        }
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
-    co_return true;
-}
-
-template <class T> T awaited(QCoro::Task<T> task)
-{
-    auto outcome = std::make_shared<Outcome<T>>();
-    QCoro::waitFor(capture(std::move(task), outcome));
-    if (outcome->error)
-        std::rethrow_exception(outcome->error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*outcome->value);
-}
-
-template <class T> QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        awaited(std::move(task));
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
-}
-
 bool hasEnded(PrintJobState state)
 {
     return state == PrintJobState::Canceled || state == PrintJobState::Aborted ||
@@ -229,7 +185,7 @@ private:
     void setQueuePaused(bool paused);
 
     PrintStackServices m_services;
-    PluginRegistry m_registry;
+    StationFixture m_station{std::make_shared<RealClock>()};
     std::shared_ptr<PrintingPlugin> m_printing;
     bool m_queuePaused = false;
 };
@@ -241,9 +197,8 @@ void PrintingPluginTest::initTestCase()
     for (const char *tool : {"pdfinfo", "pdftotext", "lpstat", "cupsdisable", "cupsenable"})
         QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(),
                  qPrintable(QStringLiteral("%1 is needed (scripts/install-deps)").arg(tool)));
-    auto registrar = m_registry.registrarFor(QStringLiteral("printing"));
-    registerPrintingPlugin(registrar);
-    m_printing = m_registry.find<PrintingPlugin>();
+    m_station.registerPlugin(QStringLiteral("printing"), registerPrintingPlugin);
+    m_printing = PluginRegistry::instance().find<PrintingPlugin>();
     QVERIFY(m_printing);
 }
 

@@ -3,13 +3,12 @@
 // or this test starts one with scripts/services/sentry-ingest and stops it at the end.
 
 #include "error_reporting_registration.h"
-#include "platform/clock/fake_clock.h"
 #include "platform/error_reporting/sentry_client.h"
-#include "platform/plugins/plugin_registry.h"
 #include "utils/sentry_helper.h"
 
+#include "station_fixture.h"
+
 #include <QCoro/QCoroNetworkReply>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -74,7 +73,7 @@ private:
     QNetworkAccessManager m_network;
     QUrl m_ingest;
     std::unique_ptr<QTemporaryDir> m_ownIngestDir;
-    std::shared_ptr<FakeClock> m_clock;
+    std::optional<StationFixture> m_station;
 };
 
 QString SentryClientTest::dsn() const
@@ -109,11 +108,9 @@ void SentryClientTest::initTestCase()
     m_ingest = QUrl(url);
     QVERIFY2(m_ingest.isValid() && m_ingest.port() > 0, qPrintable(url));
 
-    m_clock = std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC));
-    setClock(m_clock);
-    PluginRegistry::instance().clear();
-    auto registrar = PluginRegistry::instance().registrarFor(QStringLiteral("error_reporting"));
-    registerErrorReportingPlugin(registrar);
+    m_station.emplace(
+        std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC)));
+    m_station->registerPlugin(QStringLiteral("error_reporting"), registerErrorReportingPlugin);
 }
 
 void SentryClientTest::cleanupTestCase()
@@ -159,12 +156,13 @@ Received SentryClientTest::received()
 // What the endpoint holds once it has at least count requests, or after 10 s.
 Received SentryClientTest::waitForEvents(int count)
 {
-    QDeadlineTimer deadline(10s);
-    Received now = received();
-    while (now.events.size() + now.rejected.size() < count && !deadline.hasExpired()) {
-        QTest::qWait(20);
-        now = received();
-    }
+    Received now;
+    (void)QTest::qWaitFor(
+        [&] {
+            now = received();
+            return now.events.size() + now.rejected.size() >= count;
+        },
+        10000);
     return now;
 }
 
@@ -217,7 +215,7 @@ void SentryClientTest::reportCarriesUserBreadcrumbsAndTrace()
              QStringLiteral("Getting PDF from server"));
     QCOMPARE(crumbs[1].toObject().value("level").toString(), QStringLiteral("info"));
     QCOMPARE(crumbs[1].toObject().value("timestamp").toString(),
-             m_clock->now().toUTC().toString(Qt::ISODateWithMs));
+             m_station->clock().now().toUTC().toString(Qt::ISODateWithMs));
 
     const QJsonObject exception =
         event.value("exception").toObject().value("values").toArray()[0].toObject();
@@ -308,7 +306,7 @@ void SentryClientTest::slowEndpointNeverHoldsTheCaller()
     QCOMPARE(client.pendingEventCount(), 4);
 
     // The time limit of the first request runs on the app clock; then the rest go in order.
-    m_clock->advance(30s);
+    m_station->clock().advance(30s);
     const Received got = waitForEvents(4);
     QCOMPARE(got.rejected, QJsonArray());
     QCOMPARE(got.eventIds(), (QStringList{first, later[2], later[3], later[4]}));
@@ -360,11 +358,11 @@ void SentryClientTest::rateLimitDropsEventsUntilItEnds()
     QTRY_COMPARE(client.pendingEventCount(), 0);
 
     QVERIFY(client.captureMessage(QStringLiteral("dropped at once"), {}));
-    m_clock->advance(std::chrono::seconds(limitSeconds - 1));
+    m_station->clock().advance(std::chrono::seconds(limitSeconds - 1));
     QVERIFY(client.captureMessage(QStringLiteral("dropped before the end"), {}));
     QCOMPARE(client.pendingEventCount(), 0);
 
-    m_clock->advance(1s);
+    m_station->clock().advance(1s);
     const auto after = client.captureMessage(QStringLiteral("sent after the limit"), {});
     // In order: had the dropped ones been sent, they would have arrived before this one.
     const Received got = waitForEvents(2);

@@ -1,9 +1,9 @@
 #include "platform/async/unawaited.h"
-#include "platform/plugins/plugin_registry.h"
 #include "platform/preferences/preferences.h"
 #include "settings_preferences.h"
 #include "utils/token_helper.h"
 
+#include "station_fixture.h"
 #include "test_services.h"
 
 #ifndef Q_MOC_RUN // moc cannot parse <coroutine>, which the keychain header includes
@@ -12,7 +12,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The stored sign-in on the real stores: the throwaway keyring over the Secret Service and a
 // preference file of its own.
@@ -30,19 +30,18 @@ private slots:
             QStringLiteral("TARV Printer token helper test"));
         QCoro::waitFor(m_keyring->remove(tokenKey()));
         QFile::remove(preferencesPath());
-        PluginRegistry::instance().clear();
-        PluginRegistry::instance().provide<CredentialStorePlugin>(m_keyring);
-        PluginRegistry::instance().provide<PreferencesPlugin>(
+        // The keyring's time limit runs on the real clock.
+        m_station = std::make_unique<StationFixture>(std::make_shared<RealClock>());
+        m_station->provide<CredentialStorePlugin>(m_keyring);
+        m_station->provide<PreferencesPlugin>(
             std::make_shared<SettingsPreferences>(preferencesPath()));
-        Preferences::resetInstance();
     }
 
     void cleanup()
     {
         if (m_keyring)
             QCoro::waitFor(m_keyring->remove(tokenKey()));
-        Preferences::resetInstance();
-        PluginRegistry::instance().clear();
+        m_station.reset();
     }
 
     void savedSignInLivesInTheKeyringOnly()
@@ -127,6 +126,7 @@ private:
 
     QTemporaryDir m_dir;
     std::shared_ptr<KeychainCredentialStore> m_keyring;
+    std::unique_ptr<StationFixture> m_station;
 };
 
 QTEST_GUILESS_MAIN(TokenHelperTest)

@@ -5,7 +5,7 @@
 // run sources. A test whose service is absent is skipped, or fails when TARV_REQUIRE_SERVICES=1.
 
 #include <QString>
-#include <QtTest/QTest>
+#include <QTest>
 
 struct PrintStackServices
 {

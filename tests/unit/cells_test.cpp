@@ -1,7 +1,7 @@
 #include "platform/cells/cells.h"
 
 #include <QCoro/QCoroTimer>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -172,7 +172,8 @@ private slots:
         Ref ref(container);
         auto view = std::make_unique<QObject>();
         int notified = 0;
-        auto controller = ref.observe(countingControllerProvider, view.get(), [&](auto) { ++notified; });
+        auto controller =
+            ref.observe(countingControllerProvider, view.get(), [&](auto) { ++notified; });
         controller->increment();
         QCOMPARE(notified, 1);
         QCOMPARE(ref.read(countingControllerProvider)->state(), 1);

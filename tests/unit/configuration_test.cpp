@@ -8,7 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class ConfigurationTest final : public QObject
 {

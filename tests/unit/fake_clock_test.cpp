@@ -1,6 +1,6 @@
 #include "platform/clock/fake_clock.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

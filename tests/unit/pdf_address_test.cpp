@@ -1,6 +1,6 @@
 #include "features/home/application/pdf_address.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <stdexcept>
 

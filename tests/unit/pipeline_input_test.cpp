@@ -1,7 +1,7 @@
 #include "features/home/application/fetch_window.h"
 #include "features/home/application/operator_input.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

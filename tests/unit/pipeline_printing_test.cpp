@@ -2,18 +2,16 @@
 // printing off, the shared flags of overlapping prints, and the recording of the mark.
 #include "features/home/application/homepage_service.h"
 #include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/clock/fake_clock.h"
 #include "platform/config/dot_env.h"
 #include "platform/logging/log_sink.h"
-#include "platform/plugins/plugin_registry.h"
 
 #include "await_outcome.h"
 #include "fake_printing.h"
+#include "station_fixture.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -60,20 +58,20 @@ class PipelinePrintingTest final : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<FakeClock> m_clock;
+    std::unique_ptr<StationFixture> m_station;
     std::shared_ptr<FakePrinting> m_printing;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CellContainer> m_container;
-    std::unique_ptr<Ref> m_ref;
 
-    std::shared_ptr<HomePageService> service() { return m_ref->read(homePageServiceProvider); }
+    Ref &ref() { return m_station->ref(); }
+    FakeClock &clock() { return m_station->clock(); }
+
+    std::shared_ptr<HomePageService> service() { return ref().read(homePageServiceProvider); }
 
     // The error records written so far, newest first, read from the log's file once its sink has
     // written everything (a new sink takes over). Not through LogSink::records, whose lambda
     // g++ 12 destroys twice inside its co_await.
     QStringList errorRecords()
     {
-        const QString path = m_ref->read(logProvider)->property("tarvPath").toString();
+        const QString path = ref().read(logProvider)->property("tarvPath").toString();
         useNewLog();
         QStringList messages;
         {
@@ -94,43 +92,31 @@ private:
     void useNewLog()
     {
         LogSinkOptions options;
-        options.databasePath = m_dir->filePath(QStringLiteral("log-%1.sqlite").arg(++m_logs));
+        options.databasePath = m_station->filePath(QStringLiteral("log-%1.sqlite").arg(++m_logs));
         auto sink = std::make_shared<LogSink>(options);
         sink->setProperty("tarvPath", options.databasePath);
-        m_ref->set(logProvider, sink);
+        ref().set(logProvider, sink);
     }
     int m_logs = 0;
 
     void configure(const QString &doPrinting)
     {
-        DotEnv::instance().clear();
-        DotEnv::instance().loadFromText(
-            QStringLiteral("BASE_URL=http://127.0.0.1:1\nDO_PRINTING=") + doPrinting);
+        m_station->configure(QStringLiteral("BASE_URL=http://127.0.0.1:1\nDO_PRINTING=") +
+                             doPrinting);
     }
 
 private slots:
     void init()
     {
-        m_clock = std::make_shared<FakeClock>();
-        setClock(m_clock);
+        m_station = std::make_unique<StationFixture>();
         m_printing = std::make_shared<FakePrinting>();
-        PluginRegistry::instance().clear();
-        PluginRegistry::instance().provide<PrintingPlugin>(m_printing);
+        m_station->provide<PrintingPlugin>(m_printing);
         configure(QStringLiteral("true"));
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_container = std::make_unique<CellContainer>();
-        m_ref = std::make_unique<Ref>(*m_container);
         useNewLog();
-        m_ref->set(selectedPrinterUrlProvider, printerUrl);
+        ref().set(selectedPrinterUrlProvider, printerUrl);
     }
 
-    void cleanup()
-    {
-        m_ref.reset();
-        m_container.reset();
-        PluginRegistry::instance().clear();
-        setClock(std::make_shared<RealClock>());
-    }
+    void cleanup() { m_station.reset(); }
 
     void theMarkTellsWhatTheJobBecame_data()
     {
@@ -194,10 +180,10 @@ private slots:
         m_printing->statusOf = [looks](const PrintJob &, int look) {
             return looks.at(std::min<int>(look, looks.size() - 1));
         };
-        m_ref->set(savedReportTypeIndexProvider, 1);
+        ref().set(savedReportTypeIndexProvider, 1);
 
         auto run = start(service()->printPdf(pdf()));
-        m_clock->advance(HomePageService::printTimeLimit + 2s);
+        clock().advance(HomePageService::printTimeLimit + 2s);
         QVERIFY(run.finished());
         QCOMPARE(run.value(), printed);
 
@@ -214,20 +200,20 @@ private slots:
             QVERIFY(!errors.isEmpty());
             QVERIFY2(errors.first().contains(recorded), qPrintable(errors.first()));
         }
-        QCOMPARE(m_ref->read(showAnimationProvider), false);
+        QCOMPARE(ref().read(showAnimationProvider), false);
     }
 
     void aPrintSystemThatTakesNoJobGivesFalseWithinTheLimitAndTheJobIsCancelledLater()
     {
         m_printing->holdSubmissions = true;
         auto run = start(service()->printPdf(pdf()));
-        QVERIFY(m_ref->read(showAnimationProvider));
-        m_clock->advance(HomePageService::printTimeLimit - 1ms);
+        QVERIFY(ref().read(showAnimationProvider));
+        clock().advance(HomePageService::printTimeLimit - 1ms);
         QVERIFY(!run.finished());
-        m_clock->advance(1ms + HomePageService::finishingPause);
+        clock().advance(1ms + HomePageService::finishingPause);
         QVERIFY(run.finished());
         QCOMPARE(run.value(), false);
-        QVERIFY(!m_ref->read(showAnimationProvider));
+        QVERIFY(!ref().read(showAnimationProvider));
         QVERIFY(errorRecords().first().contains(QStringLiteral("took no job")));
 
         m_printing->releaseSubmissions();
@@ -238,15 +224,15 @@ private slots:
     {
         m_printing->submitError = QStringLiteral("cupsd is not running");
         auto run = start(service()->printPdf(pdf()));
-        m_clock->advance(HomePageService::finishingPause);
+        clock().advance(HomePageService::finishingPause);
         QVERIFY(run.finished());
         QCOMPARE(run.value(), false);
         QVERIFY(errorRecords().first().contains(QStringLiteral("cupsd is not running")));
 
         m_printing->submitError.reset();
-        m_ref->set(selectedPrinterUrlProvider, QString());
+        ref().set(selectedPrinterUrlProvider, QString());
         run = start(service()->printPdf(pdf()));
-        m_clock->advance(HomePageService::finishingPause);
+        clock().advance(HomePageService::finishingPause);
         QCOMPARE(run.value(), false);
         QCOMPARE(m_printing->submitted.size(), 1);
     }
@@ -268,22 +254,22 @@ private slots:
         configure(doPrinting);
         auto run = start(service()->printPdf(pdf()));
         QVERIFY(!run.finished());
-        QVERIFY(m_ref->read(showAnimationProvider)); // shown for the finishing second
-        m_clock->advance(HomePageService::finishingPause);
+        QVERIFY(ref().read(showAnimationProvider)); // shown for the finishing second
+        clock().advance(HomePageService::finishingPause);
         QVERIFY(run.finished());
         QCOMPARE(run.value(), true);
         QCOMPARE(m_printing->submitted.size(), sent ? 1 : 0);
-        QVERIFY(!m_ref->read(showAnimationProvider));
+        QVERIFY(!ref().read(showAnimationProvider));
     }
 
     void missingConfigurationOrAnswerGivesFalse()
     {
         QCOMPARE(*awaitOutcome(service()->printPdf(std::nullopt)).value, false);
-        QVERIFY(!m_ref->read(showAnimationProvider));
+        QVERIFY(!ref().read(showAnimationProvider));
 
         DotEnv::instance().clear();
         auto run = start(service()->printPdf(pdf()));
-        m_clock->advance(HomePageService::finishingPause);
+        clock().advance(HomePageService::finishingPause);
         QCOMPARE(run.value(), false);
         QVERIFY(m_printing->submitted.isEmpty());
     }
@@ -297,26 +283,26 @@ private slots:
         };
         auto slow = start(service()->printPdf(pdf()));
         auto quick = start(service()->printPdf(pdf()));
-        m_clock->advance(HomePageService::finishingPause);
+        clock().advance(HomePageService::finishingPause);
         QVERIFY(quick.finished() && !slow.finished());
-        QVERIFY(m_ref->read(showAnimationProvider));
-        m_clock->advance(5s);
+        QVERIFY(ref().read(showAnimationProvider));
+        clock().advance(5s);
         QVERIFY(slow.finished());
-        QVERIFY(!m_ref->read(showAnimationProvider));
+        QVERIFY(!ref().read(showAnimationProvider));
     }
 
     void theMarkGoesToTheListedEntryWithThatId()
     {
         const QList<Report> listed{report("A"), report("B"), report("B")};
-        m_ref->set(reportListProvider, listed);
+        ref().set(reportListProvider, listed);
         service()->_updateReportBool(report("B"), true);
         QList<Report> expected = listed;
         expected[1] = report("B").copyWith(true);
-        QCOMPARE(m_ref->read(reportListProvider), expected);
+        QCOMPARE(ref().read(reportListProvider), expected);
 
         // Trimmed away or reset by a logout: nothing changes.
         service()->_updateReportBool(report("Z"), false);
-        QCOMPARE(m_ref->read(reportListProvider), expected);
+        QCOMPARE(ref().read(reportListProvider), expected);
     }
 };
 

@@ -1,11 +1,10 @@
-#include "platform/config/dot_env.h"
-#include "platform/plugins/plugin_registry.h"
 #include "utils/reachability.h"
 
 #include "await_outcome.h"
 #include "fake_connectivity.h"
+#include "station_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 using Kinds = QList<ConnectionKind>;
 
@@ -14,6 +13,7 @@ class PipelineReachabilityTest final : public QObject
     Q_OBJECT
 
 private:
+    std::unique_ptr<StationFixture> m_station;
     std::shared_ptr<FakeConnectivity> m_connectivity;
 
     static bool result(QCoro::Task<bool> check) { return *awaitOutcome(std::move(check)).value; }
@@ -21,14 +21,12 @@ private:
 private slots:
     void init()
     {
+        m_station = std::make_unique<StationFixture>();
         m_connectivity = std::make_shared<FakeConnectivity>();
-        PluginRegistry::instance().clear();
-        PluginRegistry::instance().provide<ConnectivityPlugin>(m_connectivity);
-        DotEnv::instance().clear();
-        DotEnv::instance().loadFromText(
-            QStringLiteral("BASE_URL=https://api.fleet.example:8443/v1\n"));
+        m_station->provide<ConnectivityPlugin>(m_connectivity);
+        m_station->configure(QStringLiteral("BASE_URL=https://api.fleet.example:8443/v1\n"));
     }
-    void cleanup() { PluginRegistry::instance().clear(); }
+    void cleanup() { m_station.reset(); }
 
     void connectionKinds_data()
     {
@@ -57,8 +55,7 @@ private slots:
         m_connectivity->resolve(QStringLiteral("api.fleet.example"));
         QVERIFY(result(hasNetwork()));
 
-        DotEnv::instance().clear();
-        DotEnv::instance().loadFromText(
+        m_station->configure(
             QStringLiteral("BASE_URL=http://127.0.0.1:1\nDASHBOARD_HOST=dash.example\n"));
         QVERIFY(!result(hasNetwork()));
         QCOMPARE(m_connectivity->lookups.last(), QStringLiteral("dash.example"));
@@ -78,8 +75,7 @@ private slots:
         QVERIFY(!result(checkInternet()));
         QCOMPARE(m_connectivity->lookups.size(), lookups + 1); // resolved even when offline
 
-        DotEnv::instance().clear();
-        DotEnv::instance().loadFromText(QStringLiteral("CONNECTIVITY_TEST_HOST=probe.local\n"));
+        m_station->configure(QStringLiteral("CONNECTIVITY_TEST_HOST=probe.local\n"));
         QCOMPARE(connectivityTestHost(), QStringLiteral("probe.local"));
     }
 };

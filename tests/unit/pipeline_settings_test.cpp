@@ -2,14 +2,14 @@
 // controller's service on an in-memory preference store.
 #include "features/home/application/homepage_service.h"
 #include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/plugins/plugin_registry.h"
 #include "platform/preferences/preferences.h"
 
 #include "await_outcome.h"
 #include "fake_plugins.h"
 #include "fake_printing.h"
+#include "station_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 class PipelineSettingsTest final : public QObject
 {
@@ -18,48 +18,40 @@ class PipelineSettingsTest final : public QObject
 private:
     std::shared_ptr<FakePreferences> m_store;
     std::shared_ptr<FakePrinting> m_printing;
-    std::unique_ptr<CellContainer> m_container;
-    std::unique_ptr<Ref> m_ref;
+    std::unique_ptr<StationFixture> m_station;
 
-    std::shared_ptr<HomePageService> service() { return m_ref->read(homePageServiceProvider); }
-    QString text(const TextFieldCell &cell) { return m_ref->read(cell)->text(); }
+    Ref &ref() { return m_station->ref(); }
+
+    std::shared_ptr<HomePageService> service() { return ref().read(homePageServiceProvider); }
+    QString text(const TextFieldCell &cell) { return ref().read(cell)->text(); }
     QStringList fields()
     {
         return {text(topMarginControllerProvider),  text(bottomMarginControllerProvider),
                 text(leftMarginControllerProvider), text(rightMarginControllerProvider),
                 text(scaleControllerProvider),      text(delayControllerProvider),
-                m_ref->read(savedDelayProvider)};
+                ref().read(savedDelayProvider)};
     }
 
 private slots:
     void init()
     {
+        m_station = std::make_unique<StationFixture>();
         m_store = std::make_shared<FakePreferences>();
         m_printing = std::make_shared<FakePrinting>();
-        PluginRegistry::instance().clear();
-        PluginRegistry::instance().provide<PreferencesPlugin>(m_store);
-        PluginRegistry::instance().provide<PrintingPlugin>(m_printing);
-        Preferences::resetInstance();
-        m_container = std::make_unique<CellContainer>();
-        m_ref = std::make_unique<Ref>(*m_container);
+        m_station->provide<PreferencesPlugin>(m_store);
+        m_station->provide<PrintingPlugin>(m_printing);
     }
-    void cleanup()
-    {
-        m_ref.reset();
-        m_container.reset();
-        PluginRegistry::instance().clear();
-        Preferences::resetInstance();
-    }
+    void cleanup() { m_station.reset(); }
 
     void anEmptyStoreLoadsTheDefaults()
     {
-        m_ref->read(topMarginControllerProvider)->setText(QStringLiteral("99"));
-        m_ref->set(selectedPrinterUrlProvider, QStringLiteral("ipp://kept"));
-        m_ref->set(serviceStartedProvider, true);
+        ref().read(topMarginControllerProvider)->setText(QStringLiteral("99"));
+        ref().set(selectedPrinterUrlProvider, QStringLiteral("ipp://kept"));
+        ref().set(serviceStartedProvider, true);
         QVERIFY(!awaitOutcome(service()->getUserInfo()).failed());
         QCOMPARE(fields(), (QStringList{"5", "0", "10", "7", "100", "10", "10"}));
-        QCOMPARE(m_ref->read(selectedPrinterUrlProvider), QStringLiteral("ipp://kept"));
-        QVERIFY(!m_ref->read(serviceStartedProvider));
+        QCOMPARE(ref().read(selectedPrinterUrlProvider), QStringLiteral("ipp://kept"));
+        QVERIFY(!ref().read(serviceStartedProvider));
     }
 
     void whatWasSavedIsStoredAndLoadedAsTyped()
@@ -80,19 +72,17 @@ private slots:
         QCOMPARE(m_store->stored.value("printer_margin_top_key"), QVariant(QStringLiteral(" 3")));
 
         QVERIFY(!awaitOutcome(service()->startService()).failed());
-        QVERIFY(m_ref->read(serviceStartedProvider));
-        QCOMPARE(*awaitOutcome(m_ref->read(homePageRepositoryProvider)->getServiceStatus()).value,
+        QVERIFY(ref().read(serviceStartedProvider));
+        QCOMPARE(*awaitOutcome(ref().read(homePageRepositoryProvider)->getServiceStatus()).value,
                  std::optional<bool>(true));
 
         // A fresh run reads it all back.
         Preferences::resetInstance();
-        m_ref.reset();
-        m_container = std::make_unique<CellContainer>();
-        m_ref = std::make_unique<Ref>(*m_container);
+        m_station->restart();
         QVERIFY(!awaitOutcome(service()->getUserInfo()).failed());
         QCOMPARE(fields(), (QStringList{" 3", "4", "7.5", "6", "90", "2", "2"}));
-        QCOMPARE(m_ref->read(selectedPrinterUrlProvider), QStringLiteral("ipp://P"));
-        QVERIFY(m_ref->read(serviceStartedProvider));
+        QCOMPARE(ref().read(selectedPrinterUrlProvider), QStringLiteral("ipp://P"));
+        QVERIFY(ref().read(serviceStartedProvider));
     }
 
     void aDamagedValueLoadsAsItsDefaultAndTheRestAsStored()
@@ -103,9 +93,9 @@ private slots:
         const auto outcome = awaitOutcome(service()->getUserInfo());
         QVERIFY(!outcome.failed());
         QCOMPARE(text(delayControllerProvider), QStringLiteral("3"));
-        QCOMPARE(m_ref->read(savedDelayProvider), QStringLiteral("3"));
+        QCOMPARE(ref().read(savedDelayProvider), QStringLiteral("3"));
         QCOMPARE(text(topMarginControllerProvider), QStringLiteral("8"));
-        QVERIFY(!m_ref->read(serviceStartedProvider));
+        QVERIFY(!ref().read(serviceStartedProvider));
         QVERIFY(!m_store->stored.contains("start_service_key"));
     }
 
@@ -120,32 +110,32 @@ private slots:
     void aStoreThatCannotWriteLeavesTheServiceStopped()
     {
         m_store->failWrites = true;
-        m_ref->set(serviceStartedProvider, true);
+        ref().set(serviceStartedProvider, true);
         QVERIFY(!awaitOutcome(service()->startService()).failed());
-        QVERIFY(!m_ref->read(serviceStartedProvider));
+        QVERIFY(!ref().read(serviceStartedProvider));
     }
 
     void theFirstListedPrinterBecomesTheSelection()
     {
         m_printing->printers = {{"ipp://a", "A"}, {"ipp://b", "B"}};
         QObject view;
-        m_ref->observe(printersProvider, &view, [](const AsyncValue<QList<PrinterInfo>> &) {});
-        QTRY_VERIFY(m_ref->read(printersProvider).hasData());
-        QCOMPARE(m_ref->read(selectedPrinterUrlProvider), QStringLiteral("ipp://a"));
+        ref().observe(printersProvider, &view, [](const AsyncValue<QList<PrinterInfo>> &) {});
+        QTRY_VERIFY(ref().read(printersProvider).hasData());
+        QCOMPARE(ref().read(selectedPrinterUrlProvider), QStringLiteral("ipp://a"));
         QVERIFY(m_store->operations.isEmpty()); // not stored by the listing
 
         const int listings = m_printing->listings;
-        m_ref->set(selectedPrinterUrlProvider, QStringLiteral("ipp://gone"));
+        ref().set(selectedPrinterUrlProvider, QStringLiteral("ipp://gone"));
         QTRY_VERIFY(m_printing->listings > listings); // another choice lists again
-        QTRY_VERIFY(m_ref->read(printersProvider).hasData());
-        QCOMPARE(m_ref->read(selectedPrinterUrlProvider), QStringLiteral("ipp://gone"));
+        QTRY_VERIFY(ref().read(printersProvider).hasData());
+        QCOMPARE(ref().read(selectedPrinterUrlProvider), QStringLiteral("ipp://gone"));
     }
 
     void noPrinterLeavesTheSelectionEmpty()
     {
-        QTRY_VERIFY(m_ref->read(printersProvider).hasData());
-        QVERIFY(m_ref->read(printersProvider).value().isEmpty());
-        QVERIFY(m_ref->read(selectedPrinterUrlProvider).isEmpty());
+        QTRY_VERIFY(ref().read(printersProvider).hasData());
+        QVERIFY(ref().read(printersProvider).value().isEmpty());
+        QVERIFY(ref().read(selectedPrinterUrlProvider).isEmpty());
     }
 };
 

@@ -11,8 +11,8 @@
 #include "platform/plugins/printing_plugin.h"
 #include "platform/plugins/window_plugin.h"
 
+#include <QTest>
 #include <QWidget>
-#include <QtTest>
 
 class PluginRegistrationTest final : public QObject
 {

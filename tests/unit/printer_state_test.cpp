@@ -2,14 +2,11 @@
 // into the log and when a problem is reported.
 #include "features/home/application/printer_monitor.h"
 #include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/clock/fake_clock.h"
-#include "platform/logging/log_sink.h"
-#include "platform/plugins/plugin_registry.h"
 
 #include "fake_printing.h"
+#include "station_fixture.h"
 
-#include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -34,15 +31,15 @@ class PrinterStateTest final : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<FakeClock> m_clock;
+    std::unique_ptr<StationFixture> m_station;
     std::shared_ptr<FakePrinting> m_printing;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CellContainer> m_container;
-    std::unique_ptr<Ref> m_ref;
     QStringList m_reports;
 
-    std::shared_ptr<PrinterMonitor> monitor() { return m_ref->read(printerMonitorProvider); }
-    PrinterState shown() { return m_ref->read(printerStateProvider); }
+    Ref &ref() { return m_station->ref(); }
+    FakeClock &clock() { return m_station->clock(); }
+
+    std::shared_ptr<PrinterMonitor> monitor() { return ref().read(printerMonitorProvider); }
+    PrinterState shown() { return ref().read(printerStateProvider); }
 
     // Lets the worker's answer arrive: the fake answers at once, on the next turn of the loop.
     void settle() { QTest::qWait(0); }
@@ -50,18 +47,11 @@ private:
 private slots:
     void init()
     {
-        m_clock = std::make_shared<FakeClock>();
-        setClock(m_clock);
+        m_station = std::make_unique<StationFixture>();
         m_printing = std::make_shared<FakePrinting>();
-        PluginRegistry::instance().clear();
-        PluginRegistry::instance().provide<PrintingPlugin>(m_printing);
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_container = std::make_unique<CellContainer>();
-        m_ref = std::make_unique<Ref>(*m_container);
-        LogSinkOptions options;
-        options.databasePath = m_dir->filePath(QStringLiteral("log.sqlite"));
-        m_ref->set(logProvider, std::make_shared<LogSink>(options));
-        m_ref->set(selectedPrinterUrlProvider, printerUrl);
+        m_station->provide<PrintingPlugin>(m_printing);
+        m_station->keepStationFilesIn();
+        ref().set(selectedPrinterUrlProvider, printerUrl);
         m_reports.clear();
         monitor()->setProblemReport([this](const QString &text) { m_reports.append(text); });
     }
@@ -69,10 +59,7 @@ private slots:
     void cleanup()
     {
         monitor()->stop();
-        m_ref.reset();
-        m_container.reset();
-        PluginRegistry::instance().clear();
-        setClock(std::make_shared<RealClock>());
+        m_station.reset();
     }
 
     void theQueueIsReadAsTheOperatorWouldSayIt_data()
@@ -156,21 +143,21 @@ private slots:
         monitor()->start();
         settle();
         QCOMPARE(m_printing->printerLooks, 1);
-        m_clock->advance(PrinterMonitor::readInterval - 1s);
+        clock().advance(PrinterMonitor::readInterval - 1s);
         settle();
         QCOMPARE(m_printing->printerLooks, 1);
-        m_clock->advance(1s);
+        clock().advance(1s);
         settle();
         QCOMPARE(m_printing->printerLooks, 2);
 
         m_printing->printer = queueStatus(PrinterQueueState::Stopped, "paused");
-        m_ref->set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost:8632/printers/B"));
+        ref().set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost:8632/printers/B"));
         settle();
         QCOMPARE(m_printing->printerLooks, 3);
         QCOMPARE(shown().condition, PrinterCondition::Paused);
 
         monitor()->stop();
-        m_clock->advance(5min);
+        clock().advance(5min);
         settle();
         QCOMPARE(m_printing->printerLooks, 3);
     }
@@ -181,17 +168,17 @@ private slots:
         settle();
         m_printing->printer =
             queueStatus(PrinterQueueState::Idle, "media-empty-error", "Out of paper");
-        m_clock->advance(PrinterMonitor::readInterval);
+        clock().advance(PrinterMonitor::readInterval);
         settle();
         QCOMPARE(shown().condition, PrinterCondition::OutOfPaper);
 
         // A short problem is only logged.
         for (int read = 0; read < 19; ++read) {
-            m_clock->advance(PrinterMonitor::readInterval);
+            clock().advance(PrinterMonitor::readInterval);
             settle();
         }
         QVERIFY(m_reports.isEmpty());
-        m_clock->advance(PrinterMonitor::readInterval);
+        clock().advance(PrinterMonitor::readInterval);
         settle();
         QCOMPARE(m_reports.size(), 1);
         QVERIFY(m_reports.first().contains(QStringLiteral("TestPrinter")));
@@ -201,17 +188,17 @@ private slots:
         // Another cause of the same outage is the same problem: no report per poll or per cause.
         m_printing->printer = queueStatus(PrinterQueueState::Idle, "media-jam-error");
         for (int read = 0; read < 40; ++read) {
-            m_clock->advance(PrinterMonitor::readInterval);
+            clock().advance(PrinterMonitor::readInterval);
             settle();
         }
         QCOMPARE(m_reports.size(), 1);
 
         m_printing->printer = queueStatus(PrinterQueueState::Idle);
-        m_clock->advance(PrinterMonitor::readInterval);
+        clock().advance(PrinterMonitor::readInterval);
         settle();
         QCOMPARE(m_reports.size(), 2);
         QVERIFY(m_reports.last().contains(QStringLiteral("can print again after 30 min")));
-        m_clock->advance(10min);
+        clock().advance(10min);
         settle();
         QCOMPARE(m_reports.size(), 2);
     }
@@ -220,7 +207,7 @@ private slots:
     {
         m_printing->printer = queueStatus(PrinterQueueState::Idle, "toner-low-warning");
         monitor()->start();
-        m_clock->advance(1h);
+        clock().advance(1h);
         settle();
         QCOMPARE(shown().condition, PrinterCondition::LowToner);
         QVERIFY(m_reports.isEmpty());

@@ -1,8 +1,9 @@
 #include "features/home/application/fetch_window.h"
 #include "features/home/application/report_admission.h"
-#include "platform/clock/fake_clock.h"
 
-#include <QtTest>
+#include "station_fixture.h"
+
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -103,14 +104,14 @@ private slots:
 
     void idsAreForgottenInArrivalOrderAndASetBackClockForgetsLess()
     {
-        auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
-        setClock(clock);
+        const StationFixture station;
+        FakeClock &clock = station.clock();
         ReceivedReportIds received;
         received.insert(QStringLiteral("A"));
         received.insert(std::nullopt);
-        clock->advance(1h);
+        clock.advance(1h);
         received.insert(QStringLiteral("B"));
-        clock->setNow(clock->now().addSecs(-2 * 3600)); // set back to 08:00
+        clock.setNow(clock.now().addSecs(-2 * 3600)); // set back to 08:00
         received.insert(QStringLiteral("C"));
 
         received.forgetAdmittedBefore(QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
@@ -122,7 +123,6 @@ private slots:
         received.forgetAdmittedBefore(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
         QCOMPARE(received.size(), 1);
         QVERIFY(received.insert(QStringLiteral("A")));
-        setClock(std::make_shared<RealClock>());
     }
 
     void aForgottenIdTheStateFileKnowsIsNotAdmittedAgain()
@@ -142,15 +142,15 @@ private slots:
     // the margin can reach, and stays that size.
     void overAWeekTheMemoryStaysFlat()
     {
-        auto clock = std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0)));
-        setClock(clock);
+        const StationFixture station;
+        FakeClock &clock = station.clock();
         ReceivedReportIds received;
         QList<Report> listed;
         qsizetype largest = 0;
         const int polls = 7 * 24 * 60;
         for (int poll = 0; poll < polls; ++poll) {
-            clock->advance(1min);
-            const QDateTime reference = referenceMoment(clock->now());
+            clock.advance(1min);
+            const QDateTime reference = referenceMoment(clock.now());
             // Each window overlaps the last one: the report of the previous minute comes again.
             QList<Report> batch{reportWithId(QString::number(poll))};
             if (poll > 0)
@@ -164,7 +164,6 @@ private slots:
         // Two hours and a window's worth of minutes.
         QVERIFY2(largest <= 2 * 60 + 2, qPrintable(QString::number(largest)));
         QCOMPARE(received.size(), largest);
-        setClock(std::make_shared<RealClock>());
     }
 };
 

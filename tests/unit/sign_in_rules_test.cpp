@@ -1,22 +1,24 @@
 // The login's form body and the details text of its failures.
 #include "features/authentication/data/repositories/auth_repository.h"
-#include "platform/clock/fake_clock.h"
 #include "platform/config/dot_env.h"
 #include "platform/l10n/localization.h"
 #include "utils/sentry_helper.h"
 #include "utils/token_helper.h"
 
 #include "await_outcome.h"
+#include "station_fixture.h"
 
 #include <QSysInfo>
+#include <QTest>
 #include <QUrlQuery>
-#include <QtTest>
 
 class SignInRulesTest final : public QObject
 {
     Q_OBJECT
 
 private:
+    std::optional<StationFixture> m_station;
+
     std::shared_ptr<AuthRepository> repository() const
     {
         return std::make_shared<AuthRepository>(nullptr, SentryHelper::instance(),
@@ -28,7 +30,8 @@ private:
     }
 
 private slots:
-    void initTestCase() { setClock(std::make_shared<FakeClock>()); }
+    void initTestCase() { m_station.emplace(); }
+    void cleanupTestCase() { m_station.reset(); }
 
     void theFormCarriesEveryCharacterAsTyped_data()
     {
@@ -105,8 +108,7 @@ private slots:
 
     void withoutBaseUrlTheLoginEndsInANoticeWithDetails()
     {
-        DotEnv::instance().clear();
-        DotEnv::instance().loadFromText("APP_ENV=test");
+        m_station->configure("APP_ENV=test");
         const auto outcome = awaitOutcome(repository()->logIn("c", "u", "hunter2"));
         QVERIFY(!outcome.failed());
         const std::optional<SnackbarInfo> notice = *outcome.value;

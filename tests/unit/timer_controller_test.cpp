@@ -1,8 +1,9 @@
 #include "features/home/application/homepage_service.h"
 #include "features/home/application/timer_controller.h"
-#include "platform/clock/fake_clock.h"
 
-#include <QtTest>
+#include "station_fixture.h"
+
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -11,20 +12,17 @@ class TimerControllerTest final : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<FakeClock> m_clock;
+    std::unique_ptr<StationFixture> m_station;
 
+    FakeClock &clock() const { return m_station->clock(); }
     double progressOf(const TimerController &timer) const
     {
-        return timerProgress(timer.isRunning(), timer.startTime(), m_clock->elapsed());
+        return timerProgress(timer.isRunning(), timer.startTime(), clock().elapsed());
     }
 
 private slots:
-    void init()
-    {
-        m_clock = std::make_shared<FakeClock>();
-        setClock(m_clock);
-    }
-    void cleanup() { setClock(std::make_shared<RealClock>()); }
+    void init() { m_station = std::make_unique<StationFixture>(); }
+    void cleanup() { m_station.reset(); }
 
     void restartBeforeStartDoesNothing()
     {
@@ -42,15 +40,15 @@ private slots:
         timer.start([&] { stateAtTick.append(timer.state()); });
         QVERIFY(timer.state() && timer.isRunning());
 
-        m_clock->advance(30s);
+        clock().advance(30s);
         QCOMPARE(progressOf(timer), 0.5);
         QVERIFY(stateAtTick.isEmpty());
 
-        m_clock->advance(30s);
+        clock().advance(30s);
         QCOMPARE(stateAtTick, QList<bool>{false}); // expired before the callback runs
         QVERIFY(!timer.isRunning());
         QCOMPARE(progressOf(timer), 0.0);
-        m_clock->advance(5min);
+        clock().advance(5min);
         QCOMPARE(stateAtTick.size(), 1); // one-shot: nothing until a restart
     }
 
@@ -58,17 +56,17 @@ private slots:
     {
         TimerController timer;
         QList<QDateTime> ticks;
-        const QDateTime begin = m_clock->now();
+        const QDateTime begin = clock().now();
         timer.start([&] {
             timer.restart();
-            ticks.append(m_clock->now());
+            ticks.append(clock().now());
         });
-        m_clock->advance(5min);
+        clock().advance(5min);
         QCOMPARE(ticks.size(), 5);
         for (int i = 0; i < ticks.size(); ++i)
             QCOMPARE(ticks.at(i), begin.addSecs(60 * (i + 1)));
         QVERIFY(timer.state());
-        QCOMPARE(m_clock->activeTimerCount(), 2); // the period and its overrun check
+        QCOMPARE(clock().activeTimerCount(), 2); // the period and its overrun check
     }
 
     void stopEndsTheTicksAndAStartAfterwardsRunsOneTimer()
@@ -76,38 +74,37 @@ private slots:
         TimerController timer;
         int ticks = 0;
         timer.start([&] { ++ticks; });
-        m_clock->advance(20s);
+        clock().advance(20s);
         timer.stop();
         QVERIFY(!timer.state() && !timer.isRunning());
         QCOMPARE(progressOf(timer), 0.0);
-        m_clock->advance(2min);
+        clock().advance(2min);
         QCOMPARE(ticks, 0);
 
         timer.start([&] { ++ticks; });
         timer.start([&] { ticks += 10; }); // replaces the counting one
-        m_clock->advance(60s);
+        clock().advance(60s);
         QCOMPARE(ticks, 10);
-        QCOMPARE(m_clock->activeTimerCount(), 0);
+        QCOMPARE(clock().activeTimerCount(), 0);
     }
 
     void theProgressCellShowsTheElapsedPartOfThePeriod()
     {
-        CellContainer container;
-        Ref ref(container);
+        Ref &ref = m_station->ref();
         QObject view;
         ref.observe(checkServerTimerProgressProvider, &view, [](const AsyncValue<double> &) {});
         QVERIFY(ref.read(checkServerTimerProgressProvider).isLoading());
-        m_clock->advance(1s);
+        clock().advance(1s);
         QCOMPARE(ref.read(checkServerTimerProgressProvider).value(), 0.0); // not started
 
         auto timer = ref.read(timerControllerProvider);
         timer->start([] {});
-        m_clock->advance(30s);
+        clock().advance(30s);
         QCOMPARE(ref.read(checkServerTimerProgressProvider).value(), 0.5);
-        m_clock->advance(30s);
+        clock().advance(30s);
         QCOMPARE(ref.read(checkServerTimerProgressProvider).value(), 0.0); // expired, no restart
         timer->restart();
-        m_clock->advance(15s);
+        clock().advance(15s);
         QCOMPARE(ref.read(checkServerTimerProgressProvider).value(), 0.25);
     }
 
@@ -134,30 +131,30 @@ private slots:
         QStringList notes;
         TimerController timer([&](const QString &text) { notes.append(text); });
         QList<std::chrono::milliseconds> ticks;
-        const auto begin = m_clock->elapsed();
+        const auto begin = clock().elapsed();
         timer.start([&] {
             timer.restart();
-            ticks.append(m_clock->elapsed() - begin);
+            ticks.append(clock().elapsed() - begin);
         });
-        m_clock->advance(std::chrono::seconds(secondsIntoPeriod));
+        clock().advance(std::chrono::seconds(secondsIntoPeriod));
         if (event == "back")
-            m_clock->stepWall(-1h);
+            clock().stepWall(-1h);
         else if (event == "forward")
-            m_clock->stepWall(1h);
+            clock().stepWall(1h);
         else if (event == "suspend")
-            m_clock->suspend(10min);
+            clock().suspend(10min);
         else if (event == "stall")
-            m_clock->stall(3min);
+            clock().stall(3min);
         else
-            m_clock->stall(30s);
-        while (ticks.isEmpty() && m_clock->elapsed() - begin < 1h)
-            m_clock->advance(1s);
+            clock().stall(30s);
+        while (ticks.isEmpty() && clock().elapsed() - begin < 1h)
+            clock().advance(1s);
         QCOMPARE(ticks.value(0), std::chrono::milliseconds(std::chrono::seconds(tickAfterSeconds)));
         QCOMPARE(notes.size(), noted ? 1 : 0);
         if (noted)
             QVERIFY2(notes.first().contains("polling at once"), qPrintable(notes.first()));
         // The beat goes on from the tick, one period at a time.
-        m_clock->advance(60s);
+        clock().advance(60s);
         QCOMPARE(ticks.size(), 2);
         QCOMPARE(ticks.at(1) - ticks.at(0), std::chrono::milliseconds(60s));
         QCOMPARE(notes.size(), noted ? 1 : 0);
@@ -169,7 +166,7 @@ private slots:
         int ticks = 0;
         timer.start([&] { ++ticks; });
         timer.dispose();
-        m_clock->advance(2min);
+        clock().advance(2min);
         QCOMPARE(ticks, 0);
         timer.restart(); // no timer any more
         QVERIFY(!timer.isRunning());

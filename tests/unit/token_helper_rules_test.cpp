@@ -3,16 +3,16 @@
 #include "features/authentication/domain/personal_token.h"
 #include "features/home/domain/report_model.h"
 #include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/plugins/plugin_registry.h"
 #include "platform/preferences/preferences.h"
 #include "utils/token_helper.h"
 
 #include "await_outcome.h"
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
+#include "station_fixture.h"
 
 #include <QJsonDocument>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
@@ -33,20 +33,18 @@ class TokenHelperRulesTest final : public QObject
 private slots:
     void init()
     {
+        m_station = std::make_unique<StationFixture>();
         m_store = std::make_shared<FakeCredentialStore>();
         m_preferences = std::make_shared<FakePreferences>();
-        PluginRegistry::instance().clear();
-        PluginRegistry::instance().provide<CredentialStorePlugin>(m_store);
-        PluginRegistry::instance().provide<PreferencesPlugin>(m_preferences);
-        Preferences::resetInstance();
+        m_station->provide<CredentialStorePlugin>(m_store);
+        m_station->provide<PreferencesPlugin>(m_preferences);
         g_messages.clear();
     }
 
     void cleanup()
     {
         qInstallMessageHandler(nullptr);
-        Preferences::resetInstance();
-        PluginRegistry::instance().clear();
+        m_station.reset();
     }
 
     void personalTokenForms_data()
@@ -165,8 +163,7 @@ private slots:
         m_store->items.insert("personal_token", QStringLiteral("secret"));
         m_preferences->stored.insert("is_authenticated", true);
         m_preferences->stored.insert("printer_margin_top_key", QStringLiteral("12"));
-        CellContainer container;
-        Ref ref(container);
+        Ref &ref = m_station->ref();
         ref.set(serviceStartedProvider, true);
         ref.set(showLoggerButtonProvider, true);
         ref.set(lastSuccessTimeProvider, std::optional<QDateTime>(QDateTime::currentDateTime()));
@@ -190,6 +187,7 @@ private slots:
     }
 
 private:
+    std::unique_ptr<StationFixture> m_station;
     std::shared_ptr<FakeCredentialStore> m_store;
     std::shared_ptr<FakePreferences> m_preferences;
 };

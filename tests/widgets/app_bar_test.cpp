@@ -13,13 +13,14 @@
 #include "fake_printing.h"
 #include "home_test_window.h"
 
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -72,7 +73,7 @@ private slots:
         m_window = std::make_unique<HomeTestWindow>();
         m_credentials = std::make_shared<FakeCredentialStore>();
         m_credentials->items.insert(QStringLiteral("personal_token"), QStringLiteral("token"));
-        PluginRegistry::instance().provide<CredentialStorePlugin>(m_credentials);
+        m_window->station.provide<CredentialStorePlugin>(m_credentials);
         LogSinkOptions options;
         options.databasePath = m_logFolder.filePath(QStringLiteral("logs.sqlite"));
         m_window->ref().set(logProvider, std::make_shared<LogSink>(options));
@@ -140,7 +141,9 @@ private slots:
         auto *page = qobject_cast<LogViewerPage *>(m_window->navigator->currentPage());
         QVERIFY(page);
         QCOMPARE(m_window->navigator->routeNames().last(), QStringLiteral("/logs"));
-        QTest::qWait(200); // the records are read on the log's worker
+        // The records are read on the log's worker.
+        QTRY_VERIFY(page->findChild<QAbstractItemView *>("logViewerList")->model()->rowCount() >=
+                    2);
         screenshot(m_window->window.get(), QStringLiteral("log-page-%1.png"));
         emit page->backRequested();
         QCOMPARE(m_window->navigator->currentPage(), m_bar);

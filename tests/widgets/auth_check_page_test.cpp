@@ -17,7 +17,7 @@
 #include "service_simulator.h"
 
 #include <QLabel>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

@@ -10,7 +10,6 @@
 
 #include "home_test_window.h"
 
-#include "platform/config/dot_env.h"
 #include "platform/logging/log_sink.h"
 #include "platform/plugins/credential_store_plugin.h"
 #include "service_simulator.h"
@@ -25,7 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -276,10 +275,9 @@ private slots:
         auto credentials = std::make_shared<FakeCredentialStore>();
         credentials->items.insert(QStringLiteral("personal_token"), simulator.issueToken());
         credentials->failReads = true;
-        PluginRegistry::instance().provide<CredentialStorePlugin>(credentials);
-        DotEnv::instance().clear();
-        DotEnv::instance().loadFromText("BASE_URL=" + simulator.baseUrl().toString() +
-                                        "\nDO_PRINTING=false\n");
+        m_window->station.provide<CredentialStorePlugin>(credentials);
+        m_window->station.configure("BASE_URL=" + simulator.baseUrl().toString() +
+                                    "\nDO_PRINTING=false\n");
         QTemporaryDir logs;
         LogSinkOptions options;
         options.databasePath = logs.filePath(QStringLiteral("logs.sqlite"));

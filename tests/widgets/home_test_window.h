@@ -5,15 +5,13 @@
 
 #include "features/home/presentation/pages/homepage.h"
 #include "navigation_service.h"
-#include "platform/clock/fake_clock.h"
 #include "platform/l10n/localization.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notice_host.h"
-#include "platform/plugins/plugin_registry.h"
-#include "platform/preferences/preferences.h"
 
 #include "fake_plugins.h"
 #include "fake_printing.h"
+#include "station_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,13 +22,9 @@ class HomeTestWindow final
 public:
     HomeTestWindow()
     {
-        setClock(clock);
-        PluginRegistry::instance().clear();
-        PluginRegistry::instance().provide<PreferencesPlugin>(store);
-        PluginRegistry::instance().provide<PrintingPlugin>(printing);
-        Preferences::resetInstance();
+        station.provide<PreferencesPlugin>(store);
+        station.provide<PrintingPlugin>(printing);
         applyStationLook();
-        container = std::make_unique<CellContainer>();
         window = std::make_unique<QWidget>();
         window->setAutoFillBackground(true);
         auto *layout = new QVBoxLayout(window.get());
@@ -44,18 +38,9 @@ public:
         window->show();
     }
 
-    ~HomeTestWindow()
-    {
-        window.reset();
-        container.reset();
-        PluginRegistry::instance().clear();
-        Preferences::resetInstance();
-        // Timers still armed on this clock never fire: keep it for them.
-        pastClocks().append(clock);
-        setClock(std::make_shared<RealClock>());
-    }
+    ~HomeTestWindow() { window.reset(); }
 
-    Ref ref() { return Ref(*container); }
+    Ref ref() { return station.ref(); }
 
     // The message of the notice on screen, or an empty text.
     QString noticeMessage() const
@@ -75,9 +60,9 @@ public:
     }
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    StationFixture station{clock};
     std::shared_ptr<FakePreferences> store = std::make_shared<FakePreferences>();
     std::shared_ptr<FakePrinting> printing = std::make_shared<FakePrinting>();
-    std::unique_ptr<CellContainer> container;
     std::unique_ptr<QWidget> window;
     Navigator *navigator = nullptr;
     NoticeHost *notices = nullptr;
@@ -106,11 +91,5 @@ private:
         else
             route->buildPage = [] { return new QWidget(); };
         return route;
-    }
-
-    static QList<std::shared_ptr<FakeClock>> &pastClocks()
-    {
-        static QList<std::shared_ptr<FakeClock>> clocks;
-        return clocks;
     }
 };

@@ -1,7 +1,7 @@
-#include "navigation_service.h"
 #include "common_widgets/language_widget.h"
 #include "features/home/presentation/pages/language_cells.h"
 #include "my_app.h"
+#include "navigation_service.h"
 #include "platform/l10n/localization.h"
 #include "platform/l10n/localization_error_view.h"
 #include "platform/l10n/localization_scope.h"
@@ -15,7 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 class LanguageWidgetTest final : public QObject
 {

@@ -5,7 +5,7 @@
 #include "routing/app_router.h"
 
 #include <QDialog>
-#include <QtTest>
+#include <QTest>
 
 class NavigatorTest final : public QObject
 {

@@ -1,17 +1,15 @@
 #include "common_widgets/confirmation_dialog.h"
 #include "common_widgets/error_details_dialog.h"
 #include "my_app.h"
-#include "platform/clock/fake_clock.h"
 #include "platform/l10n/localization.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notice_host.h"
-#include "platform/plugins/plugin_registry.h"
-#include "platform/preferences/preferences.h"
 #include "routing/app_router.h"
 #include "utils/overlay_entry.h"
 #include "utils/snackbar.h"
 
 #include "fake_plugins.h"
+#include "station_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,7 +18,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 
@@ -29,8 +27,10 @@ class NoticesTest final : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<FakeClock> m_clock;
+    std::unique_ptr<StationFixture> m_station;
     std::unique_ptr<AppRoot> m_root;
+
+    FakeClock &clock() const { return m_station->clock(); }
 
     NoticeHost *host() const { return m_root->app()->noticeHost(); }
     Navigator *navigator() const { return m_root->app()->navigator(); }
@@ -55,17 +55,11 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        PluginRegistry::instance().provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
-        Preferences::resetInstance();
-        QCoro::waitFor(Localization::instance().setLocale("en_US"));
-    }
-
     void init()
     {
-        m_clock = std::make_shared<FakeClock>();
-        setClock(m_clock);
+        m_station = std::make_unique<StationFixture>();
+        m_station->provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
+        QCoro::waitFor(Localization::instance().setLocale("en_US"));
         m_root = std::make_unique<AppRoot>();
         m_root->resize(1000, 600);
         m_root->show();
@@ -74,7 +68,7 @@ private slots:
     void cleanup()
     {
         m_root.reset();
-        setClock(std::make_shared<RealClock>());
+        m_station.reset();
     }
 
     void aPlainNoticeClosesByItselfAfterFiveSeconds()
@@ -84,9 +78,9 @@ private slots:
         QWidget *notice = host()->currentNotice();
         QVERIFY(!notice->property("persistent").toBool());
         QVERIFY(notice->findChildren<QPushButton *>().isEmpty());
-        m_clock->advance(4900ms);
+        clock().advance(4900ms);
         QCOMPARE(shownMessage(), QStringLiteral("No internet connection"));
-        m_clock->advance(100ms);
+        clock().advance(100ms);
         QCOMPARE(host()->currentNotice(), nullptr);
     }
 
@@ -100,12 +94,12 @@ private slots:
         QCOMPARE(action->text(), translate("error.view_details"));
         QCOMPARE(action->accessibleName(), action->text());
 
-        m_clock->advance(10min);
+        clock().advance(10min);
         QCOMPARE(shownMessage(), QStringLiteral("An error occurred"));
         QTest::mouseClick(notice->findChild<QPushButton *>("snackbarDismiss"), Qt::LeftButton);
         QCOMPARE(shownMessage(), QStringLiteral("second"));
         QVERIFY(navigator()->openDialogs().isEmpty());
-        m_clock->advance(5s);
+        clock().advance(5s);
         QCOMPARE(host()->currentNotice(), nullptr);
     }
 
@@ -122,7 +116,7 @@ private slots:
             if (const QString message = shownMessage();
                 !message.isEmpty() && (seen.isEmpty() || seen.last() != message))
                 seen.append(message);
-            m_clock->advance(1s);
+            clock().advance(1s);
         }
         QCOMPARE(seen, (QStringList{"first", "second", "third"}));
         QCOMPARE(host()->currentNotice(), nullptr);
@@ -152,7 +146,7 @@ private slots:
             QCOMPARE(copy->accessibleName(), translate("general.copied"));
             QVERIFY(copy->isEnabled());
         }
-        m_clock->advance(1h);
+        clock().advance(1h);
         QCOMPARE(copy->text(), translate("general.copied"));
 
         auto *close = dialog->findChild<QPushButton *>("closeButton");
@@ -220,7 +214,7 @@ private slots:
         QCOMPARE(saved->geometry().bottom() + 1, overlay.height() - 20);
         QVERIFY(saved->alignment().testFlag(Qt::AlignHCenter));
 
-        m_clock->advance(1s);
+        clock().advance(1s);
         showOverlaySnackbar(globalContext(), "Changes discarded", ToastAction::reset);
         QCOMPARE(visibleToasts().size(), 2);
         QLabel *reset = visibleToasts().last();
@@ -234,9 +228,9 @@ private slots:
         QVERIFY(savedColour.green() > savedColour.red());
         QVERIFY(resetColour.red() > resetColour.green());
 
-        m_clock->advance(1s);
+        clock().advance(1s);
         QCOMPARE(visibleToasts(), QList<QLabel *>{reset});
-        m_clock->advance(1s);
+        clock().advance(1s);
         QVERIFY(visibleToasts().isEmpty());
 
         // The window resizing moves a toast with it.

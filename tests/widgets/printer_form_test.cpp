@@ -15,7 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 using namespace std::chrono_literals;
 

@@ -3,12 +3,12 @@
 #include "navigation_service.h"
 #include "platform/config/dot_env.h"
 #include "platform/error_reporting/sentry_client.h"
-#include "platform/plugins/plugin_registry.h"
 
 #include "await_outcome.h"
 #include "fake_plugins.h"
+#include "station_fixture.h"
 
-#include <QtTest>
+#include <QTest>
 
 class StartupTest final : public QObject
 {
@@ -17,12 +17,12 @@ class StartupTest final : public QObject
 private slots:
     void init()
     {
-        PluginRegistry::instance().clear();
-        DotEnv::instance().clear();
+        m_station = std::make_unique<StationFixture>();
         m_window = std::make_shared<FakeWindow>();
-        PluginRegistry::instance().provide<WindowPlugin>(m_window);
-        PluginRegistry::instance().provide<PackageInfoPlugin>(std::make_shared<FakePackageInfo>());
+        m_station->provide<WindowPlugin>(m_window);
+        m_station->provide<PackageInfoPlugin>(std::make_shared<FakePackageInfo>());
     }
+    void cleanup() { m_station.reset(); }
 
     void startUpShowsTheRootViewWithTitleAndMinimumSize()
     {
@@ -33,7 +33,8 @@ private slots:
         QVERIFY(m_window->rootView);
         auto *root = qobject_cast<AppRoot *>(m_window->rootView.data());
         QVERIFY(root);
-        QCOMPARE(root->app()->navigator()->currentPage()->objectName(), QStringLiteral("authCheckPage"));
+        QCOMPARE(root->app()->navigator()->currentPage()->objectName(),
+                 QStringLiteral("authCheckPage"));
         QVERIFY(root->findChild<QWidget *>(QStringLiteral("loadingSplash")));
         QCOMPARE(MyApp::title, QStringLiteral("TARV printer"));
         // Error reporting started with this build's release and environment.
@@ -54,6 +55,7 @@ private slots:
     }
 
 private:
+    std::unique_ptr<StationFixture> m_station;
     std::shared_ptr<FakeWindow> m_window;
 };
 
