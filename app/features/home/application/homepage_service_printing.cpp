@@ -213,8 +213,10 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
                 if (!answer || answer->status != 200)
                     throw RequestFailedError(QStringLiteral("Request FAILED status code -> ") +
                                              statusText(answer));
-                const PdfPrintResult result =
-                    co_await printPdfJudged(answer, onSubmitted, onVerdict);
+                // A named task: g++ 12 may destroy a by-value argument made inside co_await
+                // twice, and the answer's file is counted by its holders.
+                auto printing = printPdfJudged(answer, onSubmitted, onVerdict);
+                const PdfPrintResult result = co_await printing;
                 if (!result.queued)
                     _updateReportBool(report, result.printed);
             } catch (...) {
@@ -367,7 +369,8 @@ QCoro::Task<void> HomePageService::printReport(Report report)
             if (!answer || answer->status != 200)
                 throw RequestFailedError(QStringLiteral("PDF request failed -> ") +
                                          statusText(answer));
-            result = co_await printPdfJudged(answer);
+            auto printing = printPdfJudged(answer); // a named task, as above
+            result = co_await printing;
             _updateReportBool(report, result->printed);
             logger().info(QStringLiteral("Report ") + idText(report) +
                           (result->printed ? QStringLiteral(" printed again")
@@ -425,7 +428,7 @@ HomePageService::printPdfJudged(std::optional<PdfAnswer> answer,
     const QString printerUrl = ref().read(selectedPrinterUrlProvider);
     const int reportTypeIndex = ref().read(savedReportTypeIndexProvider);
     logger().info(QStringLiteral("Printing a PDF of %1 bytes on %2")
-                      .arg(answer->body.size())
+                      .arg(answer->body ? answer->body->size() : 0)
                       .arg(printerUrl));
     _toggleAnimation(true);
     PdfPrintResult result;
@@ -437,9 +440,11 @@ HomePageService::printPdfJudged(std::optional<PdfAnswer> answer,
         } else {
             if (printerUrl.isEmpty())
                 throw std::runtime_error("No printer is chosen");
+            if (!answer->body)
+                throw std::runtime_error("The answer holds no PDF");
             PrintJobRequest request;
             request.printerUrl = printerUrl;
-            request.pdf = answer->body;
+            request.pdfPath = answer->body->path();
             request.orientation = pageOrientationFor(reportTypeIndex);
             auto printing = PluginRegistry::instance().find<PrintingPlugin>();
             if (!printing)
