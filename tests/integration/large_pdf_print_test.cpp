@@ -189,12 +189,13 @@ private slots:
 
         QCOMPARE(m_ref->read(reportListProvider).first().printed(), std::optional<bool>(true));
         QTRY_COMPARE_WITH_TIMEOUT(jobLogLines(), jobsBefore + 1, 60000);
-        QVERIFY2(peak < before + allowedGrowthKiB,
-                 qPrintable(QStringLiteral("resident before %1 KiB, peak while printing %2 KiB, "
-                                           "after %3 KiB")
-                                .arg(before)
-                                .arg(peak)
-                                .arg(after)));
+        const QString figures =
+            QStringLiteral("resident before %1 KiB, peak while printing %2 KiB, after %3 KiB")
+                .arg(before)
+                .arg(peak)
+                .arg(after);
+        qInfo().noquote() << figures;
+        QVERIFY2(peak < before + allowedGrowthKiB, qPrintable(figures));
         // It was the large PDF that went to the print system, and its file is gone.
         QVERIFY(infoRecords().contains(QStringLiteral("Printing a PDF of %1 bytes on %2")
                                            .arg(largePdfBytes)
