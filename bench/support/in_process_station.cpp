@@ -62,7 +62,9 @@ InProcessStation::InProcessStation(const QUrl &baseUrl, std::shared_ptr<StationD
     DotEnv::instance().loadFromText(
         QString(QStringLiteral("BASE_URL=") + baseUrl.toString() +
                 QStringLiteral("\nDO_PRINTING=true\nDASHBOARD_HOST=127.0.0.1\n"
-                               "CONNECTIVITY_TEST_HOST=localhost\n")));
+                               "CONNECTIVITY_TEST_HOST=localhost\n"
+                               // Memory per PDF is measured up to 200 MB.
+                               "MAX_PDF_BYTES=268435456\n")));
 
     m_container = std::make_unique<CellContainer>();
     m_ref = std::make_unique<Ref>(*m_container);
