@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 
@@ -152,7 +153,7 @@ public:
         QObject::connect(&m_simulator, &ServiceSimulator::requestRecorded,
                          [this](const RecordedRequest &request) { recorded(request); });
         m_printing->onSubmit = [this](const PrintJobRequest &request) {
-            countPrint(reportIdOf(request.pdf));
+            countPrint(reportIdOf(documentEnd(request)));
         };
         handOutOnePdf();
         // Signed in as the login would leave it: the token in the keyring, the account in the
@@ -221,6 +222,18 @@ private:
             m_samplePdf = renderReportPdf(m_simulator.addReport(sample), PdfLayout{});
         }
         m_simulator.setStandInPdf(m_samplePdf);
+    }
+
+    // The last bytes of the submitted document, where the stand-in PDF names its report.
+    static QByteArray documentEnd(const PrintJobRequest &request)
+    {
+        constexpr qint64 endBytes = 256;
+        if (request.pdfPath.isEmpty())
+            return request.pdf.right(endBytes);
+        QFile file(request.pdfPath);
+        if (!file.open(QIODevice::ReadOnly) || !file.seek(qMax<qint64>(0, file.size() - endBytes)))
+            return {};
+        return file.readAll();
     }
 
     static QString reportIdOf(const QByteArray &pdf)

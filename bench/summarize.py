@@ -96,12 +96,17 @@ for size in ("100KB", "1MB", "20MB"):
          spread(station), spread(shell), fmt(r, "×") + " (fastest runs: " + fmt(fastest, "×") + ")",
          "ratio ≤ 1.2", None if r is None else r <= 1.2)
 
-# 4. Memory per PDF.
-peak = median("pdf_memory.peak_above_idle.20MB")
-goal("4 memory per PDF", "peak resident memory above idle while printing the 20 MB PDF",
-     spread("pdf_memory.peak_above_idle.20MB"), spread("pdf_memory.idle_rss") + " idle",
-     fmt(None if peak is None else peak * 1048576 / 20e6, "× the PDF"), "≤ 1.5 × 20 MB",
-     None if peak is None else peak * 1048576 <= 1.5 * 20e6)
+# 4. Memory per PDF: each size in a fresh process, above the resident memory before its print.
+for size in ("1MB", "20MB", "200MB"):
+    peak = median("pdf_memory.peak_above_before." + size)
+    goal("4 memory per PDF", f"peak resident memory above before while printing a {size} PDF "
+         "(fresh process)",
+         spread("pdf_memory.peak_above_before." + size), "—", fmt(peak, " MiB"), "≤ 4 MiB",
+         None if peak is None else peak <= 4)
+    after = median("pdf_memory.after_above_before." + size)
+    goal("4 memory per PDF", f"resident memory after a {size} PDF above before (fresh process)",
+         spread("pdf_memory.after_above_before." + size), "—", fmt(after, " MiB"), "≤ 1 MiB",
+         None if after is None else after <= 1)
 
 # 5. Abnormal server.
 stall = median("abnormal_server.longest_ui_stall")

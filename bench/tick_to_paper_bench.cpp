@@ -142,6 +142,28 @@ int main(int argc, char *argv[])
         return 1;
     TickToPaper bench(simulator, simulator.issueToken());
 
+    // Memory per PDF: one size in a process of its own, after one small print (first connections,
+    // threads), so that nothing larger printed earlier is counted in the memory before.
+    if (const QString only = benchArgument(QStringLiteral("memory-size")); !only.isEmpty()) {
+        simulator.setPdfSize(sizes.first());
+        if (!bench.stationTick()) {
+            printNote(QStringLiteral("pdf_memory: the warm-up job never reached the printer"));
+            return 1;
+        }
+        const qint64 size = only.toLongLong();
+        simulator.setPdfSize(size);
+        qint64 beforeKiB = 0, peakAboveKiB = 0;
+        if (!bench.stationTick(&beforeKiB, &peakAboveKiB))
+            printNote(QStringLiteral("pdf_memory: the %1 job never reached the printer")
+                          .arg(sizeName(size)));
+        const qint64 afterKiB = process_figures::residentKiB();
+        printFigure(QStringLiteral("pdf_memory.peak_above_before.") + sizeName(size),
+                    peakAboveKiB / 1024.0, "MiB");
+        printFigure(QStringLiteral("pdf_memory.after_above_before.") + sizeName(size),
+                    (afterKiB - beforeKiB) / 1024.0, "MiB");
+        return 0;
+    }
+
     // One of each first: the first connections to the print system and the server are not timed.
     simulator.setPdfSize(sizes.first());
     if (!bench.stationTick() || !bench.shellPipeline()) {

@@ -99,7 +99,7 @@ public:
     TransferWatch(QNetworkReply &reply, const ApiRequest &request, ClockTimer *totalTimer)
         : m_reply(&reply), m_idleLimit(request.idleTimeout),
           m_maxBodyBytes(request.maxBodyBytes.value_or(answer_limits::listBytes())),
-          m_idleTimer(appClock().createTimer())
+          m_bodyFile(request.bodyFile), m_idleTimer(appClock().createTimer())
     {
         m_idleTimer->setSingleShot(true);
         connect(m_idleTimer.get(), &ClockTimer::timeout, this, [this] {
@@ -140,7 +140,8 @@ public:
 
     // What a limit cut short; empty when none did.
     const QString &missedLimit() const { return m_missedLimit; }
-    // Which limit: QNetworkReply::TimeoutError for time, UnknownContentError for size.
+    // Which limit: QNetworkReply::TimeoutError for time, UnknownContentError for size,
+    // OperationCanceledError for a body file that did not take the bytes.
     QNetworkReply::NetworkError missedCode() const { return m_missedCode; }
 
 private:
@@ -169,7 +170,7 @@ private:
             abortFor(QNetworkReply::UnknownContentError, tooLargeText());
             return;
         }
-        if (m_body.capacity() < announced)
+        if (!m_bodyFile && m_body.capacity() < announced)
             m_body.reserve(announced);
     }
 
@@ -181,11 +182,20 @@ private:
         const qint64 available = m_reply->bytesAvailable();
         if (available <= 0)
             return;
-        if (m_body.size() + available > m_maxBodyBytes) {
+        if (m_received + available > m_maxBodyBytes) {
             abortFor(QNetworkReply::UnknownContentError, tooLargeText());
             return;
         }
-        m_body.append(m_reply->read(available));
+        m_received += available;
+        if (!m_bodyFile) {
+            m_body.append(m_reply->read(available));
+            return;
+        }
+        const QByteArray bytes = m_reply->read(available);
+        if (m_bodyFile->write(bytes) != bytes.size())
+            abortFor(QNetworkReply::OperationCanceledError,
+                     QStringLiteral("the answer could not be written to ") +
+                         m_bodyFile->fileName() + QStringLiteral(": ") + m_bodyFile->errorString());
     }
 
     void abortFor(QNetworkReply::NetworkError code, const QString &what)
@@ -203,8 +213,10 @@ private:
     QNetworkReply *m_reply;
     std::chrono::milliseconds m_idleLimit;
     qint64 m_maxBodyBytes;
+    QFileDevice *m_bodyFile;
     std::unique_ptr<ClockTimer> m_idleTimer;
     QByteArray m_body;
+    qint64 m_received = 0;
     bool m_heardBack = false;
     QString m_missedLimit;
     QNetworkReply::NetworkError m_missedCode = QNetworkReply::NoError;
@@ -221,6 +233,13 @@ bool isAnswer(QNetworkReply::NetworkError code)
 // One exchange with the server, without following redirects.
 QCoro::Task<ApiResponse> exchange(ApiRequest request, ClockTimer *totalTimer)
 {
+    // The body of an earlier hop (a redirect's page) is not part of the answer.
+    if (request.bodyFile && !(request.bodyFile->seek(0) && request.bodyFile->resize(0)))
+        throw HttpTransportError(QNetworkReply::OperationCanceledError,
+                                 QString(describe(request) +
+                                         QStringLiteral(": the file for the answer cannot be "
+                                                        "emptied: ") +
+                                         request.bodyFile->errorString()));
     QNetworkRequest networkRequest(request.url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                 QNetworkRequest::ManualRedirectPolicy);
@@ -244,16 +263,18 @@ QCoro::Task<ApiResponse> exchange(ApiRequest request, ClockTimer *totalTimer)
     if (watch.missedCode() == QNetworkReply::UnknownContentError)
         throw HttpTransportError::oversize(failure(watch.missedLimit()));
     if (!watch.missedLimit().isEmpty())
-        throw HttpTransportError(QNetworkReply::TimeoutError, failure(watch.missedLimit()));
+        throw HttpTransportError(watch.missedCode(), failure(watch.missedLimit()));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || !isAnswer(reply->error()))
         throw HttpTransportError(reply->error(), failure(reply->errorString()));
     ApiResponse response;
     response.status = status.toInt();
     response.body = watch.finishBody();
-    // The last bytes may have gone over the limit.
+    // The last bytes may have gone over the limit, or not into the body file.
     if (watch.missedCode() == QNetworkReply::UnknownContentError)
         throw HttpTransportError::oversize(failure(watch.missedLimit()));
+    if (!watch.missedLimit().isEmpty())
+        throw HttpTransportError(watch.missedCode(), failure(watch.missedLimit()));
     for (const auto &pair : reply->rawHeaderPairs())
         response.headers.append({pair.first, pair.second});
     co_return response;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QFileDevice>
 #include <QList>
 #include <QNetworkReply>
 #include <QPair>
@@ -28,6 +29,10 @@ struct ApiRequest
     // answer, announced by Content-Length or received, fails the call: nothing of the announced
     // size is allocated.
     std::optional<qint64> maxBodyBytes;
+    // When set, the body is written into this open file as it arrives (ApiResponse::body stays
+    // empty), so that memory does not grow with the answer. The caller keeps the file open until
+    // the call ends; each redirect hop starts it afresh.
+    QFileDevice *bodyFile = nullptr;
 
     QByteArray header(const QByteArray &name) const;
     bool hasHeader(const QByteArray &name) const;

@@ -52,7 +52,9 @@ InProcessStation::InProcessStation(const QUrl &baseUrl, std::shared_ptr<StationD
     m_fixture.provide<PreferencesPlugin>(m_disk->preferences);
     m_fixture.configure(QStringLiteral("BASE_URL=") + baseUrl.toString() +
                         QStringLiteral("\nDO_PRINTING=true\nDASHBOARD_HOST=127.0.0.1\n"
-                                       "CONNECTIVITY_TEST_HOST=localhost\n"));
+                                       "CONNECTIVITY_TEST_HOST=localhost\n"
+                                       // Memory per PDF is measured up to 200 MB.
+                                       "MAX_PDF_BYTES=268435456\n"));
     m_fixture.keepStationFilesIn(m_disk->dir.path());
     ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
     ref().set(selectedPrinterUrlProvider, printerUrl);

@@ -2,6 +2,9 @@
 
 #include "cups_handles.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -94,9 +97,17 @@ QByteArray resourceOf(const QString &printerUrl)
     return resource;
 }
 
+// Hands the document over in chunks: from its file when it has one, so that memory does not
+// grow with the PDF, else from the bytes of the request.
 void sendDocument(http_t *http, cups_dest_t *dest, cups_dinfo_t *info, int jobId,
-                  const QByteArray &documentName, const QByteArray &pdf, const QString &printerUrl)
+                  const QByteArray &documentName, const PrintJobRequest &request)
 {
+    const QString &printerUrl = request.printerUrl;
+    QFile file(request.pdfPath);
+    if (!request.pdfPath.isEmpty() && !file.open(QIODevice::ReadOnly))
+        throw PrintSystemError(QStringLiteral("The document of job %1 cannot be read from %2 (%3)")
+                                   .arg(jobId)
+                                   .arg(request.pdfPath, file.errorString()));
     if (cupsStartDestDocument(http, dest, info, jobId, documentName.constData(), CUPS_FORMAT_PDF, 0,
                               nullptr, 1) != HTTP_STATUS_CONTINUE)
         throw PrintSystemError(
@@ -104,14 +115,31 @@ void sendDocument(http_t *http, cups_dest_t *dest, cups_dinfo_t *info, int jobId
                 .arg(printerUrl)
                 .arg(jobId)
                 .arg(lastError()));
-    for (qsizetype offset = 0; offset < pdf.size(); offset += documentChunk) {
-        const auto length = size_t(std::min(documentChunk, pdf.size() - offset));
-        if (cupsWriteRequestData(http, pdf.constData() + offset, length) != HTTP_STATUS_CONTINUE)
+    const auto sendChunk = [&](const char *data, qsizetype length) {
+        if (cupsWriteRequestData(http, data, size_t(length)) != HTTP_STATUS_CONTINUE)
             throw PrintSystemError(
                 QStringLiteral("The document of job %2 could not be sent to %1 (%3)")
                     .arg(printerUrl)
                     .arg(jobId)
                     .arg(lastError()));
+    };
+    if (request.pdfPath.isEmpty()) {
+        const QByteArray &pdf = request.pdf;
+        for (qsizetype offset = 0; offset < pdf.size(); offset += documentChunk)
+            sendChunk(pdf.constData() + offset, std::min(documentChunk, pdf.size() - offset));
+    } else {
+        QByteArray chunk(documentChunk, Qt::Uninitialized);
+        for (;;) {
+            const qint64 length = file.read(chunk.data(), chunk.size());
+            if (length < 0)
+                throw PrintSystemError(
+                    QStringLiteral("The document of job %1 could not be read from %2 (%3)")
+                        .arg(jobId)
+                        .arg(request.pdfPath, file.errorString()));
+            if (length == 0)
+                break;
+            sendChunk(chunk.constData(), length);
+        }
     }
     if (failed(cupsFinishDestDocument(http, dest, info)))
         throw PrintSystemError(
@@ -310,7 +338,13 @@ QList<PrinterInfo> listPrinters()
 
 int submit(const PrintJobRequest &request)
 {
-    if (request.pdf.isEmpty())
+    if (!request.pdfPath.isEmpty() && !QFileInfo::exists(request.pdfPath))
+        throw PrintSystemError(
+            QStringLiteral("The document for %1 is missing (%2); nothing was sent")
+                .arg(request.printerUrl, request.pdfPath));
+    const qint64 documentSize =
+        request.pdfPath.isEmpty() ? request.pdf.size() : QFileInfo(request.pdfPath).size();
+    if (documentSize <= 0)
         throw PrintSystemError(QStringLiteral("The document for %1 is empty; nothing was sent")
                                    .arg(request.printerUrl));
     const HttpConnection http = connectToScheduler();
@@ -337,8 +371,7 @@ int submit(const PrintJobRequest &request)
     try {
         const QByteArray documentName =
             request.documentName.isEmpty() ? title : request.documentName.toUtf8();
-        sendDocument(http.get(), dest.get(), info.get(), jobId, documentName, request.pdf,
-                     request.printerUrl);
+        sendDocument(http.get(), dest.get(), info.get(), jobId, documentName, request);
     } catch (const PrintSystemError &) {
         // A job without its whole document would wait in the queue for ever.
         try {

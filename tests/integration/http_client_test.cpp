@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 #include <QTest>
 
 namespace {
@@ -437,11 +438,16 @@ private slots:
         QTest::addColumn<bool>("pdf");
         QTest::addColumn<int>("bodyBytes");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("list within") << "MAX_LIST_BYTES=1024" << false << 1024 << true;
-        QTest::newRow("list over") << "MAX_LIST_BYTES=1024" << false << 1025 << false;
-        QTest::newRow("PDF over") << "MAX_PDF_BYTES=2048" << true << 2049 << false;
+        QTest::addColumn<bool>("intoFile"); // the body written into a file as it arrives
+        QTest::newRow("list within") << "MAX_LIST_BYTES=1024" << false << 1024 << true << false;
+        QTest::newRow("list over") << "MAX_LIST_BYTES=1024" << false << 1025 << false << false;
+        QTest::newRow("PDF over") << "MAX_PDF_BYTES=2048" << true << 2049 << false << false;
         QTest::newRow("PDF limit is not the list's")
-            << "MAX_LIST_BYTES=1024\nMAX_PDF_BYTES=2048" << true << 2048 << true;
+            << "MAX_LIST_BYTES=1024\nMAX_PDF_BYTES=2048" << true << 2048 << true << false;
+        QTest::newRow("PDF within, into a file")
+            << "MAX_PDF_BYTES=2048" << true << 2048 << true << true;
+        QTest::newRow("PDF over, into a file")
+            << "MAX_PDF_BYTES=2048" << true << 2049 << false << true;
     }
 
     void configuredSizeLimits()
@@ -450,6 +456,7 @@ private slots:
         QFETCH(bool, pdf);
         QFETCH(int, bodyBytes);
         QFETCH(bool, accepted);
+        QFETCH(bool, intoFile);
         m_store->items.insert("personal_token", m_simulator->issueToken());
         m_station->configure(
             QString("BASE_URL=" + m_simulator->baseUrl().toString() + u'\n' + configuration));
@@ -461,11 +468,19 @@ private slots:
         ApiRequest request = getRequest(latestServices(m_simulator->baseUrl()));
         if (pdf)
             request.maxBodyBytes = answer_limits::pdfBytes();
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        if (intoFile)
+            request.bodyFile = &file;
         const Outcome outcome = sendAndWait(request);
         QCOMPARE(outcome.response.has_value(), accepted);
         QCOMPARE(outcome.tooLarge, !accepted);
+        if (accepted && intoFile) {
+            QVERIFY(file.flush());
+            QCOMPARE(file.size(), qint64(bodyBytes));
+        }
         if (accepted)
-            QCOMPARE(outcome.response->body.size(), bodyBytes);
+            QCOMPARE(outcome.response->body.size(), intoFile ? 0 : bodyBytes);
         else
             QVERIFY2(outcome.error.endsWith(pdf ? "larger than 2 KiB" : "larger than 1 KiB"),
                      qPrintable(outcome.error));

@@ -336,7 +336,7 @@ private slots:
             QStringLiteral("10"), QStringLiteral("1.0"), QStringLiteral("formal")));
         PrintJobRequest request;
         request.printerUrl = m_services.printerUrl;
-        request.pdf = (*pdf.value)->body;
+        request.pdfPath = (*pdf.value)->body->path();
         auto printing = PluginRegistry::instance().find<PrintingPlugin>();
         const auto job = awaitOutcome(printing->submit(request));
         QVERIFY(job.value);

@@ -1,6 +1,8 @@
 #include "fake_printing.h"
 
 #include <QCoro/QCoroSignal>
+#include <QFile>
+#include <QFileInfo>
 
 #include <stdexcept>
 
@@ -12,6 +14,12 @@ QCoro::Task<QList<PrinterInfo>> FakePrinting::listPrinters()
 
 QCoro::Task<PrintJob> FakePrinting::submit(PrintJobRequest request)
 {
+    // The document is kept as bytes, read while its file is there, as a print system would.
+    if (!request.pdfPath.isEmpty()) {
+        QFile file(request.pdfPath);
+        request.pdf = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        submittedFileModes.append(QFileInfo(request.pdfPath).permissions());
+    }
     submitted.append(request);
     if (holdSubmissions)
         co_await qCoro(this, &FakePrinting::submissionsReleased);

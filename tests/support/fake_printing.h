@@ -2,6 +2,7 @@
 
 #include "platform/plugins/printing_plugin.h"
 
+#include <QFileDevice>
 #include <QMap>
 #include <QObject>
 
@@ -33,6 +34,8 @@ public:
     QList<PrinterInfo> printers;
     int listings = 0;
     QList<PrintJobRequest> submitted;
+    // The permissions of each submitted document's file, as it was at submission.
+    QList<QFileDevice::Permissions> submittedFileModes;
     QList<int> cancelled;
     // The state of a job at its n-th look (0-based); completed when unset.
     std::function<PrintJobStatus(const PrintJob &job, int look)> statusOf;

@@ -9,11 +9,17 @@
 #include "fake_printing.h"
 #include "station_fixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(PrintJobState)
 
 namespace {
 
@@ -46,9 +52,18 @@ Report report(const QString &id)
                   std::nullopt, 10, std::nullopt, std::nullopt, id);
 }
 
+QByteArray pdfBytes()
+{
+    return QByteArrayLiteral("%PDF-1.4 test");
+}
+
+// An answer as the repository hands it over: its body in a downloaded file.
 PdfAnswer pdf()
 {
-    return PdfAnswer{200, QByteArrayLiteral("%PDF-1.4 test")};
+    auto body = DownloadedPdf::create();
+    body->file().write(pdfBytes());
+    body->finishWriting();
+    return PdfAnswer{200, body};
 }
 
 } // namespace
@@ -117,6 +132,20 @@ private slots:
     }
 
     void cleanup() { m_station.reset(); }
+
+    // First of all, before any download of this process: a PDF a killed station left behind
+    // belongs to no job any more.
+    void aFileLeftByAnEarlierRunIsRemovedBeforeTheFirstDownload()
+    {
+        const QString leftover =
+            QDir(DownloadedPdf::folder()).filePath(QStringLiteral("report-leftover.pdf"));
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const auto first = DownloadedPdf::create();
+        QVERIFY(!QFileInfo::exists(leftover));
+        QVERIFY(QFileInfo::exists(first->path()));
+    }
 
     void theMarkTellsWhatTheJobBecame_data()
     {
@@ -190,7 +219,7 @@ private slots:
         QCOMPARE(m_printing->submitted.size(), 1);
         const PrintJobRequest &request = m_printing->submitted.first();
         QCOMPARE(request.printerUrl, printerUrl);
-        QCOMPARE(request.pdf, pdf().body);
+        QCOMPARE(request.pdf, pdfBytes());
         QCOMPARE(request.jobName, QStringLiteral("Document"));
         QCOMPARE(request.media, QStringLiteral("iso_a4_210x297mm"));
         QCOMPARE(request.orientation, PageOrientation::Portrait);
@@ -272,6 +301,47 @@ private slots:
         clock().advance(HomePageService::finishingPause);
         QCOMPARE(run.value(), false);
         QVERIFY(m_printing->submitted.isEmpty());
+    }
+
+    // The downloaded PDF lies in a file of the station's user alone, and whatever the job
+    // became, nothing of it is left on disk after it.
+    void theDownloadedFileIsPrivateAndGoneAfterTheJob_data()
+    {
+        QTest::addColumn<std::optional<QString>>("submitError");
+        QTest::addColumn<PrintJobState>("jobEnd");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("printed") << std::optional<QString>() << PrintJobState::Completed << true;
+        QTest::newRow("job aborted") << std::optional<QString>() << PrintJobState::Aborted << false;
+        QTest::newRow("refused by the print system")
+            << std::optional<QString>(QStringLiteral("cupsd is not running"))
+            << PrintJobState::Completed << false;
+    }
+    void theDownloadedFileIsPrivateAndGoneAfterTheJob()
+    {
+        QFETCH(std::optional<QString>, submitError);
+        QFETCH(PrintJobState, jobEnd);
+        QFETCH(bool, printed);
+        constexpr QFile::Permissions everyone =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+            QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+            QFile::ExeOther;
+        m_printing->submitError = submitError;
+        m_printing->statusOf = [jobEnd](const PrintJob &, int) { return jobStatus(jobEnd); };
+        std::optional<PdfAnswer> answer = pdf();
+        const QString path = answer->body->path();
+        QCOMPARE(QFileInfo(QFileInfo(path).path()).permissions() & everyone,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        auto run = start(service()->printPdf(std::move(answer)));
+        answer.reset();
+        clock().advance(HomePageService::printTimeLimit + 2s);
+        QVERIFY(run.finished());
+        QCOMPARE(run.value(), printed);
+        QCOMPARE(m_printing->submitted.size(), 1);
+        QCOMPARE(m_printing->submitted.first().pdf, pdfBytes());
+        QCOMPARE(m_printing->submittedFileModes.first() & everyone,
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(!QFileInfo::exists(path));
     }
 
     void overlappingPrintsKeepTheAnimationUntilTheLastEnds()

@@ -96,6 +96,29 @@ private slots:
         QCOMPARE(known, (QStringList{"new", "young"}));
     }
 
+    // One answer is asked about as a whole: over several statements, with ids that look like SQL
+    // taken as plain text.
+    void theIdsOfAnAnswerThatWereTakenOnAreFoundTogether()
+    {
+        QTemporaryDir dir;
+        PrintLedger ledger(dir.filePath(QStringLiteral("state.sqlite")));
+        awaitOutcome(ledger.open());
+        const QString quoted = QStringLiteral("x') OR 1=1 --");
+        ledger.recordFetched(account, nine, {report("unsettled"), report(quoted)}, nine);
+        ledger.settle(QStringLiteral("settled"), true, nine, nine.addSecs(-3600));
+        QStringList asked;
+        for (qsizetype i = 0; i < 2 * PrintLedger::idsPerLookup; ++i)
+            asked.append(QStringLiteral("new-%1").arg(i));
+        asked.insert(1, QStringLiteral("unsettled"));
+        asked.append({QStringLiteral("settled"), quoted, QStringLiteral("x"), QString()});
+
+        QCOMPARE(ledger.knownAmong(asked),
+                 (QSet<QString>{QStringLiteral("unsettled"), QStringLiteral("settled"), quoted}));
+        QVERIFY(ledger.knownAmong({}).isEmpty());
+        QVERIFY(ledger.isKnown(quoted));
+        QVERIFY(!ledger.isKnown(QStringLiteral("x")));
+    }
+
     void aStateFileThatCannotBeHadKeepsThePromisesInMemoryAndSaysSo()
     {
         PrintLedger ledger(QStringLiteral("/proc/no-such-folder/state.sqlite"));

@@ -18,6 +18,9 @@ enum class PageOrientation { Portrait, Landscape };
 struct PrintJobRequest
 {
     QString printerUrl;
+    // The document: a file, read in chunks while it is sent, so that memory does not grow with
+    // the PDF; when no file is named, the bytes of `pdf`.
+    QString pdfPath;
     QByteArray pdf;
     QString jobName = QStringLiteral("Document");
     // Kept by the print system with the job ("document-name"), so that the job can be found again
@@ -62,7 +65,7 @@ struct PrinterStatus
     std::optional<bool> deviceAnswers;
 };
 
-// The print system. Submitting hands the PDF bytes over as they are (no dialog, no scaling);
+// The print system. Submitting hands the PDF over as it is (no dialog, no scaling);
 // the caller decides how long to wait for the job and whether to cancel it.
 class PrintingPlugin
 {

@@ -52,16 +52,20 @@ QCoro::Task<QList<Report>> HomePageService::fetchReports()
     // What the state file knew before this fetch took anything on (an earlier fetch or run took
     // it on, or it is settled) is not admitted by this fetch, even when the memory of admitted
     // ids has forgotten it.
+    // Asked for the whole answer at once: one question per report stalls the screen on a large
+    // answer.
     QSet<QString> takenOnBefore;
     if (answer) {
-        auto ledger = ref().read(printLedgerProvider);
+        QStringList ids;
+        ids.reserve(answer->size());
         for (const Report &report : *answer)
-            if (report.id() && ledger->isKnown(*report.id()))
-                takenOnBefore.insert(*report.id());
+            if (report.id())
+                ids.append(*report.id());
+        takenOnBefore = ref().read(printLedgerProvider)->knownAmong(ids);
     }
     // Kept before the wait, so that a stop during it loses nothing.
     if (answer && run == m_run)
-        takeOn(*answer, reference, appClock().now().addMSecs(wait.count()));
+        takeOn(*answer, takenOnBefore, reference, appClock().now().addMSecs(wait.count()));
     if (wait.count() > 0)
         co_await appClock().sleep(wait);
     if (run != m_run)

@@ -119,7 +119,10 @@ private:
     void followWallClockStep(const QDateTime &wallNow, std::chrono::milliseconds elapsedNow);
     QCoro::Task<PrintSettings> readPrintSettings();
     QCoro::Task<void> beginRun();
-    void takeOn(const QList<Report> &answer, const QDateTime &reference, const QDateTime &dueAt);
+    // Records the reports of the answer that are new to the station; `known` are those the state
+    // file knew before.
+    void takeOn(const QList<Report> &answer, const QSet<QString> &known, const QDateTime &reference,
+                const QDateTime &dueAt);
     // One automatic attempt for each report, in order; what failed goes to its next try.
     QCoro::Task<void> printTakenOn(QList<UnsettledReport> entries, quint64 run);
     void settleOrRetry(const UnsettledReport &entry, bool printed);

@@ -219,8 +219,11 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
                 // Written before the hand-over: a stop before the answer leaves a trace.
                 if (const auto id = report.id())
                     ledger->recordSubmitting(*id, ref().read(selectedPrinterUrlProvider));
-                const PdfPrintResult result =
-                    co_await printPdfJudged(answer, onSubmitted, onVerdict, documentNameOf(report));
+                // A named task: g++ 12 may destroy a by-value argument made inside co_await
+                // twice, and the answer's file is counted by its holders.
+                auto printing =
+                    printPdfJudged(answer, onSubmitted, onVerdict, documentNameOf(report));
+                const PdfPrintResult result = co_await printing;
                 if (!result.queued)
                     _updateReportBool(report, result.printed);
             } catch (...) {
@@ -402,7 +405,9 @@ QCoro::Task<void> HomePageService::printReport(Report report)
             if (!answer || answer->status != 200)
                 throw RequestFailedError(QStringLiteral("PDF request failed -> ") +
                                          statusText(answer));
-            result = co_await printPdfJudged(answer, {}, {}, documentNameOf(report));
+            // A named task, as above.
+            auto printing = printPdfJudged(answer, {}, {}, documentNameOf(report));
+            result = co_await printing;
             _updateReportBool(report, result->printed);
             logger().info(QStringLiteral("Report ") + idText(report) +
                           (result->printed ? QStringLiteral(" printed again")
@@ -459,7 +464,7 @@ QCoro::Task<HomePageService::PdfPrintResult> HomePageService::printPdfJudged(
     const QString printerUrl = ref().read(selectedPrinterUrlProvider);
     const int reportTypeIndex = ref().read(savedReportTypeIndexProvider);
     logger().info(QStringLiteral("Printing a PDF of %1 bytes on %2")
-                      .arg(answer->body.size())
+                      .arg(answer->body ? answer->body->size() : 0)
                       .arg(printerUrl));
     _toggleAnimation(true);
     PdfPrintResult result;
@@ -471,9 +476,11 @@ QCoro::Task<HomePageService::PdfPrintResult> HomePageService::printPdfJudged(
         } else {
             if (printerUrl.isEmpty())
                 throw std::runtime_error("No printer is chosen");
+            if (!answer->body)
+                throw std::runtime_error("The answer holds no PDF");
             PrintJobRequest request;
             request.printerUrl = printerUrl;
-            request.pdf = answer->body;
+            request.pdfPath = answer->body->path();
             request.documentName = documentName;
             request.orientation = pageOrientationFor(reportTypeIndex);
             auto printing = PluginRegistry::instance().find<PrintingPlugin>();

@@ -108,8 +108,8 @@ QCoro::Task<void> HomePageService::beginRun()
     }
 }
 
-void HomePageService::takeOn(const QList<Report> &answer, const QDateTime &reference,
-                             const QDateTime &dueAt)
+void HomePageService::takeOn(const QList<Report> &answer, const QSet<QString> &known,
+                             const QDateTime &reference, const QDateTime &dueAt)
 {
     if (m_account.isEmpty())
         return; // nobody signed in: nothing to keep for
@@ -118,7 +118,7 @@ void HomePageService::takeOn(const QList<Report> &answer, const QDateTime &refer
     QSet<QString> seen;
     for (const Report &report : answer) {
         if (!report.id() || seen.contains(*report.id()) ||
-            receivedReportIds().contains(report.id()) || ledger->isKnown(*report.id()))
+            receivedReportIds().contains(report.id()) || known.contains(*report.id()))
             continue;
         seen.insert(*report.id());
         fresh.append(report);

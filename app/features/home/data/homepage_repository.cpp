@@ -182,8 +182,14 @@ QCoro::Task<std::optional<PdfAnswer>> HomePageRepository::getPdf(QString address
             throw failure(QStringLiteral("Not a PDF address: ") + address);
         request.totalTimeout = pdfTimeLimit;
         request.maxBodyBytes = answer_limits::pdfBytes();
-        const ApiResponse response = co_await client.send(std::move(request));
-        co_return PdfAnswer{response.status, response.body};
+        std::shared_ptr<DownloadedPdf> body = DownloadedPdf::create();
+        request.bodyFile = &body->file();
+        auto sending = client.send(std::move(request));
+        const ApiResponse response = co_await sending;
+        if (!body->finishWriting())
+            throw failure(QStringLiteral("The PDF could not be written to ") + body->path() +
+                          QStringLiteral(": ") + body->errorString());
+        co_return PdfAnswer{response.status, std::move(body)};
     } catch (...) {
         error = std::current_exception();
         stackTrace = StackTrace::current();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/home/data/downloaded_pdf.h"
 #include "features/home/data/skipped_report_entry.h"
 #include "features/home/domain/report_model.h"
 #include "platform/cells/cells.h"
@@ -35,11 +36,12 @@ struct FetchedReports
     QStringList skippedEntries;
 };
 
-// A report's PDF as the server answered, whatever the status.
+// A report's PDF as the server answered, whatever the status. The body lies in its file until
+// the last copy of the answer is gone.
 struct PdfAnswer
 {
     int status = 0;
-    QByteArray body;
+    std::shared_ptr<DownloadedPdf> body;
 };
 
 // The home screen's access to the server and to the stored printing parameters. Server failures
@@ -55,7 +57,8 @@ public:
     // that cannot be read is left out, and reported once for as long as this repository lives.
     // Throws only SignInLost, when the server answers 401.
     QCoro::Task<FetchedReports> fetchReports(QString datetime);
-    // The answer for a PDF address, within pdfTimeLimit; none on any failure (reported).
+    // The answer for a PDF address, within pdfTimeLimit, its body written into a file as it
+    // arrives; none on any failure (reported), and then no file is left behind.
     QCoro::Task<std::optional<PdfAnswer>> getPdf(QString address);
 
     // Top, bottom, left, right, scale: each the stored text or its default.

@@ -102,6 +102,26 @@ public:
         return true;
     }
 
+    // Runs one statement once for each row of bound values, prepared once; false (and the error
+    // in lastError) on the first failure.
+    bool runEach(const QString &statement, const QList<QVariantList> &rows)
+    {
+        QSqlQuery query(database());
+        if (!query.prepare(statement)) {
+            m_lastError = query.lastError().text();
+            return false;
+        }
+        for (const QVariantList &values : rows) {
+            for (qsizetype i = 0; i < values.size(); ++i)
+                query.bindValue(int(i), values.at(i));
+            if (!query.exec()) {
+                m_lastError = query.lastError().text();
+                return false;
+            }
+        }
+        return true;
+    }
+
     QString lastError() const { return m_lastError; }
 
 private:
@@ -219,18 +239,20 @@ void PrintLedger::recordFetched(const QString &account, const QDateTime &referen
                     {account, timeText(reference)}))
                 return false;
         }
+        QList<QVariantList> rows;
+        rows.reserve(newReports.size());
+        const QString due = timeText(dueAt);
         for (const Report &report : newReports) {
             if (!report.id())
                 continue; // without an id it cannot be told apart after a restart anyway
             const QString json =
                 QString::fromUtf8(QJsonDocument(report.copyWith(std::nullopt).toJson())
                                       .toJson(QJsonDocument::Compact));
-            if (!store.run(QStringLiteral("INSERT OR IGNORE INTO unsettled (id, account, report, "
-                                          "due_at) VALUES (?, ?, ?, ?)"),
-                           {*report.id(), account, json, timeText(dueAt)}))
-                return false;
+            rows.append({*report.id(), account, json, due});
         }
-        return true;
+        return store.runEach(QStringLiteral("INSERT OR IGNORE INTO unsettled (id, account, "
+                                            "report, due_at) VALUES (?, ?, ?, ?)"),
+                             rows);
     });
 }
 
@@ -265,12 +287,33 @@ QList<UnsettledReport> PrintLedger::unsettled(const QString &account)
 
 bool PrintLedger::isKnown(const QString &id)
 {
-    QSqlQuery query;
-    return m_store &&
-           m_store->run(QStringLiteral("SELECT 1 FROM unsettled WHERE id = ? UNION ALL "
-                                       "SELECT 1 FROM settled WHERE id = ?"),
-                        {id, id}, &query) &&
-           query.next();
+    return knownAmong({id}).contains(id);
+}
+
+QSet<QString> PrintLedger::knownAmong(const QStringList &ids)
+{
+    QSet<QString> known;
+    if (!m_store)
+        return known;
+    for (qsizetype start = 0; start < ids.size(); start += idsPerLookup) {
+        const QStringList chunk = ids.mid(start, idsPerLookup);
+        const QString marks = QStringLiteral("?") + QStringLiteral(",?").repeated(chunk.size() - 1);
+        QVariantList values;
+        values.reserve(2 * chunk.size());
+        for (int side = 0; side < 2; ++side)
+            for (const QString &id : chunk)
+                values.append(id);
+        // The ids are bound values; only the marks are part of the statement.
+        QSqlQuery query;
+        if (!m_store->run(QStringLiteral("SELECT id FROM unsettled WHERE id IN (") + marks +
+                              QStringLiteral(") UNION SELECT id FROM settled WHERE id IN (") +
+                              marks + u')',
+                          values, &query))
+            continue;
+        while (query.next())
+            known.insert(query.value(0).toString());
+    }
+    return known;
 }
 
 QStringList PrintLedger::knownIds()

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -42,6 +43,9 @@ public:
     // Settled ids are kept this long after the catch-up span, and never more than mostSettled.
     static constexpr int settledMarginHours = 2;
     static constexpr int mostSettled = 50000;
+    // Ids asked about in one statement: each is bound twice, and SQLite builds before 3.32 take
+    // at most 999 bound values.
+    static constexpr qsizetype idsPerLookup = 400;
 
     // An empty path means the file in the application data folder, found on open.
     explicit PrintLedger(QString path = {});
@@ -64,6 +68,8 @@ public:
     QList<UnsettledReport> unsettled(const QString &account);
     // Whether the id was taken on, settled or not.
     bool isKnown(const QString &id);
+    // Those of `ids` that were taken on, settled or not: a few statements for a whole answer.
+    QSet<QString> knownAmong(const QStringList &ids);
     QStringList knownIds();
 
     // The report's document is about to be handed to the printer: after a stop before the
