@@ -1,6 +1,6 @@
 #include "main.h"
 
-#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/domain/home_cells.h"
 #include "my_app.h"
 #include "platform/async/unawaited.h"
 #include "platform/cells/cell_container.h"
