@@ -46,7 +46,7 @@ QCoro::Task<void> app::main()
     window.showRootView(new AppRoot());
 
     // 8. The configuration's warnings in the local log too, now that its cells exist.
-    if (!configurationWarnings.isEmpty() && CellContainer::hasCurrent()) {
+    if (!configurationWarnings.isEmpty()) {
         const Logger logger(Ref(CellContainer::current()).read(logProvider));
         for (const QString &warning : configurationWarnings)
             logger.error(QStringLiteral("Configuration: ") + warning);
