@@ -1,6 +1,6 @@
 #include "main.h"
 
-#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/domain/home_cells.h"
 #include "my_app.h"
 #include "platform/async/unawaited.h"
 #include "platform/cells/cell_container.h"
@@ -46,7 +46,7 @@ QCoro::Task<void> app::main()
     window.showRootView(new AppRoot());
 
     // 8. The configuration's warnings in the local log too, now that its cells exist.
-    if (!configurationWarnings.isEmpty() && CellContainer::hasCurrent()) {
+    if (!configurationWarnings.isEmpty()) {
         const Logger logger(Ref(CellContainer::current()).read(logProvider));
         for (const QString &warning : configurationWarnings)
             logger.error(QStringLiteral("Configuration: ") + warning);

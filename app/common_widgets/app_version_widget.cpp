@@ -1,6 +1,6 @@
 #include "common_widgets/app_version_widget.h"
 
-#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/domain/home_cells.h"
 
 AppVersionWidget::AppVersionWidget(QWidget *parent) : QLabel(parent)
 {

@@ -4,9 +4,9 @@
 #include "common_widgets/language_widget.h"
 #include "common_widgets/printer_status_chip.h"
 #include "common_widgets/printing_animation.h"
-#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/domain/home_cells.h"
 #include "features/home/presentation/pages/language_cells.h"
-#include "routing/app_router.h"
+#include "navigation_service.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

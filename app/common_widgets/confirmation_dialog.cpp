@@ -2,8 +2,8 @@
 
 #include "common_widgets/alert_dialog.h"
 #include "common_widgets/custom_buttons.h"
+#include "navigation_service.h"
 #include "platform/async/unawaited.h"
-#include "routing/app_router.h"
 
 #include <QDialog>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "common_widgets/delay_text_widget.h"
 
-#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/domain/home_cells.h"
 #include "platform/l10n/localization.h"
 
 DelayTextWidget::DelayTextWidget(QWidget *parent) : QLabel(parent)

@@ -2,7 +2,6 @@
 
 #include "features/authentication/presentation/pages/log_in_page.h"
 #include "features/home/presentation/pages/homepage.h"
-#include "navigation_service.h"
 
 const ObjectCell<AppRouter> appRouterProvider{[](Ref &) { return std::make_shared<AppRouter>(); }};
 
@@ -22,9 +21,4 @@ std::unique_ptr<PageRoute> AppRouter::_buildRoute(const RouteSettings &settings,
     route->settings = settings;
     route->buildPage = std::move(page);
     return route;
-}
-
-NavigatorContext globalContext()
-{
-    return NavigationService::navigatorKey.currentState();
 }

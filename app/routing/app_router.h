@@ -23,6 +23,3 @@ private:
 };
 
 extern const ObjectCell<AppRouter> appRouterProvider;
-
-// The navigator's current context; absent before the root view is built and after it is gone.
-NavigatorContext globalContext();

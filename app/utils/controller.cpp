@@ -1,5 +1,7 @@
 #include "utils/controller.h"
 
-#include "routing/app_router.h"
+#include "platform/screens/screen_requests.h"
 
-Controller::Controller() : StateController(AsyncVoid::data({})), m_context(globalContext()) {}
+Controller::Controller()
+    : StateController(AsyncVoid::data({})), m_context(ScreenRequests::current().currentContext())
+{}

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/cells/cells.h"
-#include "platform/navigation/navigator.h"
+#include "platform/screens/navigator_context.h"
 
 // Base of the screens' controllers: an asynchronous state, and the navigator's context as it
 // was when the controller's cell built it.

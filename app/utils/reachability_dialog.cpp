@@ -2,8 +2,8 @@
 
 #include "common_widgets/alert_dialog.h"
 #include "common_widgets/custom_buttons.h"
+#include "navigation_service.h"
 #include "platform/l10n/localization.h"
-#include "routing/app_router.h"
 #include "utils/reachability.h"
 
 #include <QDialog>

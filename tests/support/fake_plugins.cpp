@@ -1,5 +1,7 @@
 #include "fake_plugins.h"
 
+#include <QWidget>
+
 #include <stdexcept>
 
 QCoro::Task<QVariantMap> FakePreferences::loadAll()

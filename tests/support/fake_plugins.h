@@ -6,7 +6,6 @@
 
 #include <QPointer>
 #include <QStringList>
-#include <QWidget>
 
 // An in-memory preference store that remembers the order of writes and can be made to fail.
 class FakePreferences final : public PreferencesPlugin

@@ -21,7 +21,7 @@ private:
 
     std::shared_ptr<AuthRepository> repository() const
     {
-        return std::make_shared<AuthRepository>(nullptr, SentryHelper::instance(),
+        return std::make_shared<AuthRepository>(SentryHelper::instance(),
                                                 std::make_shared<TokenHelper>());
     }
     QString platformLine() const

@@ -1,10 +1,10 @@
 #include "common_widgets/confirmation_dialog.h"
 #include "common_widgets/error_details_dialog.h"
 #include "my_app.h"
+#include "navigation_service.h"
 #include "platform/l10n/localization.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notice_host.h"
-#include "routing/app_router.h"
 #include "utils/overlay_entry.h"
 #include "utils/snackbar.h"
 

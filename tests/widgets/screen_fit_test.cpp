@@ -1,10 +1,10 @@
 // Every screen at the window's smallest size (800×550) and its default size (1000×600), in both
 // languages: no control or column lies outside the window or under the footer, and what does not
 // fit scrolls into view. With TARV_SCREENSHOT_DIR set, each case leaves its screenshot there.
-#include "common_widgets/settings_dialog.h"
 #include "features/home/domain/fetch_health.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/pages/language_cells.h"
+#include "features/home/presentation/widgets/settings_dialog.h"
 #include "platform/async/unawaited.h"
 #include "platform/logging/log_sink.h"
 #include "platform/logging/log_viewer_page.h"

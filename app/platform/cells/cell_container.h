@@ -17,7 +17,6 @@ public:
 
     // The container of the running application (the innermost one alive).
     static CellContainer &current();
-    static bool hasCurrent();
 
     std::shared_ptr<CellState> stateOf(const CellBase &cell);
     std::shared_ptr<CellState> existingState(const CellBase &cell) const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/screens/navigator_context.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -86,17 +88,3 @@ protected:
 private:
     void updateMouseTransparency();
 };
-
-// The process-wide key that identifies the navigator.
-class NavigatorKey final
-{
-public:
-    Navigator *currentState() const { return m_navigator.data(); }
-    void attach(Navigator *navigator) { m_navigator = navigator; }
-
-private:
-    QPointer<Navigator> m_navigator;
-};
-
-// What controllers and repositories capture: the navigator as it was when they were built.
-using NavigatorContext = QPointer<Navigator>;

@@ -5,9 +5,8 @@
 #include "features/home/application/homepage_service.h"
 #include "features/home/data/homepage_repository.h"
 #include "features/home/domain/fetch_health.h"
+#include "features/home/domain/home_cells.h"
 #include "features/home/domain/report_model.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/preferences/preferences.h"
 #include "utils/helper_functions.h"
 
 const ObjectCell<AuthService> authServiceProvider{
@@ -55,11 +54,10 @@ QCoro::Task<bool> AuthService::onService()
 QCoro::Task<void> AuthService::getSavedInfo()
 {
     auto self = shared_from_this();
-    Preferences &preferences = Preferences::instance();
-    const std::optional<qint64> reportType =
-        co_await preferences.getInt(QStringLiteral("report_type_index"));
-    const std::optional<QStringList> userInfo =
-        co_await preferences.getStringList(QStringLiteral("user_info_list"));
+    const auto repository = ref().read(authRepositoryProvider);
+    const SavedSignInInfo saved = co_await repository->getSavedInfo();
+    const std::optional<qint64> &reportType = saved.reportTypeIndex;
+    const std::optional<QStringList> &userInfo = saved.userInfo;
     if (reportType) {
         ref().set(selectedReportTypeIndexProvider, int(*reportType));
         ref().set(savedReportTypeIndexProvider, int(*reportType));

@@ -6,7 +6,7 @@
 #include "features/home/application/timer_controller.h"
 #include "features/home/data/admitted_ids_memory.h"
 #include "features/home/domain/fetch_health.h"
-#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/domain/home_cells.h"
 #include "platform/clock/clock.h"
 #include "platform/logging/logger.h"
 

@@ -4,7 +4,7 @@
 // can print again. A report that waited longer than the limit counts as not printed.
 #include "features/home/application/homepage_service.h"
 #include "features/home/application/printer_monitor.h"
-#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/domain/home_cells.h"
 #include "platform/clock/clock.h"
 #include "platform/config/dot_env.h"
 #include "platform/logging/logger.h"

@@ -5,7 +5,7 @@
 #include "features/home/application/pdf_address.h"
 #include "features/home/application/print_verdict.h"
 #include "features/home/application/printer_monitor.h"
-#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/domain/home_cells.h"
 #include "platform/async/unawaited.h"
 #include "platform/cells/async_value.h"
 #include "platform/clock/clock.h"

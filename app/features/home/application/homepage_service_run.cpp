@@ -6,7 +6,7 @@
 #include "features/home/application/printer_monitor.h"
 #include "features/home/application/report_admission.h"
 #include "features/home/data/station_account.h"
-#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/domain/home_cells.h"
 #include "platform/async/unawaited.h"
 #include "platform/clock/clock.h"
 #include "platform/config/dot_env.h"

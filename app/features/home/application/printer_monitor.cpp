@@ -1,6 +1,6 @@
 #include "features/home/application/printer_monitor.h"
 
-#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/domain/home_cells.h"
 #include "platform/async/unawaited.h"
 #include "platform/clock/clock.h"
 #include "platform/error_reporting/stack_trace.h"

@@ -1,6 +1,6 @@
 #include "features/home/application/timer_controller.h"
 
-#include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/domain/home_cells.h"
 #include "platform/logging/logger.h"
 
 #include <QDebug>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/authentication/domain/saved_sign_in_info.h"
 #include "utils/snackbar.h"
 
 #include <QCoro/QCoroTask>
@@ -19,6 +20,8 @@ public:
                                                            QString password) = 0;
     // Whether a sign-in was saved on this station.
     virtual QCoro::Task<bool> isLoggedIn() = 0;
+    // The report type and the user the last sign-in stored.
+    virtual QCoro::Task<SavedSignInInfo> getSavedInfo() = 0;
     // Starts wiping the token and every stored setting and returns without waiting for it.
     virtual QCoro::Task<void> logOut() = 0;
 };

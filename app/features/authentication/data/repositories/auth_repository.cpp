@@ -1,8 +1,8 @@
 #include "features/authentication/data/repositories/auth_repository.h"
 
+#include "features/home/data/printing_preference_keys.h"
 #include "platform/async/unawaited.h"
 #include "platform/preferences/preferences.h"
-#include "routing/app_router.h"
 #include "utils/sentry_helper.h"
 #include "utils/token_helper.h"
 
@@ -21,7 +21,7 @@ QCoro::Task<void> cleanCredentials(std::shared_ptr<TokenHelper> tokenHelper)
 } // namespace
 
 const ObjectCell<AuthRepository> authRepositoryProvider{[](Ref &) {
-    return std::make_shared<AuthRepository>(globalContext(), SentryHelper::instance(),
+    return std::make_shared<AuthRepository>(SentryHelper::instance(),
                                             std::make_shared<TokenHelper>());
 }};
 
@@ -29,10 +29,9 @@ LoginFailedError::LoginFailedError(const QString &message)
     : std::runtime_error(QString(QStringLiteral("Exception: ") + message).toStdString())
 {}
 
-AuthRepository::AuthRepository(NavigatorContext context, std::shared_ptr<SentryHelper> sentryHelper,
+AuthRepository::AuthRepository(std::shared_ptr<SentryHelper> sentryHelper,
                                std::shared_ptr<TokenHelper> tokenHelper)
-    : m_context(std::move(context)), m_sentryHelper(std::move(sentryHelper)),
-      m_tokenHelper(std::move(tokenHelper))
+    : m_sentryHelper(std::move(sentryHelper)), m_tokenHelper(std::move(tokenHelper))
 {}
 
 QCoro::Task<bool> AuthRepository::isLoggedIn()
@@ -55,6 +54,16 @@ QCoro::Task<bool> AuthRepository::isLoggedIn()
     m_sentryHelper->loadUser(
         {{QStringLiteral("id"), userInfo.at(0)}, {QStringLiteral("username"), userInfo.at(1)}});
     co_return true;
+}
+
+QCoro::Task<SavedSignInInfo> AuthRepository::getSavedInfo()
+{
+    auto self = shared_from_this();
+    Preferences &preferences = Preferences::instance();
+    SavedSignInInfo saved;
+    saved.reportTypeIndex = co_await preferences.getInt(printing_preference_keys::reportTypeIndex);
+    saved.userInfo = co_await preferences.getStringList(userInfoListKey);
+    co_return saved;
 }
 
 QCoro::Task<void> AuthRepository::logOut()

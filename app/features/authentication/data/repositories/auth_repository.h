@@ -3,7 +3,6 @@
 #include "features/authentication/data/interfaces/auth_repository_interface.h"
 #include "platform/cells/cells.h"
 #include "platform/error_reporting/stack_trace.h"
-#include "platform/navigation/navigator.h"
 #include "utils/http_client.h"
 
 #include <exception>
@@ -27,12 +26,13 @@ class AuthRepository final : public AuthRepositoryInterface,
 public:
     static constexpr int maxShownBodyLength = 1000;
 
-    AuthRepository(NavigatorContext context, std::shared_ptr<SentryHelper> sentryHelper,
+    AuthRepository(std::shared_ptr<SentryHelper> sentryHelper,
                    std::shared_ptr<TokenHelper> tokenHelper);
 
     QCoro::Task<std::optional<SnackbarInfo>> logIn(QString companyId, QString userId,
                                                    QString password) override;
     QCoro::Task<bool> isLoggedIn() override;
+    QCoro::Task<SavedSignInInfo> getSavedInfo() override;
     QCoro::Task<void> logOut() override;
 
     // The multi-line text the operator can open and copy from a login failure's notice. Never
@@ -41,12 +41,10 @@ public:
                                std::exception_ptr error, const StackTrace &stackTrace) const;
 
 private:
-    NavigatorContext m_context;
     std::shared_ptr<SentryHelper> m_sentryHelper;
     std::shared_ptr<TokenHelper> m_tokenHelper;
 };
 
-// Built on first read, with the navigator's context of that moment.
 extern const ObjectCell<AuthRepository> authRepositoryProvider;
 
 namespace auth_repository_detail {

@@ -3,6 +3,7 @@
 #include "features/authentication/application/auth_service.h"
 #include "features/home/application/homepage_service.h"
 #include "features/home/presentation/pages/language_cells.h"
+#include "platform/screens/screen_requests.h"
 
 namespace {
 
@@ -55,12 +56,10 @@ QCoro::Task<void> AuthController::getUserInfo()
 
 void AuthController::goToHomePage()
 {
-    if (const NavigatorContext navigator = context())
-        navigator->pushNamedAndRemoveAll(QStringLiteral("/home"));
+    ScreenRequests::current().showOnly(context(), QStringLiteral("/home"));
 }
 
 void AuthController::goToLogIn()
 {
-    if (const NavigatorContext navigator = context())
-        navigator->pushNamedAndRemoveAll(QStringLiteral("/login"));
+    ScreenRequests::current().showOnly(context(), QStringLiteral("/login"));
 }

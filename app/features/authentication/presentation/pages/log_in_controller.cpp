@@ -2,8 +2,8 @@
 
 #include "common_widgets/confirmation_dialog.h"
 #include "features/authentication/application/auth_service.h"
+#include "navigation_service.h"
 #include "platform/l10n/localization.h"
-#include "routing/app_router.h"
 #include "utils/reachability.h"
 #include "utils/snackbar.h"
 

@@ -6,9 +6,8 @@
 #include "features/home/application/timer_controller.h"
 #include "platform/async/unawaited.h"
 #include "platform/l10n/localization.h"
-#include "platform/logging/log_sink.h"
 #include "platform/plugins/plugin_registry.h"
-#include "routing/app_router.h"
+#include "platform/screens/screen_requests.h"
 #include "utils/reachability.h"
 #include "utils/sign_in_lost.h"
 #include "utils/snackbar.h"
@@ -16,11 +15,6 @@
 #include <QDebug>
 
 namespace {
-template <class T> typename ValueCell<T>::Initializer constant(T value)
-{
-    return [value](Ref &) { return value; };
-}
-
 QCoro::Task<QList<PrinterInfo>> listPrinters(Ref ref)
 {
     auto printing = PluginRegistry::instance().find<PrintingPlugin>();
@@ -35,32 +29,6 @@ QCoro::Task<QList<PrinterInfo>> listPrinters(Ref ref)
 }
 
 } // namespace
-
-const ValueCell<bool> serviceStartedProvider{constant(false)};
-const ValueCell<bool> isPrintingBoolProvider{constant(false)};
-const ValueCell<bool> showAnimationProvider{constant(false)};
-const ValueCell<bool> showLoggerButtonProvider{constant(false)};
-const ValueCell<std::optional<QDateTime>> lastSuccessTimeProvider{
-    constant(std::optional<QDateTime>())};
-const ValueCell<QString> appVersionProvider{constant(QString())};
-
-const TextFieldCell topMarginControllerProvider{textFieldInitializer(QStringLiteral("5"))};
-const TextFieldCell bottomMarginControllerProvider{textFieldInitializer(QStringLiteral("0"))};
-const TextFieldCell leftMarginControllerProvider{textFieldInitializer(QStringLiteral("10"))};
-const TextFieldCell rightMarginControllerProvider{textFieldInitializer(QStringLiteral("7"))};
-const TextFieldCell scaleControllerProvider{textFieldInitializer(QStringLiteral("100"))};
-const TextFieldCell delayControllerProvider{textFieldInitializer(QStringLiteral("10"))};
-const ValueCell<QString> savedDelayProvider{constant(QStringLiteral("10"))};
-const ValueCell<QString> selectedPrinterUrlProvider{constant(QString())};
-const ValueCell<int> selectedReportTypeIndexProvider{constant(0)};
-const ValueCell<int> savedReportTypeIndexProvider{constant(0)};
-const ValueCell<QStringList> listReportTypeProvider{constant(QStringList{
-    QStringLiteral("general.report.horizontal"), QStringLiteral("general.report.vertical")})};
-const ValueCell<bool> formModifiedProvider{constant(false)};
-const ValueCell<bool> isResettingProvider{constant(false)};
-
-const ValueCell<std::shared_ptr<LogSink>> logProvider{
-    [](Ref &) { return std::make_shared<LogSink>(); }};
 
 const AsyncCell<QList<PrinterInfo>> printersProvider{[](Ref ref) { return listPrinters(ref); }};
 
@@ -178,14 +146,14 @@ QCoro::Task<void> HomePageController::logOut(LogoutReason reason)
         co_await m_authService->logOut(reason);
         if (isAlive())
             setState(AsyncVoid::data({}));
-        if (!globalContext()) {
+        if (ScreenRequests::current().currentContext().isNull()) {
             qWarning().noquote() << "Global context is null, cannot navigate to login page";
             co_return;
         }
         const NavigatorContext navigator = context();
-        if (!navigator)
+        if (navigator.isNull())
             throw std::runtime_error("The navigator of this screen is gone");
-        navigator->pushNamedAndRemoveAll(QStringLiteral("/login"));
+        ScreenRequests::current().showOnly(navigator, QStringLiteral("/login"));
     } catch (...) {
         error = std::current_exception();
     }
@@ -195,8 +163,9 @@ QCoro::Task<void> HomePageController::logOut(LogoutReason reason)
     qWarning().noquote() << QString(QStringLiteral("Error during logout: ") + text);
     if (isAlive())
         setState(AsyncVoid::error(error, text));
-    if (const NavigatorContext navigator = globalContext()) {
+    if (const NavigatorContext navigator = ScreenRequests::current().currentContext();
+        !navigator.isNull()) {
         qWarning().noquote() << "State or Context error, for logout";
-        navigator->pushNamedAndRemoveAll(QStringLiteral("/login"));
+        ScreenRequests::current().showOnly(navigator, QStringLiteral("/login"));
     }
 }

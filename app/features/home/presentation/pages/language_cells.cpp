@@ -4,7 +4,7 @@
 #include "platform/l10n/locale_choice.h"
 #include "platform/l10n/localization.h"
 #include "platform/preferences/preferences.h"
-#include "routing/app_router.h"
+#include "platform/screens/screen_requests.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ QList<bool> flagsOfLocaleInForce()
 } // namespace
 
 const ValueCell<QList<bool>> languageBoolListProvider{[](Ref &) {
-    if (!globalContext())
+    if (ScreenRequests::current().currentContext().isNull())
         return QList<bool>{true, false};
     return flagsOfLocaleInForce();
 }};
@@ -69,7 +69,7 @@ QCoro::Task<void> changeLanguage(Ref ref, NavigatorContext context, QString loca
     if (index >= 0)
         co_await addLanguageBool(language_flags::selecting(int(index)));
     // Without a navigator there are no screens to relabel: only the flags change.
-    if (context)
+    if (!context.isNull())
         co_await Localization::instance().setLocale(localeName);
     QLocale::setDefault(QLocale(locale_choice::languageTag(localeName)));
     co_await getLanguageBool(ref);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/cells/cells.h"
-#include "platform/navigation/navigator.h"
+#include "platform/screens/navigator_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

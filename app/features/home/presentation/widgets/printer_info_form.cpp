@@ -9,11 +9,11 @@
 #include "features/home/presentation/widgets/drop_down_entry_delegate.h"
 #include "features/home/presentation/widgets/form_validation.h"
 #include "features/home/presentation/widgets/printer_settings_reload.h"
+#include "navigation_service.h"
 #include "platform/async/unawaited.h"
 #include "platform/clock/clock.h"
 #include "platform/l10n/localization.h"
 #include "platform/preferences/preferences.h"
-#include "routing/app_router.h"
 #include "utils/overlay_entry.h"
 #include "utils/snackbar.h"
 

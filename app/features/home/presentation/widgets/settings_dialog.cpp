@@ -1,4 +1,4 @@
-#include "common_widgets/settings_dialog.h"
+#include "features/home/presentation/widgets/settings_dialog.h"
 
 #include "common_widgets/fitting_scroll_area.h"
 #include "features/home/presentation/pages/homepage_controller.h"

@@ -1,0 +1,3 @@
+#pragma once
+// The widget headers the widget and integration tests parse, on top of test_pch.h.
+#include <QtWidgets>
