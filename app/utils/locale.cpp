@@ -1,13 +1,12 @@
 #include "utils/locale.h"
 
 #include "platform/preferences/preferences.h"
+#include "platform/preferences/station_settings.h"
 
 QCoro::Task<QString> getLocale()
 {
-    // Awaited values go into locals: g++ 12 mishandles temporaries inside co_await expressions.
-    const QString key = QStringLiteral("lang_code");
-    const QString fallback = QStringLiteral("ja");
-    // A stray value of another type is reported and dropped by the store: the fallback holds.
-    const std::optional<QString> stored = co_await Preferences::instance().getString(key);
-    co_return stored.value_or(fallback);
+    // A stray value of another type is reported and dropped by the store: the default holds.
+    auto reading = Preferences::instance().read(station_settings::languageCode);
+    const std::optional<QString> stored = co_await reading;
+    co_return stored.value_or(station_settings::languageCode.fallback());
 }

@@ -3,6 +3,7 @@
 #include "platform/plugins/credential_store_plugin.h"
 #include "platform/plugins/plugin_registry.h"
 #include "platform/preferences/preferences.h"
+#include "platform/preferences/station_settings.h"
 
 #include <QDebug>
 
@@ -19,7 +20,7 @@ QString tokenKey()
 
 QString authenticatedKey()
 {
-    return QStringLiteral("is_authenticated");
+    return station_settings::isAuthenticated.key;
 }
 
 // Waits until every task has ended, then passes on the first failure.

@@ -2,6 +2,7 @@
 // settings file, so that the first poll after the restart does not print them again.
 #include "features/home/data/admitted_ids_memory.h"
 #include "platform/preferences/preferences.h"
+#include "platform/preferences/station_settings.h"
 #include "settings_preferences.h"
 
 #include "station_fixture.h"
@@ -61,7 +62,7 @@ private slots:
         const QString now = clock().now().toUTC().toString(Qt::ISODateWithMs);
         const QString yesterday = clock().now().addDays(-1).toUTC().toString(Qt::ISODateWithMs);
         QCoro::waitFor(Preferences::instance().setStringList(
-            AdmittedIdsMemory::preferenceKey,
+            station_settings::recentReportIds.key,
             {"garbage", QStringLiteral(" no-time"), now + QStringLiteral(" kept"),
              QStringLiteral("2024-13-45T99:00:00.000Z bad-time"),
              yesterday + QStringLiteral(" too-old")}));

@@ -1,4 +1,5 @@
 #include "platform/preferences/preferences.h"
+#include "platform/preferences/station_settings.h"
 #include "settings_preferences.h"
 
 #include "await_outcome.h"
@@ -106,6 +107,45 @@ private slots:
         QVERIFY(!read());
         QCOMPARE(plugin.operations.size(), 1);
         QCOMPARE(QCoro::waitFor(store.getString("other")), QStringLiteral("kept"));
+    }
+
+    // A row of the settings table reads as its type: what is stored, else its default; a value
+    // of another type counts as nothing stored.
+    void settingsReadAsTheirTypeOrTheirDefault_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("delay");
+        QTest::addColumn<std::optional<qint64>>("reportType");
+        QTest::addColumn<bool>("authenticated");
+        QTest::newRow("nothing stored") << QVariant() << "10" << std::optional<qint64>() << false;
+        QTest::newRow("values stored") << QVariant(1) << "3" << std::optional<qint64>(1) << true;
+        QTest::newRow("values of another type")
+            << QVariant("x") << "10" << std::optional<qint64>() << false;
+    }
+    void settingsReadAsTheirTypeOrTheirDefault()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, delay);
+        QFETCH(std::optional<qint64>, reportType);
+        QFETCH(bool, authenticated);
+        namespace settings = station_settings;
+        FakePreferences plugin;
+        if (stored.isValid()) {
+            const bool sameTypes = stored.typeId() == QMetaType::Int;
+            plugin.stored.insert(settings::delay.key, sameTypes ? QVariant("3") : QVariant(7));
+            plugin.stored.insert(settings::reportTypeIndex.key, stored);
+            plugin.stored.insert(settings::isAuthenticated.key,
+                                 sameTypes ? QVariant(true) : QVariant("true"));
+        }
+        Preferences store(plugin);
+        QCOMPARE(*awaitOutcome(store.read(settings::delay)).value, std::optional<QString>(delay));
+        QCOMPARE(*awaitOutcome(store.read(settings::reportTypeIndex)).value, reportType);
+        QCOMPARE(*awaitOutcome(store.read(settings::isAuthenticated)).value,
+                 std::optional<bool>(authenticated));
+
+        awaitOutcome(store.save(settings::reportTypeIndex, qint64{0}));
+        QCOMPARE(*awaitOutcome(store.getInt(settings::reportTypeIndex.key)).value,
+                 std::optional<qint64>(0));
     }
 
     // A number the file says is one but cannot be read as one is a text: dropped like the rest.

@@ -1,11 +1,11 @@
 // The printer settings form: the field rules, when Undo and Save are active, the hidden switch,
 // what is stored when, and a store that fails.
 #include "features/home/application/operator_input.h"
-#include "features/home/data/printing_preference_keys.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/widgets/drop_down_entry_delegate.h"
 #include "features/home/presentation/widgets/printer_info_form.h"
 #include "platform/l10n/localization.h"
+#include "platform/preferences/station_settings.h"
 
 #include "home_test_window.h"
 
@@ -131,9 +131,9 @@ private slots:
             const char *whole; // a number within the field's bounds
             const char *half;  // ".5", or a text out of bounds where that is
         };
-        const Kind kinds[] = {{"topMarginField", printing_preference_keys::topMargin, "5", "0.5"},
-                              {"scaleField", printing_preference_keys::scale, "75", ""},
-                              {"delayField", printing_preference_keys::delay, "5", "0.5"}};
+        const Kind kinds[] = {{"topMarginField", station_settings::topMargin.key, "5", "0.5"},
+                              {"scaleField", station_settings::scale.key, "75", ""},
+                              {"delayField", station_settings::delay.key, "5", "0.5"}};
         for (const Kind &kind : kinds) {
             const QString n = QString::fromLatin1(kind.whole);
             const QString margin = kind.field == QLatin1String("topMarginField") ? "-3" : "";

@@ -2,6 +2,7 @@
 
 #include "platform/l10n/locale_choice.h"
 #include "platform/preferences/preferences.h"
+#include "platform/preferences/station_settings.h"
 
 #include <QDebug>
 
@@ -27,7 +28,7 @@ QCoro::Task<void> Localization::setLocale(QString localeName)
         co_return;
     emit localeChanged();
     try {
-        co_await Preferences::instance().setString(localePreferenceKey, m_localeName);
+        co_await Preferences::instance().setString(station_settings::locale.key, m_localeName);
     } catch (const std::exception &error) {
         // The switch itself stands; only the next start may come up in the old language.
         qWarning().noquote() << "Could not remember the locale:" << error.what();
@@ -37,7 +38,7 @@ QCoro::Task<void> Localization::setLocale(QString localeName)
 QCoro::Task<std::optional<QString>> Localization::rememberedLocale()
 {
     try {
-        co_return co_await Preferences::instance().getString(localePreferenceKey);
+        co_return co_await Preferences::instance().getString(station_settings::locale.key);
     } catch (const std::exception &error) {
         // The store cannot be read: the system locale decides instead. (A value of another type
         // is dropped by the store and reads as none.)

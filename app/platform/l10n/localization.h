@@ -36,8 +36,6 @@ public:
     void setTranslationFolder(const QString &folder) { m_folder = folder; }
     QString translationFolder() const { return m_folder; }
 
-    static inline const QString localePreferenceKey = QStringLiteral("locale");
-
 signals:
     // Every screen relabels on this.
     void localeChanged();

@@ -8,6 +8,7 @@
 #include <QDebug>
 
 #include <memory>
+#include <type_traits>
 
 namespace {
 std::unique_ptr<Preferences> &processPreferences()
@@ -142,3 +143,37 @@ QCoro::Task<void> Preferences::reload()
 {
     m_cache = co_await m_plugin->loadAll();
 }
+
+template <class T> QCoro::Task<std::optional<T>> Preferences::read(Setting<T> setting)
+{
+    std::optional<T> stored;
+    if constexpr (std::is_same_v<T, QString>) {
+        auto reading = getString(setting.key);
+        stored = co_await reading;
+    } else if constexpr (std::is_same_v<T, qint64>) {
+        auto reading = getInt(setting.key);
+        stored = co_await reading;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        auto reading = getBool(setting.key);
+        stored = co_await reading;
+    } else {
+        static_assert(std::is_same_v<T, QStringList>);
+        auto reading = getStringList(setting.key);
+        stored = co_await reading;
+    }
+    co_return stored ? stored : setting.defaultValue;
+}
+
+template <class T> QCoro::Task<void> Preferences::save(Setting<T> setting, T value)
+{
+    co_await write(setting.key, QVariant::fromValue(value));
+}
+
+template QCoro::Task<std::optional<QString>> Preferences::read(Setting<QString>);
+template QCoro::Task<std::optional<qint64>> Preferences::read(Setting<qint64>);
+template QCoro::Task<std::optional<bool>> Preferences::read(Setting<bool>);
+template QCoro::Task<std::optional<QStringList>> Preferences::read(Setting<QStringList>);
+template QCoro::Task<void> Preferences::save(Setting<QString>, QString);
+template QCoro::Task<void> Preferences::save(Setting<qint64>, qint64);
+template QCoro::Task<void> Preferences::save(Setting<bool>, bool);
+template QCoro::Task<void> Preferences::save(Setting<QStringList>, QStringList);

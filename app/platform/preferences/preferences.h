@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/preferences/setting.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -20,6 +22,11 @@ public:
     // The store of the process, on the registered preference plug-in.
     static Preferences &instance();
     explicit Preferences(PreferencesPlugin &plugin) : m_plugin(&plugin) {}
+
+    // A row of the settings table, read as its type: the stored value, else its default; none
+    // only for a setting without one. (For texts, whole numbers, flags and lists of texts.)
+    template <class T> QCoro::Task<std::optional<T>> read(Setting<T> setting);
+    template <class T> QCoro::Task<void> save(Setting<T> setting, T value);
 
     QCoro::Task<std::optional<QString>> getString(QString key);
     QCoro::Task<std::optional<qint64>> getInt(QString key);

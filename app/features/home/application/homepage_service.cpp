@@ -136,17 +136,17 @@ QCoro::Task<void> HomePageService::getUserInfo()
 {
     auto self = shared_from_this();
     auto repository = ref().read(homePageRepositoryProvider);
-    const QStringList parameters = co_await repository->getPrintingParameters();
+    const PrintingParameters parameters = co_await repository->getSavedPrintingParameters();
     const std::optional<QString> printerUrl = co_await repository->getPrinterUrl();
     const QString delay = co_await repository->getDelay();
     ref().read(delayControllerProvider)->setText(delay);
     ref().set(savedDelayProvider, delay);
     const std::optional<bool> serviceStarted = co_await repository->getServiceStatus();
-    ref().read(topMarginControllerProvider)->setText(parameters.at(0));
-    ref().read(bottomMarginControllerProvider)->setText(parameters.at(1));
-    ref().read(leftMarginControllerProvider)->setText(parameters.at(2));
-    ref().read(rightMarginControllerProvider)->setText(parameters.at(3));
-    ref().read(scaleControllerProvider)->setText(parameters.at(4));
+    ref().read(topMarginControllerProvider)->setText(parameters.top);
+    ref().read(bottomMarginControllerProvider)->setText(parameters.bottom);
+    ref().read(leftMarginControllerProvider)->setText(parameters.left);
+    ref().read(rightMarginControllerProvider)->setText(parameters.right);
+    ref().read(scaleControllerProvider)->setText(parameters.scale);
     if (printerUrl)
         ref().set(selectedPrinterUrlProvider, *printerUrl);
     ref().set(serviceStartedProvider, serviceStarted.value_or(false));

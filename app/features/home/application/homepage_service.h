@@ -2,6 +2,7 @@
 
 #include "features/home/data/homepage_repository.h"
 #include "features/home/data/print_ledger.h"
+#include "features/home/domain/print_settings.h"
 #include "features/home/domain/report_model.h"
 #include "utils/service.h"
 
@@ -77,10 +78,6 @@ public:
     QCoro::Task<void> startService();
 
 private:
-    struct PrintSettings
-    {
-        QString top, bottom, left, right, scale, type;
-    };
     // Counts one print under way for isPrintingBoolProvider while it lives.
     class PrintUnderWay;
     class PrintOfReport;

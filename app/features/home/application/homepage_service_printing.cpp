@@ -5,13 +5,14 @@
 #include "features/home/application/pdf_address.h"
 #include "features/home/application/print_verdict.h"
 #include "features/home/application/printer_monitor.h"
+#include "features/home/data/print_system_repository.h"
 #include "features/home/domain/home_cells.h"
+#include "platform/async/settled.h"
 #include "platform/async/unawaited.h"
 #include "platform/cells/async_value.h"
 #include "platform/clock/clock.h"
 #include "platform/config/dot_env.h"
 #include "platform/logging/logger.h"
-#include "platform/plugins/plugin_registry.h"
 
 #include <QDebug>
 
@@ -71,31 +72,31 @@ void HomePageService::_toggleAnimation(bool on)
     ref().set(showAnimationProvider, m_animationsUnderWay > 0);
 }
 
-QCoro::Task<HomePageService::PrintSettings> HomePageService::readPrintSettings()
+QCoro::Task<PrintSettings> HomePageService::readPrintSettings()
 {
     auto self = shared_from_this();
     PrintSettings settings{ref().read(topMarginControllerProvider)->text(),
                            ref().read(bottomMarginControllerProvider)->text(),
                            ref().read(leftMarginControllerProvider)->text(),
                            ref().read(rightMarginControllerProvider)->text(),
-                           {},
-                           reportTypeText(ref().read(savedReportTypeIndexProvider))};
+                           defaultScalePercent,
+                           ref().read(savedReportTypeIndexProvider)};
     const QString live = ref().read(scaleControllerProvider)->text();
     QString saved;
     if (!parseDecimal(live)) {
-        try {
-            saved =
-                (co_await ref().read(homePageRepositoryProvider)->getPrintingParameters()).at(4);
-        } catch (const std::exception &error) {
+        auto reading = ref().read(homePageRepositoryProvider)->getSavedPrintingParameters();
+        const Settled<PrintingParameters> stored = co_await settled(std::move(reading));
+        if (stored)
+            saved = stored->scale;
+        else
             logger().error(QStringLiteral("Reading the saved scale failed: ") +
-                           QString::fromUtf8(error.what()));
-        }
+                           exceptionText(stored.failure()));
     }
     const ChosenNumber scale =
         chooseNumber(QStringLiteral("Scale"), live, saved, defaultScalePercent);
     if (scale.fallbackNote)
         logger().error(*scale.fallbackNote);
-    settings.scale = scaleQueryText(scale.value);
+    settings.scalePercent = scale.value;
     co_return settings;
 }
 
@@ -103,7 +104,8 @@ QCoro::Task<std::optional<PdfAnswer>> HomePageService::downloadFor(const Report 
                                                                    const PrintSettings &settings)
 {
     return getPdf(report.url().value_or(QString()), settings.top, settings.bottom, settings.right,
-                  settings.left, settings.scale, settings.type);
+                  settings.left, scaleQueryText(settings.scalePercent),
+                  reportTypeText(settings.reportTypeIndex));
 }
 
 QCoro::Task<void> HomePageService::printReports(QList<Report> reports)
@@ -246,7 +248,7 @@ QCoro::Task<void> HomePageService::followToItsEnd(UnsettledReport entry, PrintJo
 {
     auto self = shared_from_this();
     const QString id = idText(entry.report);
-    auto printing = PluginRegistry::instance().find<PrintingPlugin>();
+    auto printing = ref().read(printSystemRepositoryProvider);
     const QDateTime giveUpAt =
         appClock().now().addSecs(std::chrono::seconds(longestFollow).count());
     logger().info(QStringLiteral("Report %1: job %2 is still printing or waiting its turn at the "
@@ -254,7 +256,7 @@ QCoro::Task<void> HomePageService::followToItsEnd(UnsettledReport entry, PrintJo
                       .arg(id)
                       .arg(job.id));
     bool started = false;
-    while (printing && appClock().now() < giveUpAt) {
+    while (printing->available() && appClock().now() < giveUpAt) {
         co_await appClock().sleep(followInterval);
         PrintJobStatus status;
         try {
@@ -279,7 +281,7 @@ QCoro::Task<void> HomePageService::followToItsEnd(UnsettledReport entry, PrintJo
             co_return;
         }
     }
-    if (printing && !started) {
+    if (printing->available() && !started) {
         // It never left the queue: cancelled, nothing came out, and it goes to its next try.
         try {
             co_await printing->cancel(job);
@@ -326,10 +328,8 @@ QCoro::Task<std::optional<PrintJob>> HomePageService::jobTakenBeforeTheStop(Repo
                                                                             QString printerUrl)
 {
     auto self = shared_from_this();
-    auto printing = PluginRegistry::instance().find<PrintingPlugin>();
-    if (!printing)
-        throw MissingPluginError("PrintingPlugin");
-    auto finding = printing->findJob(printerUrl, documentNameOf(report));
+    auto finding =
+        ref().read(printSystemRepositoryProvider)->findJob(printerUrl, documentNameOf(report));
     const std::optional<PrintJob> job = co_await finding;
     if (!job) {
         logger().info(QStringLiteral("Report %1: the station stopped while handing it to the "
@@ -349,14 +349,11 @@ QCoro::Task<std::optional<PrintJob>> HomePageService::jobTakenBeforeTheStop(Repo
 QCoro::Task<bool> HomePageService::jobOfEarlierRunCameOut(Report report, PrintJob job)
 {
     auto self = shared_from_this();
-    auto printing = PluginRegistry::instance().find<PrintingPlugin>();
-    if (!printing)
-        throw MissingPluginError("PrintingPlugin");
     logger().info(QStringLiteral("Report %1: asking the print system about job %2, sent before the "
                                  "last stop")
                       .arg(idText(report))
                       .arg(job.id));
-    DirectPrint print(std::move(printing));
+    DirectPrint print(ref().read(printSystemRepositoryProvider));
     PrintOutcome outcome;
     try {
         outcome = co_await print.follow(job, printTimeLimit);
@@ -483,10 +480,7 @@ QCoro::Task<HomePageService::PdfPrintResult> HomePageService::printPdfJudged(
             request.pdfPath = answer->body->path();
             request.documentName = documentName;
             request.orientation = pageOrientationFor(reportTypeIndex);
-            auto printing = PluginRegistry::instance().find<PrintingPlugin>();
-            if (!printing)
-                throw MissingPluginError("PrintingPlugin");
-            DirectPrint print(std::move(printing));
+            DirectPrint print(ref().read(printSystemRepositoryProvider));
             const bool leaveQueued = bool(onSubmitted);
             const PrintOutcome outcome =
                 co_await print.print(std::move(request), printTimeLimit, onSubmitted, leaveQueued);

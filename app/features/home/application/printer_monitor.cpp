@@ -1,11 +1,13 @@
 #include "features/home/application/printer_monitor.h"
 
+#include "features/home/data/print_system_repository.h"
 #include "features/home/domain/home_cells.h"
+#include "platform/async/settled.h"
 #include "platform/async/unawaited.h"
+#include "platform/cells/async_value.h"
 #include "platform/clock/clock.h"
 #include "platform/error_reporting/stack_trace.h"
 #include "platform/logging/logger.h"
-#include "platform/plugins/plugin_registry.h"
 #include "utils/sentry_helper.h"
 
 #include <stdexcept>
@@ -89,14 +91,16 @@ QCoro::Task<void> PrinterMonitor::refresh()
     do {
         m_readAgain = false;
         const QString url = ref().read(selectedPrinterUrlProvider);
-        auto printing = PluginRegistry::instance().find<PrintingPlugin>();
+        auto printing = ref().read(printSystemRepositoryProvider);
         PrinterState state;
-        if (!url.isEmpty() && printing) {
-            try {
-                state = printerStateOf(co_await printing->printerStatus(url));
-            } catch (const std::exception &error) {
+        if (!url.isEmpty() && printing->available()) {
+            auto asking = printing->printerStatus(url);
+            const auto status = co_await settled(std::move(asking));
+            if (status) {
+                state = printerStateOf(*status);
+            } else {
                 state.condition = PrinterCondition::Unavailable;
-                state.message = QString::fromUtf8(error.what());
+                state.message = exceptionText(status.failure());
             }
         }
         // A read of the printer chosen before is not this printer's state.

@@ -3,6 +3,7 @@
 #include "platform/async/unawaited.h"
 #include "platform/clock/clock.h"
 #include "platform/preferences/preferences.h"
+#include "platform/preferences/station_settings.h"
 
 #include <QDebug>
 
@@ -12,7 +13,8 @@ QCoro::Task<QStringList> AdmittedIdsMemory::restore()
         co_return QStringList();
     std::optional<QStringList> stored;
     try {
-        stored = co_await Preferences::instance().getStringList(preferenceKey);
+        stored =
+            co_await Preferences::instance().getStringList(station_settings::recentReportIds.key);
     } catch (const std::exception &error) {
         // Unreadable: nothing to restore, and the next admission writes a sound list.
         qWarning().noquote() << "The recently admitted report ids cannot be read:" << error.what();
@@ -37,8 +39,9 @@ void AdmittedIdsMemory::remember(const QStringList &admittedIds, const QDateTime
     for (const QString &id : admittedIds)
         m_entries.append({at, id});
     prune(at);
-    unawaited(Preferences::instance().setStringList(preferenceKey, entries()),
-              "storing the recently admitted report ids");
+    unawaited(
+        Preferences::instance().setStringList(station_settings::recentReportIds.key, entries()),
+        "storing the recently admitted report ids");
 }
 
 QStringList AdmittedIdsMemory::entries() const

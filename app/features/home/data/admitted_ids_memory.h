@@ -15,7 +15,6 @@
 class AdmittedIdsMemory final
 {
 public:
-    static inline const QString preferenceKey = QStringLiteral("recent_report_ids");
     static constexpr std::chrono::hours keptFor{2};
     static constexpr qsizetype mostKept = 1000;
 

@@ -2,6 +2,7 @@
 
 #include "features/home/data/downloaded_pdf.h"
 #include "features/home/data/skipped_report_entry.h"
+#include "features/home/domain/print_settings.h"
 #include "features/home/domain/report_model.h"
 #include "platform/cells/cells.h"
 
@@ -61,7 +62,9 @@ public:
     // arrives; none on any failure (reported), and then no file is left behind.
     QCoro::Task<std::optional<PdfAnswer>> getPdf(QString address);
 
-    // Top, bottom, left, right, scale: each the stored text or its default.
+    // Each the stored text or its default.
+    QCoro::Task<PrintingParameters> getSavedPrintingParameters();
+    // The same as a list: top, bottom, left, right, scale.
     QCoro::Task<QStringList> getPrintingParameters();
     QCoro::Task<QString> getDelay();
     QCoro::Task<std::optional<QString>> getPrinterUrl();

@@ -1,39 +1,47 @@
 // The stored printing parameters and the service flag of HomePageRepository.
 #include "features/home/data/homepage_repository.h"
-#include "features/home/data/printing_preference_keys.h"
 
 #include "platform/preferences/preferences.h"
+#include "platform/preferences/station_settings.h"
 
-namespace keys = printing_preference_keys;
-namespace defaults = printing_defaults;
+namespace settings = station_settings;
 
 namespace {
-QCoro::Task<QString> textOr(QString key, QString fallback)
+// Every printing text has a default, so a read always has a value.
+QCoro::Task<QString> textOf(Setting<QString> setting)
 {
-    const auto stored = co_await Preferences::instance().getString(key);
-    co_return stored.value_or(fallback);
+    auto reading = Preferences::instance().read(setting);
+    const std::optional<QString> value = co_await reading;
+    co_return value.value_or(QString());
 }
 } // namespace
 
+QCoro::Task<PrintingParameters> HomePageRepository::getSavedPrintingParameters()
+{
+    PrintingParameters parameters;
+    parameters.top = co_await textOf(settings::topMargin);
+    parameters.bottom = co_await textOf(settings::bottomMargin);
+    parameters.left = co_await textOf(settings::leftMargin);
+    parameters.right = co_await textOf(settings::rightMargin);
+    parameters.scale = co_await textOf(settings::scale);
+    co_return parameters;
+}
+
 QCoro::Task<QStringList> HomePageRepository::getPrintingParameters()
 {
-    QStringList parameters;
-    parameters << co_await textOr(keys::topMargin, defaults::topMargin);
-    parameters << co_await textOr(keys::bottomMargin, defaults::bottomMargin);
-    parameters << co_await textOr(keys::leftMargin, defaults::leftMargin);
-    parameters << co_await textOr(keys::rightMargin, defaults::rightMargin);
-    parameters << co_await textOr(keys::scale, defaults::scale);
-    co_return parameters;
+    auto reading = getSavedPrintingParameters();
+    const PrintingParameters parameters = co_await reading;
+    co_return parameters.toList();
 }
 
 QCoro::Task<QString> HomePageRepository::getDelay()
 {
-    co_return co_await textOr(keys::delay, defaults::delay);
+    co_return co_await textOf(settings::delay);
 }
 
 QCoro::Task<std::optional<QString>> HomePageRepository::getPrinterUrl()
 {
-    co_return co_await Preferences::instance().getString(keys::printerUrl);
+    co_return co_await Preferences::instance().read(settings::printerUrl);
 }
 
 QCoro::Task<void> HomePageRepository::savePrintingParameters(QString top, QString bottom,
@@ -44,27 +52,27 @@ QCoro::Task<void> HomePageRepository::savePrintingParameters(QString top, QStrin
     Preferences &store = Preferences::instance();
     // All eight writes are issued before any is waited for; the store applies them in order.
     std::vector<QCoro::Task<void>> writes;
-    writes.push_back(store.setString(keys::topMargin, top));
-    writes.push_back(store.setString(keys::bottomMargin, bottom));
-    writes.push_back(store.setString(keys::leftMargin, left));
-    writes.push_back(store.setString(keys::rightMargin, right));
-    writes.push_back(store.setString(keys::printerUrl, printerUrl));
-    writes.push_back(store.setString(keys::delay, delay));
-    writes.push_back(store.setString(keys::scale, scale));
-    writes.push_back(store.setInt(keys::reportTypeIndex, reportTypeIndex));
+    writes.push_back(store.save(settings::topMargin, top));
+    writes.push_back(store.save(settings::bottomMargin, bottom));
+    writes.push_back(store.save(settings::leftMargin, left));
+    writes.push_back(store.save(settings::rightMargin, right));
+    writes.push_back(store.save(settings::printerUrl, printerUrl));
+    writes.push_back(store.save(settings::delay, delay));
+    writes.push_back(store.save(settings::scale, scale));
+    writes.push_back(store.save(settings::reportTypeIndex, qint64{reportTypeIndex}));
     for (auto &write : writes)
         co_await std::move(write);
 }
 
 QCoro::Task<void> HomePageRepository::savePrinterUrl(QString url)
 {
-    co_await Preferences::instance().setString(keys::printerUrl, url);
+    co_await Preferences::instance().save(settings::printerUrl, url);
 }
 
 QCoro::Task<bool> HomePageRepository::startService()
 {
     try {
-        co_await Preferences::instance().setBool(keys::serviceStarted, true);
+        co_await Preferences::instance().save(settings::serviceStarted, true);
     } catch (const std::exception &) {
         co_return false;
     }
@@ -73,5 +81,5 @@ QCoro::Task<bool> HomePageRepository::startService()
 
 QCoro::Task<std::optional<bool>> HomePageRepository::getServiceStatus()
 {
-    co_return co_await Preferences::instance().getBool(keys::serviceStarted);
+    co_return co_await Preferences::instance().getBool(settings::serviceStarted.key);
 }

@@ -1,6 +1,7 @@
 #include "features/home/data/station_account.h"
 
 #include "platform/preferences/preferences.h"
+#include "platform/preferences/station_settings.h"
 
 #include <QDebug>
 
@@ -8,7 +9,7 @@ QCoro::Task<QString> stationAccount()
 {
     std::optional<QStringList> userInfo;
     try {
-        userInfo = co_await Preferences::instance().getStringList(QStringLiteral("user_info_list"));
+        userInfo = co_await Preferences::instance().read(station_settings::userInfo);
     } catch (const std::exception &error) {
         qWarning().noquote() << "The signed-in account cannot be read:" << error.what();
     }

@@ -1,6 +1,7 @@
 #include "features/home/domain/home_cells.h"
 
 #include "platform/logging/log_sink.h"
+#include "platform/preferences/station_settings.h"
 
 namespace {
 template <class T> typename ValueCell<T>::Initializer constant(T value)
@@ -18,13 +19,19 @@ const ValueCell<std::optional<QDateTime>> lastSuccessTimeProvider{
     constant(std::optional<QDateTime>())};
 const ValueCell<QString> appVersionProvider{constant(QString())};
 
-const TextFieldCell topMarginControllerProvider{textFieldInitializer(QStringLiteral("5"))};
-const TextFieldCell bottomMarginControllerProvider{textFieldInitializer(QStringLiteral("0"))};
-const TextFieldCell leftMarginControllerProvider{textFieldInitializer(QStringLiteral("10"))};
-const TextFieldCell rightMarginControllerProvider{textFieldInitializer(QStringLiteral("7"))};
-const TextFieldCell scaleControllerProvider{textFieldInitializer(QStringLiteral("100"))};
-const TextFieldCell delayControllerProvider{textFieldInitializer(QStringLiteral("10"))};
-const ValueCell<QString> savedDelayProvider{constant(QStringLiteral("10"))};
+const TextFieldCell topMarginControllerProvider{
+    textFieldInitializer(station_settings::topMargin.fallback())};
+const TextFieldCell bottomMarginControllerProvider{
+    textFieldInitializer(station_settings::bottomMargin.fallback())};
+const TextFieldCell leftMarginControllerProvider{
+    textFieldInitializer(station_settings::leftMargin.fallback())};
+const TextFieldCell rightMarginControllerProvider{
+    textFieldInitializer(station_settings::rightMargin.fallback())};
+const TextFieldCell scaleControllerProvider{
+    textFieldInitializer(station_settings::scale.fallback())};
+const TextFieldCell delayControllerProvider{
+    textFieldInitializer(station_settings::delay.fallback())};
+const ValueCell<QString> savedDelayProvider{constant(station_settings::delay.fallback())};
 const ValueCell<QString> selectedPrinterUrlProvider{constant(QString())};
 const ValueCell<int> selectedReportTypeIndexProvider{constant(0)};
 const ValueCell<int> savedReportTypeIndexProvider{constant(0)};

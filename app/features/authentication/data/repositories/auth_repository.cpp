@@ -1,16 +1,14 @@
 #include "features/authentication/data/repositories/auth_repository.h"
 
-#include "features/home/data/printing_preference_keys.h"
 #include "platform/async/unawaited.h"
 #include "platform/preferences/preferences.h"
+#include "platform/preferences/station_settings.h"
 #include "utils/sentry_helper.h"
 #include "utils/token_helper.h"
 
 #include <QDebug>
 
 namespace {
-
-const QString userInfoListKey = QStringLiteral("user_info_list");
 
 // Keeps the helper alive for as long as the wipe runs, whatever happens to the repository.
 QCoro::Task<void> cleanCredentials(std::shared_ptr<TokenHelper> tokenHelper)
@@ -40,7 +38,7 @@ QCoro::Task<bool> AuthRepository::isLoggedIn()
     if (!co_await m_tokenHelper->isLoggedOn())
         co_return false;
     const QStringList userInfo =
-        (co_await Preferences::instance().getStringList(userInfoListKey)).value_or(QStringList());
+        (co_await Preferences::instance().read(station_settings::userInfo)).value_or(QStringList());
     // A saved flag without its user list is no sign-in.
     if (userInfo.isEmpty())
         co_return false;
@@ -48,7 +46,7 @@ QCoro::Task<bool> AuthRepository::isLoggedIn()
         // A damaged sign-in state: the login screen, whose sign-in writes it anew.
         qWarning().noquote() << "The stored user list holds fewer than two entries: it is "
                                 "removed and the station signs in again";
-        co_await Preferences::instance().remove(userInfoListKey);
+        co_await Preferences::instance().remove(station_settings::userInfo.key);
         co_return false;
     }
     m_sentryHelper->loadUser(
@@ -61,8 +59,8 @@ QCoro::Task<SavedSignInInfo> AuthRepository::getSavedInfo()
     auto self = shared_from_this();
     Preferences &preferences = Preferences::instance();
     SavedSignInInfo saved;
-    saved.reportTypeIndex = co_await preferences.getInt(printing_preference_keys::reportTypeIndex);
-    saved.userInfo = co_await preferences.getStringList(userInfoListKey);
+    saved.reportTypeIndex = co_await preferences.read(station_settings::reportTypeIndex);
+    saved.userInfo = co_await preferences.read(station_settings::userInfo);
     co_return saved;
 }
 

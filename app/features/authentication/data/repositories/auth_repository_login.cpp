@@ -8,6 +8,7 @@
 #include "platform/l10n/localization.h"
 #include "platform/logging/secret_scrubber.h"
 #include "platform/preferences/preferences.h"
+#include "platform/preferences/station_settings.h"
 #include "utils/sentry_helper.h"
 #include "utils/token_helper.h"
 
@@ -23,7 +24,7 @@ QCoro::Task<void> saveUserInfo(QString companyId, QString userId)
 {
     QStringList userInfo;
     userInfo << companyId << userId;
-    co_await Preferences::instance().setStringList(QStringLiteral("user_info_list"), userInfo);
+    co_await Preferences::instance().save(station_settings::userInfo, userInfo);
 }
 
 QCoro::Task<void> leaveBreadcrumb(std::shared_ptr<SentryHelper> sentryHelper, QString message)

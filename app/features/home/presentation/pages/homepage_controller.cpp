@@ -4,9 +4,10 @@
 #include "features/home/application/homepage_service.h"
 #include "features/home/application/printer_monitor.h"
 #include "features/home/application/timer_controller.h"
+#include "features/home/data/print_system_repository.h"
+#include "platform/async/settled.h"
 #include "platform/async/unawaited.h"
 #include "platform/l10n/localization.h"
-#include "platform/plugins/plugin_registry.h"
 #include "platform/screens/screen_requests.h"
 #include "utils/reachability.h"
 #include "utils/sign_in_lost.h"
@@ -17,10 +18,8 @@
 namespace {
 QCoro::Task<QList<PrinterInfo>> listPrinters(Ref ref)
 {
-    auto printing = PluginRegistry::instance().find<PrintingPlugin>();
-    if (!printing)
-        throw MissingPluginError("PrintingPlugin");
-    const QList<PrinterInfo> printers = co_await printing->listPrinters();
+    auto listing = ref.read(printSystemRepositoryProvider)->listPrinters();
+    const QList<PrinterInfo> printers = co_await listing;
     // From here on, choosing another printer lists the printers again.
     const QString selected = ref.observe(selectedPrinterUrlProvider);
     if (selected.isEmpty() && !printers.isEmpty())
@@ -47,19 +46,14 @@ HomePageController::HomePageController(std::shared_ptr<AuthService> authService,
 QCoro::Task<QList<Report>> HomePageController::fetchReports()
 {
     auto self = shared_from_this();
-    std::exception_ptr error;
-    bool signInLost = false;
-    try {
-        co_return co_await m_homePageService->fetchReports();
-    } catch (const SignInLost &) {
-        signInLost = true;
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto fetching = m_homePageService->fetchReports();
+    const Settled<QList<Report>> fetched = co_await settled(std::move(fetching));
+    if (fetched)
+        co_return *fetched;
     // Only the server's 401 ends the sign-in; any other failure leaves the station as it is.
-    if (!signInLost) {
+    if (!failedWith<SignInLost>(fetched.failure())) {
         qWarning().noquote() << QString(QStringLiteral("Error fetching reports: ") +
-                                        exceptionText(error));
+                                        exceptionText(fetched.failure()));
         co_return QList<Report>{};
     }
     co_await logOut(LogoutReason::SignInLost);
@@ -136,29 +130,32 @@ QCoro::Task<void> HomePageController::getUserInfo()
     co_await m_homePageService->getUserInfo();
 }
 
+QCoro::Task<void> HomePageController::leaveForLogin(LogoutReason reason)
+{
+    auto self = shared_from_this();
+    if (isAlive())
+        setState(AsyncVoid::loading());
+    co_await m_authService->logOut(reason);
+    if (isAlive())
+        setState(AsyncVoid::data({}));
+    if (ScreenRequests::current().currentContext().isNull()) {
+        qWarning().noquote() << "Global context is null, cannot navigate to login page";
+        co_return;
+    }
+    const NavigatorContext navigator = context();
+    if (navigator.isNull())
+        throw std::runtime_error("The navigator of this screen is gone");
+    ScreenRequests::current().showOnly(navigator, QStringLiteral("/login"));
+}
+
 QCoro::Task<void> HomePageController::logOut(LogoutReason reason)
 {
     auto self = shared_from_this();
-    std::exception_ptr error;
-    try {
-        if (isAlive())
-            setState(AsyncVoid::loading());
-        co_await m_authService->logOut(reason);
-        if (isAlive())
-            setState(AsyncVoid::data({}));
-        if (ScreenRequests::current().currentContext().isNull()) {
-            qWarning().noquote() << "Global context is null, cannot navigate to login page";
-            co_return;
-        }
-        const NavigatorContext navigator = context();
-        if (navigator.isNull())
-            throw std::runtime_error("The navigator of this screen is gone");
-        ScreenRequests::current().showOnly(navigator, QStringLiteral("/login"));
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!error)
+    auto leaving = leaveForLogin(reason);
+    const Settled<void> left = co_await settled(std::move(leaving));
+    if (left)
         co_return;
+    const std::exception_ptr error = left.failure();
     const QString text = exceptionText(error);
     qWarning().noquote() << QString(QStringLiteral("Error during logout: ") + text);
     if (isAlive())

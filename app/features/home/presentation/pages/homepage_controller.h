@@ -47,6 +47,9 @@ public:
     QCoro::Task<void> logOut(LogoutReason reason = LogoutReason::Operator);
 
 private:
+    // The sign-in ends, then the login screen is shown alone; throws what went wrong.
+    QCoro::Task<void> leaveForLogin(LogoutReason reason);
+
     std::shared_ptr<AuthService> m_authService;
     std::shared_ptr<HomePageService> m_homePageService;
     Ref m_ref;

@@ -4,6 +4,7 @@
 #include "platform/l10n/locale_choice.h"
 #include "platform/l10n/localization.h"
 #include "platform/preferences/preferences.h"
+#include "platform/preferences/station_settings.h"
 #include "platform/screens/screen_requests.h"
 
 namespace {
@@ -49,14 +50,14 @@ QList<bool> language_flags::selecting(int index)
 
 QCoro::Task<void> addLanguageBool(QList<bool> flags)
 {
-    co_await Preferences::instance().setStringList(language_flags::preferenceKey,
+    co_await Preferences::instance().setStringList(station_settings::languageFlags.key,
                                                    language_flags::toTexts(flags));
 }
 
 QCoro::Task<void> getLanguageBool(Ref ref)
 {
     const auto stored =
-        co_await Preferences::instance().getStringList(language_flags::preferenceKey);
+        co_await Preferences::instance().getStringList(station_settings::languageFlags.key);
     // Nothing stored yet (the language came from the system): the switch shows the language on
     // screen rather than Japanese under English texts.
     ref.set(languageBoolListProvider,

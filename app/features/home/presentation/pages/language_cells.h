@@ -14,7 +14,6 @@
 extern const ValueCell<QList<bool>> languageBoolListProvider;
 
 namespace language_flags {
-inline const QString preferenceKey = QStringLiteral("language_bool");
 
 // [true, false] → ["true", "false"], the stored form.
 QStringList toTexts(const QList<bool> &flags);

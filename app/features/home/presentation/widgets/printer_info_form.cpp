@@ -3,7 +3,6 @@
 #include "common_widgets/custom_buttons.h"
 #include "common_widgets/language_widget.h"
 #include "features/home/application/operator_input.h"
-#include "features/home/data/printing_preference_keys.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/pages/language_cells.h"
 #include "features/home/presentation/widgets/drop_down_entry_delegate.h"
@@ -14,6 +13,7 @@
 #include "platform/clock/clock.h"
 #include "platform/l10n/localization.h"
 #include "platform/preferences/preferences.h"
+#include "platform/preferences/station_settings.h"
 #include "utils/overlay_entry.h"
 #include "utils/snackbar.h"
 
@@ -388,11 +388,11 @@ QCoro::Task<void> PrinterInfoForm::_saveForm()
         top->setText(QString());
         std::optional<QString> stored;
         try {
-            stored = co_await preferences.getString(printing_preference_keys::topMargin);
+            stored = co_await preferences.read(station_settings::topMargin);
         } catch (...) {
             reportFailure(std::current_exception());
         }
-        top->setText(stored.value_or(QStringLiteral("5")));
+        top->setText(stored.value_or(station_settings::topMargin.fallback()));
         if (!alive)
             co_return;
     }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The printing parameters as saved: each the stored text or its default.
+struct PrintingParameters
+{
+    QString top, bottom, left, right, scale;
+
+    // In the order the settings list has them: top, bottom, left, right, scale.
+    QStringList toList() const { return {top, bottom, left, right, scale}; }
+};
+
+// What a report's PDF is rendered with: built once per batch from the settings form's cells,
+// the saved values and the defaults (HomePageService::readPrintSettings).
+struct PrintSettings
+{
+    // Millimetres, as the operator typed and saved them.
+    QString top, bottom, left, right;
+    double scalePercent = 100;
+    int reportTypeIndex = 0;
+};
