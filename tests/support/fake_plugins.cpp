@@ -1,7 +1,5 @@
 #include "fake_plugins.h"
 
-#include <QWidget>
-
 #include <stdexcept>
 
 QCoro::Task<QVariantMap> FakePreferences::loadAll()
@@ -35,21 +33,4 @@ QCoro::Task<void> FakePreferences::clear()
     operations.append(QStringLiteral("clear"));
     stored.clear();
     co_return;
-}
-
-QCoro::Task<void> FakeWindow::setTitle(QString newTitle)
-{
-    title = newTitle;
-    co_return;
-}
-
-QCoro::Task<void> FakeWindow::setMinimumSize(QSize size)
-{
-    minimumSize = size;
-    co_return;
-}
-
-void FakeWindow::showRootView(QWidget *view)
-{
-    rootView = view;
 }

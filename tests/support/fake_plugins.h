@@ -2,9 +2,7 @@
 
 #include "platform/plugins/package_info_plugin.h"
 #include "platform/plugins/preferences_plugin.h"
-#include "platform/plugins/window_plugin.h"
 
-#include <QPointer>
 #include <QStringList>
 
 // An in-memory preference store that remembers the order of writes and can be made to fail.
@@ -27,16 +25,4 @@ class FakePackageInfo final : public PackageInfoPlugin
 public:
     QCoro::Task<PackageInfo> packageInfo() override { co_return PackageInfo(info); }
     PackageInfo info{QStringLiteral("TARV Printer"), QStringLiteral("1.4.2"), QStringLiteral("17")};
-};
-
-class FakeWindow final : public WindowPlugin
-{
-public:
-    QCoro::Task<void> setTitle(QString title) override;
-    QCoro::Task<void> setMinimumSize(QSize size) override;
-    void showRootView(QWidget *view) override;
-
-    QString title;
-    QSize minimumSize;
-    QPointer<QWidget> rootView;
 };

@@ -6,6 +6,7 @@
 
 #include "await_outcome.h"
 #include "fake_plugins.h"
+#include "fake_window.h"
 #include "station_fixture.h"
 
 #include <QTest>
