@@ -6,19 +6,16 @@
 #include "features/home/application/homepage_service.h"
 #include "features/home/application/report_admission.h"
 #include "features/home/data/downloaded_pdf.h"
-#include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/config/dot_env.h"
 #include "platform/logging/log_sink.h"
 #include "platform/plugins/credential_store_plugin.h"
-#include "platform/plugins/plugin_registry.h"
-#include "platform/preferences/preferences.h"
 #include "printing_registration.h"
 #include "service_simulator.h"
 
 #include "await_outcome.h"
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
+#include "station_fixture.h"
 #include "test_services.h"
 
 #include <QApplication>
@@ -28,9 +25,8 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
-#include <QtTest>
 
 namespace {
 
@@ -84,11 +80,10 @@ class LargePdfPrintTest final : public QObject
 private:
     PrintStackServices m_services;
     QProcess m_simulator;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<CellContainer> m_container;
-    std::unique_ptr<Ref> m_ref;
+    std::unique_ptr<StationFixture> m_station;
 
-    std::shared_ptr<HomePageService> service() { return m_ref->read(homePageServiceProvider); }
+    Ref &ref() { return m_station->ref(); }
+    std::shared_ptr<HomePageService> service() { return ref().read(homePageServiceProvider); }
 
     // One line for each document the virtual printer received.
     qsizetype jobLogLines()
@@ -99,8 +94,8 @@ private:
 
     QStringList infoRecords()
     {
-        const QString path = m_dir->filePath(QStringLiteral("logs.sqlite"));
-        m_ref->set(logProvider, std::shared_ptr<LogSink>()); // written out and closed
+        const QString path = m_station->logPath();
+        ref().set(logProvider, std::shared_ptr<LogSink>()); // written out and closed
         QStringList messages;
         {
             QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
@@ -137,33 +132,21 @@ private slots:
 
         auto credentials = std::make_shared<FakeCredentialStore>();
         credentials->items.insert(QStringLiteral("personal_token"), token);
-        PluginRegistry::instance().clear();
-        auto registrar = PluginRegistry::instance().registrarFor(QStringLiteral("printing"));
-        registerPrintingPlugin(registrar);
-        PluginRegistry::instance().provide<CredentialStorePlugin>(credentials);
-        PluginRegistry::instance().provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
-        Preferences::resetInstance();
-        DotEnv::instance().clear();
-        DotEnv::instance().loadFromText(QStringLiteral("BASE_URL=") + baseUrl.toString() +
-                                        QStringLiteral("\nDO_PRINTING=true\n"));
-        m_dir = std::make_unique<QTemporaryDir>();
-        m_container = std::make_unique<CellContainer>();
-        m_ref = std::make_unique<Ref>(*m_container);
-        LogSinkOptions options;
-        options.databasePath = m_dir->filePath(QStringLiteral("logs.sqlite"));
-        m_ref->set(logProvider, std::make_shared<LogSink>(options));
-        m_ref->set(printLedgerProvider,
-                   std::make_shared<PrintLedger>(m_dir->filePath(QStringLiteral("state.sqlite"))));
-        m_ref->read(delayControllerProvider)->setText(QStringLiteral("0"));
-        m_ref->set(selectedPrinterUrlProvider, m_services.printerUrl);
+        // The real print system works in real time.
+        m_station = std::make_unique<StationFixture>(std::make_shared<RealClock>());
+        m_station->registerPlugin(QStringLiteral("printing"), registerPrintingPlugin);
+        m_station->provide<CredentialStorePlugin>(credentials);
+        m_station->provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
+        m_station->configure(QStringLiteral("BASE_URL=") + baseUrl.toString() +
+                             QStringLiteral("\nDO_PRINTING=true\n"));
+        m_station->keepStationFilesIn();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().set(selectedPrinterUrlProvider, m_services.printerUrl);
     }
 
     void cleanupTestCase()
     {
-        m_ref.reset();
-        m_container.reset();
-        PluginRegistry::instance().clear();
-        Preferences::resetInstance();
+        m_station.reset();
         if (m_simulator.state() != QProcess::NotRunning) {
             m_simulator.kill(); // the copy this test started
             m_simulator.waitForFinished();
@@ -187,7 +170,7 @@ private slots:
         const qint64 peak = statusKiB("VmHWM");
         const qint64 after = statusKiB("VmRSS");
 
-        QCOMPARE(m_ref->read(reportListProvider).first().printed(), std::optional<bool>(true));
+        QCOMPARE(ref().read(reportListProvider).first().printed(), std::optional<bool>(true));
         QTRY_COMPARE_WITH_TIMEOUT(jobLogLines(), jobsBefore + 1, 60000);
         const QString figures =
             QStringLiteral("resident before %1 KiB, peak while printing %2 KiB, after %3 KiB")
