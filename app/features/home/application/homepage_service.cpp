@@ -159,6 +159,18 @@ QCoro::Task<void> HomePageService::startService()
     ref().set(serviceStartedProvider, stored);
 }
 
+QCoro::Task<void> HomePageService::addLanguageBool(QList<bool> flags)
+{
+    auto self = shared_from_this();
+    co_await ref().read(homePageRepositoryProvider)->addLanguageBool(std::move(flags));
+}
+
+QCoro::Task<std::optional<QList<bool>>> HomePageService::getLanguageBool()
+{
+    auto self = shared_from_this();
+    co_return co_await ref().read(homePageRepositoryProvider)->getLanguageBool();
+}
+
 Logger HomePageService::logger()
 {
     return Logger(ref().read(logProvider));

@@ -76,6 +76,9 @@ public:
     // Loads the stored settings into their cells.
     QCoro::Task<void> getUserInfo();
     QCoro::Task<void> startService();
+    // The language switch's flags, stored and read back.
+    QCoro::Task<void> addLanguageBool(QList<bool> flags);
+    QCoro::Task<std::optional<QList<bool>>> getLanguageBool();
 
 private:
     // Counts one print under way for isPrintingBoolProvider while it lives.

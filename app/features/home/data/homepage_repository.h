@@ -75,6 +75,9 @@ public:
     // Stores the service flag; whether the store took it.
     QCoro::Task<bool> startService();
     QCoro::Task<std::optional<bool>> getServiceStatus();
+    // The language switch's flags under "language_bool"; none when nothing is stored.
+    QCoro::Task<void> addLanguageBool(QList<bool> flags);
+    QCoro::Task<std::optional<QList<bool>>> getLanguageBool();
 
 private:
     // Enough for every distinct bad entry of weeks of answers; past it the memory starts afresh.

@@ -1,6 +1,7 @@
 // The stored printing parameters and the service flag of HomePageRepository.
 #include "features/home/data/homepage_repository.h"
 
+#include "features/home/domain/language_flags.h"
 #include "platform/preferences/preferences.h"
 #include "platform/preferences/station_settings.h"
 
@@ -82,4 +83,18 @@ QCoro::Task<bool> HomePageRepository::startService()
 QCoro::Task<std::optional<bool>> HomePageRepository::getServiceStatus()
 {
     co_return co_await Preferences::instance().getBool(settings::serviceStarted.key);
+}
+
+QCoro::Task<void> HomePageRepository::addLanguageBool(QList<bool> flags)
+{
+    co_await Preferences::instance().save(settings::languageFlags, language_flags::toTexts(flags));
+}
+
+QCoro::Task<std::optional<QList<bool>>> HomePageRepository::getLanguageBool()
+{
+    auto reading = Preferences::instance().read(settings::languageFlags);
+    const std::optional<QStringList> stored = co_await reading;
+    if (!stored)
+        co_return std::nullopt;
+    co_return language_flags::fromTexts(*stored);
 }

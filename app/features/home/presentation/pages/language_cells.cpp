@@ -1,10 +1,9 @@
 #include "features/home/presentation/pages/language_cells.h"
 
+#include "features/home/application/homepage_service.h"
 #include "platform/async/unawaited.h"
 #include "platform/l10n/locale_choice.h"
 #include "platform/l10n/localization.h"
-#include "platform/preferences/preferences.h"
-#include "platform/preferences/station_settings.h"
 #include "platform/screens/screen_requests.h"
 
 namespace {
@@ -24,51 +23,26 @@ const ValueCell<QList<bool>> languageBoolListProvider{[](Ref &) {
     return flagsOfLocaleInForce();
 }};
 
-QStringList language_flags::toTexts(const QList<bool> &flags)
+QCoro::Task<void> addLanguageBool(Ref ref, QList<bool> flags)
 {
-    QStringList texts;
-    for (const bool flag : flags)
-        texts.append(flag ? QStringLiteral("true") : QStringLiteral("false"));
-    return texts;
-}
-
-QList<bool> language_flags::fromTexts(const QStringList &texts)
-{
-    QList<bool> flags;
-    for (const QString &text : texts)
-        flags.append(text.toLower() != QLatin1String("false"));
-    return flags;
-}
-
-QList<bool> language_flags::selecting(int index)
-{
-    QList<bool> flags;
-    for (qsizetype position = 0; position < locale_choice::supportedLocales().size(); ++position)
-        flags.append(position == index);
-    return flags;
-}
-
-QCoro::Task<void> addLanguageBool(QList<bool> flags)
-{
-    co_await Preferences::instance().setStringList(station_settings::languageFlags.key,
-                                                   language_flags::toTexts(flags));
+    auto storing = ref.read(homePageServiceProvider)->addLanguageBool(std::move(flags));
+    co_await storing;
 }
 
 QCoro::Task<void> getLanguageBool(Ref ref)
 {
-    const auto stored =
-        co_await Preferences::instance().getStringList(station_settings::languageFlags.key);
+    auto reading = ref.read(homePageServiceProvider)->getLanguageBool();
+    const std::optional<QList<bool>> stored = co_await reading;
     // Nothing stored yet (the language came from the system): the switch shows the language on
     // screen rather than Japanese under English texts.
-    ref.set(languageBoolListProvider,
-            stored ? language_flags::fromTexts(*stored) : flagsOfLocaleInForce());
+    ref.set(languageBoolListProvider, stored ? *stored : flagsOfLocaleInForce());
 }
 
 QCoro::Task<void> changeLanguage(Ref ref, NavigatorContext context, QString localeName)
 {
     const qsizetype index = locale_choice::supportedLocales().indexOf(localeName);
     if (index >= 0)
-        co_await addLanguageBool(language_flags::selecting(int(index)));
+        co_await addLanguageBool(ref, language_flags::selecting(int(index)));
     // Without a navigator there are no screens to relabel: only the flags change.
     if (!context.isNull())
         co_await Localization::instance().setLocale(localeName);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/home/domain/language_flags.h"
 #include "platform/cells/cells.h"
 #include "platform/screens/navigator_context.h"
 
@@ -13,18 +14,8 @@
 // Exactly one entry is true; it starts from the locale on screen when first read.
 extern const ValueCell<QList<bool>> languageBoolListProvider;
 
-namespace language_flags {
-
-// [true, false] → ["true", "false"], the stored form.
-QStringList toTexts(const QList<bool> &flags);
-// A stored text is false exactly when it reads "false" in any case; "yes" is true.
-QList<bool> fromTexts(const QStringList &texts);
-// The flags that select the supported locale at index: 0 Japanese, 1 English.
-QList<bool> selecting(int index);
-} // namespace language_flags
-
 // Stores the switch state under "language_bool".
-QCoro::Task<void> addLanguageBool(QList<bool> flags);
+QCoro::Task<void> addLanguageBool(Ref ref, QList<bool> flags);
 // Reads "language_bool" back into languageBoolListProvider ([true, false] when absent).
 QCoro::Task<void> getLanguageBool(Ref ref);
 
