@@ -25,42 +25,44 @@ bool failed(ipp_status_t status)
 
 QString lastError()
 {
-    return QString::fromUtf8(cupsLastErrorString());
+    return QString::fromUtf8(cups().cupsLastErrorString());
 }
 
 // What the scheduler is called in messages: "localhost:631" or the path of its socket.
 QString schedulerName()
 {
-    const QString server = QString::fromUtf8(cupsServer());
-    return server.startsWith(u'/') ? server : server + u':' + QString::number(ippPort());
+    const QString server = QString::fromUtf8(cups().cupsServer());
+    return server.startsWith(u'/') ? server : server + u':' + QString::number(cups().ippPort());
 }
 
 HttpConnection connectToScheduler()
 {
     // Worker threads are reused and libcups remembers the server of each thread: read the
     // configuration (CUPS_SERVER, client.conf) afresh for every call.
-    cupsSetServer(nullptr);
-    HttpConnection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
-                                     1, connectTimeoutMs, nullptr));
+    cups().cupsSetServer(nullptr);
+    HttpConnection http(cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr,
+                                            AF_UNSPEC, cups().cupsEncryption(), 1, connectTimeoutMs,
+                                            nullptr));
     if (!http)
         throw PrintSystemError(QStringLiteral("The print system at %1 cannot be reached (%2)")
                                    .arg(schedulerName(), lastError()));
-    httpSetTimeout(http.get(), answerTimeoutSeconds, nullptr, nullptr);
+    cups().httpSetTimeout(http.get(), answerTimeoutSeconds, nullptr, nullptr);
     return http;
 }
 
 QString uriOf(const cups_dest_t &dest)
 {
     return QString::fromUtf8(
-        cupsGetOption("printer-uri-supported", dest.num_options, dest.options));
+        cups().cupsGetOption("printer-uri-supported", dest.num_options, dest.options));
 }
 
 void loadDestinations(http_t *http, DestinationList &destinations)
 {
     // cupsGetDests2 answers 0 both for "no queues" and for a failed request: tell them apart.
-    const int count = cupsGetDests2(http, destinations.out());
+    const int count = cups().cupsGetDests2(http, destinations.out());
     destinations.setCount(count);
-    if (count == 0 && failed(cupsLastError()) && cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
+    if (count == 0 && failed(cups().cupsLastError()) &&
+        cups().cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)
         throw PrintSystemError(
             QStringLiteral("The print system at %1 did not list its printers (%2)")
                 .arg(schedulerName(), lastError()));
@@ -75,7 +77,7 @@ Destination findDestination(http_t *http, const QString &printerUrl)
         if (dest.instance || uriOf(dest) != printerUrl)
             continue;
         cups_dest_t *copy = nullptr;
-        if (cupsCopyDest(&dest, 0, &copy) != 1 || !copy)
+        if (cups().cupsCopyDest(&dest, 0, &copy) != 1 || !copy)
             throw PrintSystemError(
                 QStringLiteral("Out of memory while choosing %1").arg(printerUrl));
         return Destination(copy);
@@ -90,9 +92,9 @@ QByteArray resourceOf(const QString &printerUrl)
 {
     char scheme[32], user[256], host[256], resource[1024];
     int port = 0;
-    if (httpSeparateURI(HTTP_URI_CODING_ALL, printerUrl.toUtf8().constData(), scheme, sizeof scheme,
-                        user, sizeof user, host, sizeof host, &port, resource,
-                        sizeof resource) < HTTP_URI_STATUS_OK)
+    if (cups().httpSeparateURI(HTTP_URI_CODING_ALL, printerUrl.toUtf8().constData(), scheme,
+                               sizeof scheme, user, sizeof user, host, sizeof host, &port, resource,
+                               sizeof resource) < HTTP_URI_STATUS_OK)
         throw PrintSystemError(QStringLiteral("\"%1\" is not a printer address").arg(printerUrl));
     return resource;
 }
@@ -108,15 +110,15 @@ void sendDocument(http_t *http, cups_dest_t *dest, cups_dinfo_t *info, int jobId
         throw PrintSystemError(QStringLiteral("The document of job %1 cannot be read from %2 (%3)")
                                    .arg(jobId)
                                    .arg(request.pdfPath, file.errorString()));
-    if (cupsStartDestDocument(http, dest, info, jobId, documentName.constData(), CUPS_FORMAT_PDF, 0,
-                              nullptr, 1) != HTTP_STATUS_CONTINUE)
+    if (cups().cupsStartDestDocument(http, dest, info, jobId, documentName.constData(),
+                                     CUPS_FORMAT_PDF, 0, nullptr, 1) != HTTP_STATUS_CONTINUE)
         throw PrintSystemError(
             QStringLiteral("The printer %1 did not take the document of job %2 (%3)")
                 .arg(printerUrl)
                 .arg(jobId)
                 .arg(lastError()));
     const auto sendChunk = [&](const char *data, qsizetype length) {
-        if (cupsWriteRequestData(http, data, size_t(length)) != HTTP_STATUS_CONTINUE)
+        if (cups().cupsWriteRequestData(http, data, size_t(length)) != HTTP_STATUS_CONTINUE)
             throw PrintSystemError(
                 QStringLiteral("The document of job %2 could not be sent to %1 (%3)")
                     .arg(printerUrl)
@@ -141,7 +143,7 @@ void sendDocument(http_t *http, cups_dest_t *dest, cups_dinfo_t *info, int jobId
             sendChunk(chunk.constData(), length);
         }
     }
-    if (failed(cupsFinishDestDocument(http, dest, info)))
+    if (failed(cups().cupsFinishDestDocument(http, dest, info)))
         throw PrintSystemError(
             QStringLiteral("The printer %1 did not take the document of job %2 (%3)")
                 .arg(printerUrl)
@@ -151,33 +153,34 @@ void sendDocument(http_t *http, cups_dest_t *dest, cups_dinfo_t *info, int jobId
 
 IppMessage newRequest(ipp_op_t operation, const QString &printerUrl)
 {
-    IppMessage request(ippNewRequest(operation));
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
-                 printerUrl.toUtf8().constData());
+    IppMessage request(cups().ippNewRequest(operation));
+    cups().ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                        printerUrl.toUtf8().constData());
     return request;
 }
 
 IppMessage newJobRequest(ipp_op_t operation, const PrintJob &job)
 {
     IppMessage request = newRequest(operation, job.printerUrl);
-    ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.id);
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
+    cups().ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.id);
+    cups().ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name",
+                        nullptr, cups().cupsUser());
     return request;
 }
 
 void askFor(ipp_t *request, std::initializer_list<const char *> attributes)
 {
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                  int(attributes.size()), nullptr, attributes.begin());
+    cups().ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                         int(attributes.size()), nullptr, attributes.begin());
 }
 
 // Sends a request (libcups frees it) and returns the answer, or throws with `what` failed.
 IppMessage exchange(http_t *http, IppMessage request, const QString &printerUrl,
                     const QString &what)
 {
-    IppMessage answer(cupsDoRequest(http, request.release(), resourceOf(printerUrl).constData()));
-    if (!answer || failed(cupsLastError()))
+    IppMessage answer(
+        cups().cupsDoRequest(http, request.release(), resourceOf(printerUrl).constData()));
+    if (!answer || failed(cups().cupsLastError()))
         throw PrintSystemError(
             QStringLiteral("%1 failed at %2 (%3)").arg(what, printerUrl, lastError()));
     return answer;
@@ -185,16 +188,16 @@ IppMessage exchange(http_t *http, IppMessage request, const QString &printerUrl,
 
 int integerOf(ipp_t *answer, const char *name, ipp_tag_t tag)
 {
-    ipp_attribute_t *attribute = ippFindAttribute(answer, name, tag);
-    return attribute ? ippGetInteger(attribute, 0) : 0;
+    ipp_attribute_t *attribute = cups().ippFindAttribute(answer, name, tag);
+    return attribute ? cups().ippGetInteger(attribute, 0) : 0;
 }
 
 QString textOf(ipp_t *answer, const char *name)
 {
-    ipp_attribute_t *attribute = ippFindAttribute(answer, name, IPP_TAG_ZERO);
+    ipp_attribute_t *attribute = cups().ippFindAttribute(answer, name, IPP_TAG_ZERO);
     QStringList values;
-    for (int i = 0; attribute && i < ippGetCount(attribute); ++i)
-        values.append(QString::fromUtf8(ippGetString(attribute, i, nullptr)));
+    for (int i = 0; attribute && i < cups().ippGetCount(attribute); ++i)
+        values.append(QString::fromUtf8(cups().ippGetString(attribute, i, nullptr)));
     return values.join(u',');
 }
 
@@ -239,8 +242,8 @@ PrintJobStatus statusOn(http_t *http, const PrintJob &job)
     status.state = jobStateOf(integerOf(jobAnswer.get(), "job-state", IPP_TAG_ENUM), job);
     status.jobStateReasons = textOf(jobAnswer.get(), "job-state-reasons");
     ipp_attribute_t *accepting =
-        ippFindAttribute(printerAnswer.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    status.printerAccepting = !accepting || ippGetBoolean(accepting, 0);
+        cups().ippFindAttribute(printerAnswer.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    status.printerAccepting = !accepting || cups().ippGetBoolean(accepting, 0);
     status.printerStopped =
         integerOf(printerAnswer.get(), "printer-state", IPP_TAG_ENUM) == IPP_PSTATE_STOPPED;
     status.printerStateMessage = textOf(printerAnswer.get(), "printer-state-message");
@@ -280,31 +283,31 @@ void askDevice(const QString &deviceUri, PrinterStatus &status)
 {
     char scheme[32], user[256], host[256], resource[1024];
     int port = 0;
-    if (httpSeparateURI(HTTP_URI_CODING_ALL, deviceUri.toUtf8().constData(), scheme, sizeof scheme,
-                        user, sizeof user, host, sizeof host, &port, resource,
-                        sizeof resource) < HTTP_URI_STATUS_OK)
+    if (cups().httpSeparateURI(HTTP_URI_CODING_ALL, deviceUri.toUtf8().constData(), scheme,
+                               sizeof scheme, user, sizeof user, host, sizeof host, &port, resource,
+                               sizeof resource) < HTTP_URI_STATUS_OK)
         return;
     const QByteArray kind(scheme);
     if (kind != "ipp" && kind != "ipps" && kind != "http" && kind != "https")
         return; // USB, sockets, discovered devices: only the queue can tell
     const http_encryption_t encryption =
         kind == "ipps" || kind == "https" ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED;
-    HttpConnection http(httpConnect2(host, port, nullptr, AF_UNSPEC, encryption, 1,
-                                     deviceConnectTimeoutMs, nullptr));
+    HttpConnection http(cups().httpConnect2(host, port, nullptr, AF_UNSPEC, encryption, 1,
+                                            deviceConnectTimeoutMs, nullptr));
     if (!http) {
         status.deviceAnswers = false;
         return;
     }
-    httpSetTimeout(http.get(), deviceAnswerTimeoutSeconds, nullptr, nullptr);
+    cups().httpSetTimeout(http.get(), deviceAnswerTimeoutSeconds, nullptr, nullptr);
     IppMessage request = newRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, deviceUri);
     askFor(request.get(), {"printer-state-reasons", "printer-state-message"});
-    const IppMessage answer(cupsDoRequest(http.get(), request.release(), resource));
+    const IppMessage answer(cups().cupsDoRequest(http.get(), request.release(), resource));
     if (!answer) {
         status.deviceAnswers = false;
         return;
     }
     status.deviceAnswers = true;
-    if (failed(cupsLastError()))
+    if (failed(cups().cupsLastError()))
         return; // it answers, but does not describe itself
     status.stateReasons =
         mergedReasons(status.stateReasons, textOf(answer.get(), "printer-state-reasons"));
@@ -349,7 +352,7 @@ int submit(const PrintJobRequest &request)
                                    .arg(request.printerUrl));
     const HttpConnection http = connectToScheduler();
     const Destination dest = findDestination(http.get(), request.printerUrl);
-    const DestinationInfo info(cupsCopyDestInfo(http.get(), dest.get()));
+    const DestinationInfo info(cups().cupsCopyDestInfo(http.get(), dest.get()));
     if (!info)
         throw PrintSystemError(QStringLiteral("The printer %1 did not describe itself (%2)")
                                    .arg(request.printerUrl, lastError()));
@@ -364,8 +367,8 @@ int submit(const PrintJobRequest &request)
 
     const QByteArray title = request.jobName.toUtf8();
     int jobId = 0;
-    if (failed(cupsCreateDestJob(http.get(), dest.get(), info.get(), &jobId, title.constData(),
-                                 options.count(), options.options())))
+    if (failed(cups().cupsCreateDestJob(http.get(), dest.get(), info.get(), &jobId,
+                                        title.constData(), options.count(), options.options())))
         throw PrintSystemError(QStringLiteral("The printer %1 refused the job (%2)")
                                    .arg(request.printerUrl, lastError()));
     try {
@@ -393,10 +396,11 @@ int findJob(const QString &printerUrl, const QString &documentName)
 {
     const HttpConnection http = connectToScheduler();
     IppMessage request = newRequest(IPP_OP_GET_JOBS, printerUrl);
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                 cupsUser());
-    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-    ippAddBoolean(request.get(), IPP_TAG_OPERATION, "my-jobs", 1);
+    cups().ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name",
+                        nullptr, cups().cupsUser());
+    cups().ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
+                        "all");
+    cups().ippAddBoolean(request.get(), IPP_TAG_OPERATION, "my-jobs", 1);
     askFor(request.get(), {"job-id", "document-name-supplied"});
     const IppMessage answer =
         exchange(http.get(), std::move(request), printerUrl, QStringLiteral("Listing the jobs"));
@@ -405,10 +409,10 @@ int findJob(const QString &printerUrl, const QString &documentName)
     int newest = 0;
     int jobId = 0;
     bool named = false;
-    for (ipp_attribute_t *attribute = ippFirstAttribute(answer.get());;
-         attribute = ippNextAttribute(answer.get())) {
-        const char *name = attribute ? ippGetName(attribute) : nullptr;
-        if (!attribute || !name || ippGetGroupTag(attribute) != IPP_TAG_JOB) {
+    for (ipp_attribute_t *attribute = cups().ippFirstAttribute(answer.get());;
+         attribute = cups().ippNextAttribute(answer.get())) {
+        const char *name = attribute ? cups().ippGetName(attribute) : nullptr;
+        if (!attribute || !name || cups().ippGetGroupTag(attribute) != IPP_TAG_JOB) {
             if (named && jobId > newest)
                 newest = jobId;
             jobId = 0;
@@ -418,9 +422,9 @@ int findJob(const QString &printerUrl, const QString &documentName)
             continue;
         }
         if (qstrcmp(name, "job-id") == 0)
-            jobId = ippGetInteger(attribute, 0);
+            jobId = cups().ippGetInteger(attribute, 0);
         else if (qstrcmp(name, "document-name-supplied") == 0)
-            named = wanted == ippGetString(attribute, 0, nullptr);
+            named = wanted == cups().ippGetString(attribute, 0, nullptr);
     }
     return newest;
 }
@@ -437,8 +441,8 @@ PrinterStatus printerStatus(const QString &printerUrl)
     status.name = textOf(answer.get(), "printer-name");
     status.queueState = queueStateOf(integerOf(answer.get(), "printer-state", IPP_TAG_ENUM));
     ipp_attribute_t *accepting =
-        ippFindAttribute(answer.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    status.accepting = !accepting || ippGetBoolean(accepting, 0);
+        cups().ippFindAttribute(answer.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    status.accepting = !accepting || cups().ippGetBoolean(accepting, 0);
     status.stateReasons = mergedReasons(textOf(answer.get(), "printer-state-reasons"), {});
     status.stateMessage = textOf(answer.get(), "printer-state-message");
     const QString deviceUri = textOf(answer.get(), "device-uri");
@@ -451,9 +455,10 @@ PrinterStatus printerStatus(const QString &printerUrl)
 void cancel(const PrintJob &job)
 {
     const HttpConnection http = connectToScheduler();
-    IppMessage answer(cupsDoRequest(http.get(), newJobRequest(IPP_OP_CANCEL_JOB, job).release(),
-                                    resourceOf(job.printerUrl).constData()));
-    const ipp_status_t result = cupsLastError();
+    IppMessage answer(cups().cupsDoRequest(http.get(),
+                                           newJobRequest(IPP_OP_CANCEL_JOB, job).release(),
+                                           resourceOf(job.printerUrl).constData()));
+    const ipp_status_t result = cups().cupsLastError();
     if (!failed(result))
         return;
     const QString reason = lastError();

@@ -2,32 +2,32 @@
 
 // Owning handles for the objects libcups hands out, so that every early exit frees them.
 
-#include <cups/cups.h>
+#include "cups_library.h"
 
 #include <memory>
 
 struct HttpCloser
 {
-    void operator()(http_t *http) const { httpClose(http); }
+    void operator()(http_t *http) const { cups().httpClose(http); }
 };
 using HttpConnection = std::unique_ptr<http_t, HttpCloser>;
 
 struct IppDeleter
 {
-    void operator()(ipp_t *message) const { ippDelete(message); }
+    void operator()(ipp_t *message) const { cups().ippDelete(message); }
 };
 using IppMessage = std::unique_ptr<ipp_t, IppDeleter>;
 
 struct DestInfoDeleter
 {
-    void operator()(cups_dinfo_t *info) const { cupsFreeDestInfo(info); }
+    void operator()(cups_dinfo_t *info) const { cups().cupsFreeDestInfo(info); }
 };
 using DestinationInfo = std::unique_ptr<cups_dinfo_t, DestInfoDeleter>;
 
 // One destination copied out of a list (cupsCopyDest), freed on its own.
 struct DestDeleter
 {
-    void operator()(cups_dest_t *dest) const { cupsFreeDests(1, dest); }
+    void operator()(cups_dest_t *dest) const { cups().cupsFreeDests(1, dest); }
 };
 using Destination = std::unique_ptr<cups_dest_t, DestDeleter>;
 
@@ -38,7 +38,12 @@ public:
     DestinationList() = default;
     DestinationList(const DestinationList &) = delete;
     DestinationList &operator=(const DestinationList &) = delete;
-    ~DestinationList() { cupsFreeDests(m_count, m_dests); }
+    // Nothing to free when no list came, nor a library to ask (it may have failed to load).
+    ~DestinationList()
+    {
+        if (m_dests)
+            cups().cupsFreeDests(m_count, m_dests);
+    }
 
     cups_dest_t **out() { return &m_dests; }
     void setCount(int count) { m_count = count; }
@@ -56,11 +61,15 @@ public:
     OptionList() = default;
     OptionList(const OptionList &) = delete;
     OptionList &operator=(const OptionList &) = delete;
-    ~OptionList() { cupsFreeOptions(m_count, m_options); }
+    ~OptionList()
+    {
+        if (m_options)
+            cups().cupsFreeOptions(m_count, m_options);
+    }
 
     void add(const char *name, const char *value)
     {
-        m_count = cupsAddOption(name, value, m_count, &m_options);
+        m_count = cups().cupsAddOption(name, value, m_count, &m_options);
     }
     int count() const { return m_count; }
     cups_option_t *options() const { return m_options; }

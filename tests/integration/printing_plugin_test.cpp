@@ -170,6 +170,7 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void libcupsIsLoadedOnFirstUse();
     void listsTheQueueWithItsAddress();
     void printsTheDocumentUnscaledInItsOrientation_data();
     void printsTheDocumentUnscaledInItsOrientation();
@@ -235,6 +236,19 @@ void PrintingPluginTest::setQueuePaused(bool paused)
                 {QStringLiteral("-h"), m_services.cupsServer, m_services.printerName});
     QVERIFY2(result.exitCode == 0, qPrintable(result.output));
     m_queuePaused = paused;
+}
+
+// A station on its login screen has no use for libcups and what it brings (TLS, Kerberos,
+// service discovery): the library comes with the first call to the print system.
+void PrintingPluginTest::libcupsIsLoadedOnFirstUse()
+{
+    const auto cupsMapped = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libcups.so");
+    };
+    QVERIFY2(!cupsMapped(), "libcups was loaded before the print system was asked anything");
+    awaited(m_printing->listPrinters());
+    QVERIFY(cupsMapped());
 }
 
 void PrintingPluginTest::listsTheQueueWithItsAddress()
