@@ -29,17 +29,6 @@ namespace {
 // Marks the entry of a remembered printer that the print system no longer lists.
 constexpr int notFoundRole = DropDownEntryDelegate::detailRole + 1;
 
-const QString inputStyle = QStringLiteral(
-    "QLineEdit, QComboBox { border: 1px solid #BDBDBD; border-radius: 6px; padding: 6px 8px;"
-    " min-height: 22px; background: white; }"
-    " QLineEdit:focus, QComboBox:focus { border: 2px solid #0097E0; }"
-    // The open list keeps the look of a list: without this the fields' white reaches it and
-    // the current entry is drawn white on white.
-    " QComboBox QAbstractItemView { border: 1px solid #BDBDBD; padding: 0; background: white;"
-    " color: #212121; selection-background-color: #D6EEFA; selection-color: #212121;"
-    " outline: 0; }"
-    " QLabel[role=\"error\"] { color: #C62828; }");
-
 } // namespace
 
 PrinterInfoForm::PrinterInfoForm(std::function<void()> onSaved, bool raised, QMargins insets,
@@ -48,10 +37,7 @@ PrinterInfoForm::PrinterInfoForm(std::function<void()> onSaved, bool raised, QMa
 {
     setObjectName(QStringLiteral("printerInfoForm"));
     setProperty("variant", isInitialSetup ? QStringLiteral("home") : QStringLiteral("dialog"));
-    setStyleSheet(inputStyle + (raised ? QStringLiteral(" QFrame#printerInfoForm { background:"
-                                                        " white; border-radius: 12px; }")
-                                       : QStringLiteral(" QFrame#printerInfoForm { background:"
-                                                        " white; }")));
+    setProperty("raised", raised);
     if (raised) {
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(18);
@@ -104,13 +90,13 @@ PrinterInfoForm::PrinterInfoForm(std::function<void()> onSaved, bool raised, QMa
     // The refresh arrow turned to point back.
     const QImage refresh = style()->standardIcon(QStyle::SP_BrowserReload).pixmap(18, 18).toImage();
     m_undo->setIcon(QIcon(QPixmap::fromImage(refresh.mirrored(true, false))));
-    m_undo->setStyleSheet(outLineButtonStyle());
+    setButtonLook(m_undo, ButtonLook::outline);
     connect(m_undo, &QPushButton::clicked, this,
             [this] { unawaited(m_controller->undo(), "form undo"); });
     m_save = new QPushButton(this);
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    m_save->setStyleSheet(standOutButtonStyle());
+    setButtonLook(m_save, ButtonLook::standOut);
     connect(m_save, &QPushButton::clicked, this,
             [this] { unawaited(m_controller->save(), "form save"); });
     grid->addWidget(m_undo, 4, 0);
@@ -123,7 +109,7 @@ PrinterInfoForm::PrinterInfoForm(std::function<void()> onSaved, bool raised, QMa
     if (!isInitialSetup) {
         m_close = new QPushButton(this);
         m_close->setObjectName(QStringLiteral("closeButton"));
-        m_close->setStyleSheet(outLineButtonStyle());
+        setButtonLook(m_close, ButtonLook::outline);
         connect(m_close, &QPushButton::clicked, this, [this] {
             if (auto *dialog = qobject_cast<QDialog *>(window()))
                 dialog->reject();
