@@ -6,8 +6,8 @@
 #include "platform/l10n/localization_scope.h"
 #include "platform/navigation/notice_host.h"
 #include "routing/app_router.h"
+#include "startup/station_look.h"
 
-#include <QApplication>
 #include <QVBoxLayout>
 
 MyApp::MyApp(QWidget *parent) : QWidget(parent)
@@ -31,16 +31,7 @@ MyApp::MyApp(QWidget *parent) : QWidget(parent)
 
 void MyApp::applyTheme()
 {
-    QPalette palette = QApplication::palette();
-    const QColor primary(0x00, 0x97, 0xE0);
-    palette.setColor(QPalette::Window, Qt::white);
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Button, Qt::white);
-    palette.setColor(QPalette::Highlight, primary);
-    QApplication::setPalette(palette);
-    QFont font = QApplication::font();
-    font.setFamilies({QStringLiteral("Noto Sans CJK JP"), font.family()});
-    QApplication::setFont(font);
+    applyStationLook();
     setAutoFillBackground(true);
 }
 

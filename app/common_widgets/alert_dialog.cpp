@@ -15,7 +15,6 @@ QDialog *buildAlertDialog(const QString &objectName, const QString &title,
     dialog->setWindowTitle(title);
     dialog->setAccessibleName(title);
     dialog->setMinimumWidth(360);
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
 
     auto *titleLabel = new QLabel(title, dialog);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));

@@ -6,9 +6,6 @@ AppVersionWidget::AppVersionWidget(QWidget *parent) : QLabel(parent)
 {
     setObjectName(QStringLiteral("appVersionText"));
     setAlignment(Qt::AlignCenter);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, QColor(0x75, 0x75, 0x75));
-    setPalette(palette);
     Ref ref(CellContainer::current());
     const auto display = [this](const QString &version) {
         setText(version);

@@ -15,28 +15,11 @@
 
 namespace {
 
-const QString &greyButtonStyle()
-{
-    static const QString style =
-        QStringLiteral("QPushButton { ") + roundedRectangleShaped() +
-        QStringLiteral(" background: #BDBDBD; color: white; font-weight: bold; }");
-    return style;
-}
-
-const QString &platformButtonStyle()
-{
-    static const QString style = QStringLiteral("QPushButton { ") + roundedRectangleShaped() +
-                                 QStringLiteral(" background: white; color: #333333; }"
-                                                " QPushButton:hover { background: #F5F5F5; }"
-                                                " QPushButton:pressed { background: #EEEEEE; }");
-    return style;
-}
-
-QPushButton *actionButton(const char *name, const QString &style, QWidget *parent)
+QPushButton *actionButton(const char *name, ButtonLook look, QWidget *parent)
 {
     auto *button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setStyleSheet(style);
+    setButtonLook(button, look);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -45,9 +28,9 @@ QPushButton *actionButton(const char *name, const QString &style, QWidget *paren
 
 AppBarActions::AppBarActions(QWidget *parent)
     : QWidget(parent), m_container(&CellContainer::current()),
-      m_logs(actionButton("loggerButton", standOutButtonStyle(), this)),
-      m_settings(actionButton("settingsButton", standOutButtonStyle(), this)),
-      m_logout(actionButton("logoutButton", platformButtonStyle(), this)),
+      m_logs(actionButton("loggerButton", ButtonLook::standOut, this)),
+      m_settings(actionButton("settingsButton", ButtonLook::standOut, this)),
+      m_logout(actionButton("logoutButton", ButtonLook::plain, this)),
       m_baseFontSize(font().pointSizeF())
 {
     setObjectName(QStringLiteral("appBarActions"));
@@ -94,7 +77,7 @@ void AppBarActions::relabel()
 void AppBarActions::showPrinting(bool printing)
 {
     // Grey and inert while a print runs: the settings must not change under a job.
-    m_settings->setStyleSheet(printing ? greyButtonStyle() : standOutButtonStyle());
+    setButtonLook(m_settings, printing ? ButtonLook::inert : ButtonLook::standOut);
     m_settings->setEnabled(!printing);
 }
 

@@ -1,37 +1,15 @@
 #include "common_widgets/custom_buttons.h"
 
 #include "platform/l10n/localization.h"
+#include "startup/station_look.h"
 
 #include <QPushButton>
 
-const QString &roundedRectangleShaped()
+void setButtonLook(QPushButton *button, ButtonLook look)
 {
-    static const QString shape = QStringLiteral(
-        "border: 1px solid #BDBDBD; border-radius: 8px; padding: 8px 20px; min-height: 24px;"
-        " min-width: 72px;");
-    return shape;
-}
-
-const QString &standOutButtonStyle()
-{
-    static const QString style =
-        QStringLiteral("QPushButton { ") + roundedRectangleShaped() +
-        QStringLiteral(" background: #0097E0; color: white; font-weight: bold; }"
-                       " QPushButton:hover { background: #0088CA; }"
-                       " QPushButton:pressed { background: #0079B4; }"
-                       " QPushButton:disabled { background: #E0E0E0; color: #9E9E9E; }");
-    return style;
-}
-
-const QString &outLineButtonStyle()
-{
-    static const QString style =
-        QStringLiteral("QPushButton { ") + roundedRectangleShaped() +
-        QStringLiteral(" background: white; color: #0097E0; border: 1px solid #0097E0; }"
-                       " QPushButton:hover { background: #E6F5FC; }"
-                       " QPushButton:pressed { background: #CCEBF9; }"
-                       " QPushButton:disabled { color: #9E9E9E; border: 1px solid #E0E0E0; }");
-    return style;
+    static const char *const names[] = {"standOut", "outline", "inert", "plain"};
+    button->setProperty("look", QString::fromLatin1(names[static_cast<int>(look)]));
+    repolish(button);
 }
 
 QPushButton *CustomButtons::confirm(std::function<void()> onPressed, const QString &label,
@@ -41,7 +19,7 @@ QPushButton *CustomButtons::confirm(std::function<void()> onPressed, const QStri
     auto *button = new QPushButton(text, parent);
     button->setObjectName(QStringLiteral("confirmButton"));
     button->setAccessibleName(text);
-    button->setStyleSheet(standOutButtonStyle());
+    setButtonLook(button, ButtonLook::standOut);
     button->setDefault(true);
     button->setEnabled(bool(onPressed));
     if (onPressed)

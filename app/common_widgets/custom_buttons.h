@@ -7,13 +7,21 @@
 class QPushButton;
 class QWidget;
 
-// The shared button looks, as style sheets built once on first use.
-// A rounded rectangle with a thin grey border.
-const QString &roundedRectangleShaped();
-// The prominent filled button: the rounded rectangle in the accent colour.
-const QString &standOutButtonStyle();
-// The same shape and size on white, with a 1-unit accent border.
-const QString &outLineButtonStyle();
+// The shared button looks; the stylesheet (assets/style/station.qss) draws each one.
+enum class ButtonLook
+{
+    // The prominent filled button: a rounded rectangle in the accent colour.
+    standOut,
+    // The same shape and size on white, with a 1-unit accent border.
+    outline,
+    // Grey and inert: an action that must wait.
+    inert,
+    // Quiet, on white.
+    plain,
+};
+
+// Gives the button that look, also after it was shown.
+void setButtonLook(QPushButton *button, ButtonLook look);
 
 // The buttons the dialogs share.
 class CustomButtons final

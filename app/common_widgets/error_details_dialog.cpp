@@ -57,7 +57,6 @@ ErrorDetailsDialog::ErrorDetailsDialog(QString details, QWidget *parent)
     setWindowTitle(title);
     setAccessibleName(title);
     setMinimumWidth(520);
-    setStyleSheet(QStringLiteral("QDialog { background: white; }"));
 
     auto *titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("dialogTitle"));
@@ -73,11 +72,9 @@ ErrorDetailsDialog::ErrorDetailsDialog(QString details, QWidget *parent)
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setMaximumHeight(260);
-    text->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { background: #F5F5F5; border: 1px solid #E0E0E0; border-radius: 6px; }"));
 
     m_copyButton->setObjectName(QStringLiteral("copyButton"));
-    m_copyButton->setStyleSheet(outLineButtonStyle());
+    setButtonLook(m_copyButton, ButtonLook::outline);
     m_copyButton->setIconSize(QSize(18, 18));
     connect(m_copyButton, &QPushButton::clicked, this, &ErrorDetailsDialog::copy);
     showCopyState();

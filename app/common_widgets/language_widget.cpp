@@ -9,18 +9,6 @@
 namespace {
 const char *const segmentNames[] = {"languageJapaneseButton", "languageEnglishButton"};
 
-const QString &segmentStyle()
-{
-    static const QString style =
-        QStringLiteral("QPushButton { background: white; color: #0097E0; border: 1px solid #0097E0;"
-                       " padding: 6px 16px; min-height: 22px; }"
-                       "QPushButton:checked { background: #0097E0; color: white; }"
-                       "QPushButton#languageJapaneseButton { border-top-left-radius: 8px;"
-                       " border-bottom-left-radius: 8px; border-right: none; }"
-                       "QPushButton#languageEnglishButton { border-top-right-radius: 8px;"
-                       " border-bottom-right-radius: 8px; }");
-    return style;
-}
 } // namespace
 
 const QStringList &languageWidget()
@@ -34,7 +22,6 @@ LanguageWidget::LanguageWidget(std::function<void(int)> onPressed, QWidget *pare
     : QWidget(parent), m_onPressed(std::move(onPressed))
 {
     setObjectName(QStringLiteral("languageWidget"));
-    setStyleSheet(segmentStyle());
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

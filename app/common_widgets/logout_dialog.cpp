@@ -16,7 +16,7 @@ QDialog *buildLogoutDialog(std::function<void()> onLogOut)
             auto *no = new QPushButton(noText, dialog);
             no->setObjectName(QStringLiteral("logoutNoButton"));
             no->setAccessibleName(noText);
-            no->setStyleSheet(outLineButtonStyle());
+            setButtonLook(no, ButtonLook::outline);
             QObject::connect(no, &QPushButton::clicked, dialog, [dialog, noText] {
                 // The answer the dialog closes with: the text of the choice.
                 dialog->setProperty("result", noText);

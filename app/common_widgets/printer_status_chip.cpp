@@ -3,27 +3,29 @@
 #include "features/home/application/printer_monitor.h"
 #include "platform/cells/cell_container.h"
 #include "platform/l10n/localization.h"
+#include "startup/station_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 
 namespace {
 
-QString dotColour(PrinterSeverity severity)
+// The stylesheet colours the dot by this name.
+QString severityName(PrinterSeverity severity)
 {
     switch (severity) {
     case PrinterSeverity::Fine:
-        return QStringLiteral("#2E7D32");
+        return QStringLiteral("fine");
     case PrinterSeverity::Busy:
-        return QStringLiteral("#0097E0");
+        return QStringLiteral("busy");
     case PrinterSeverity::Warning:
-        return QStringLiteral("#E08A00");
+        return QStringLiteral("warning");
     case PrinterSeverity::Problem:
-        return QStringLiteral("#C62828");
+        return QStringLiteral("problem");
     case PrinterSeverity::Unknown:
         break;
     }
-    return QStringLiteral("#9E9E9E");
+    return QStringLiteral("unknown");
 }
 
 } // namespace
@@ -69,7 +71,8 @@ void PrinterStatusChip::relabel()
                              ? shortText
                              : m_state.printerName + QStringLiteral(" · ") + shortText;
     m_text->setText(text);
-    m_dot->setStyleSheet(QStringLiteral("color: %1;").arg(dotColour(m_state.severity())));
+    m_dot->setProperty("severity", severityName(m_state.severity()));
+    repolish(m_dot);
     const QString message = m_state.message.trimmed();
     setToolTip(message.isEmpty() ? text : message);
     const QString accessible = message.isEmpty() ? text : text + QStringLiteral(": ") + message;

@@ -16,12 +16,10 @@ constexpr auto toastTime = 2s;
 constexpr int bottomGap = 20;
 constexpr double sideInset = 0.3;
 
-QColor toastColour(ToastAction action)
+// The stylesheet colours the toast by this name.
+QString actionName(ToastAction action)
 {
-    static const QColor byPosition[] = {QColor(0x2E, 0x7D, 0x32), QColor(0xC6, 0x28, 0x28),
-                                        QColor(0x15, 0x65, 0xC0)};
-    const auto position = static_cast<std::size_t>(action);
-    return position < std::size(byPosition) ? byPosition[position] : QColor(Qt::black);
+    return action == ToastAction::save ? QStringLiteral("save") : QStringLiteral("reset");
 }
 
 // The toast box; it follows the overlay's size and removes itself when its time is up.
@@ -35,9 +33,7 @@ public:
         setAccessibleName(text);
         setAlignment(Qt::AlignCenter);
         setWordWrap(true);
-        setStyleSheet(QStringLiteral("QLabel#overlayToast { background: %1; color: white;"
-                                     " border-radius: 8px; padding: 12px 16px; }")
-                          .arg(toastColour(action).name()));
+        setProperty("action", actionName(action));
         QFont bigger = font();
         bigger.setPointSizeF(bigger.pointSizeF() * 1.15);
         setFont(bigger);

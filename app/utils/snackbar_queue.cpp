@@ -32,12 +32,6 @@ public:
         setObjectName(QStringLiteral("snackbar"));
         setProperty("persistent", info.details.has_value());
         setAccessibleName(info.message);
-        setStyleSheet(QStringLiteral(
-            "QFrame#snackbar { background: #FF5252; }"
-            " QLabel { color: white; }"
-            " QPushButton { color: white; background: transparent; border: none;"
-            " font-weight: bold; padding: 6px 10px; }"
-            " QPushButton:hover { background: rgba(255, 255, 255, 40); border-radius: 4px; }"));
         auto *message = new QLabel(info.message, this);
         message->setObjectName(QStringLiteral("snackbarMessage"));
         message->setWordWrap(true);

@@ -8,12 +8,12 @@
 #include "platform/l10n/localization.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notice_host.h"
+#include "startup/station_look.h"
 
 #include "fake_plugins.h"
 #include "fake_printing.h"
 #include "station_fixture.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -24,6 +24,7 @@ public:
     {
         station.provide<PreferencesPlugin>(store);
         station.provide<PrintingPlugin>(printing);
+        // As the station's frame does: palette, font and stylesheet.
         applyStationLook();
         window = std::make_unique<QWidget>();
         window->setAutoFillBackground(true);
@@ -68,20 +69,6 @@ public:
     NoticeHost *notices = nullptr;
 
 private:
-    // White, with the font that covers Japanese, as the station's frame sets it.
-    static void applyStationLook()
-    {
-        QPalette palette = QApplication::palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        palette.setColor(QPalette::Base, Qt::white);
-        palette.setColor(QPalette::Button, Qt::white);
-        palette.setColor(QPalette::Highlight, QColor(0x00, 0x97, 0xE0));
-        QApplication::setPalette(palette);
-        QFont font = QApplication::font();
-        font.setFamilies({QStringLiteral("Noto Sans CJK JP"), font.family()});
-        QApplication::setFont(font);
-    }
-
     static std::unique_ptr<PageRoute> route(const RouteSettings &settings)
     {
         auto route = std::make_unique<PageRoute>();

@@ -95,7 +95,6 @@ LogViewerPage::LogViewerPage(std::shared_ptr<LogSink> sink, QWidget *parent)
     m_empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_empty->setWordWrap(true);
     m_empty->setContentsMargins(16, 32, 16, 16);
-    m_empty->setStyleSheet(QStringLiteral("color: #757575;"));
     m_empty->hide();
     layout->addWidget(m_empty, 1);
 

@@ -1,5 +1,7 @@
 #include "platform/navigation/dialog_backdrop.h"
 
+#include "startup/station_look.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <QPainter>
@@ -16,8 +18,9 @@ DialogBackdrop::DialogBackdrop(QDialog *dialog, QWidget *window) : QWidget(windo
     setGeometry(window->rect());
     raise();
     show();
-    dialog->setStyleSheet(dialog->styleSheet() +
-                          QStringLiteral(" QDialog { border: 1px solid #9E9E9E; }"));
+    // Framed by the stylesheet, to stand out from the dimmed window.
+    dialog->setProperty("overBackdrop", true);
+    repolish(dialog);
     window->installEventFilter(this);
     dialog->installEventFilter(this);
     connect(dialog, &QDialog::finished, this, &QObject::deleteLater);

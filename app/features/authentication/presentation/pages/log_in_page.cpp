@@ -8,6 +8,7 @@
 #include "features/home/presentation/pages/language_cells.h"
 #include "platform/async/unawaited.h"
 #include "platform/l10n/localization.h"
+#include "startup/station_look.h"
 #include "utils/reachability_dialog.h"
 
 #include <QLabel>
@@ -19,15 +20,6 @@
 namespace {
 
 constexpr int formWidth = 360;
-
-const QString fieldStyle =
-    QStringLiteral("QLineEdit { border: 1px solid #9E9E9E; border-radius: 6px; padding: 8px 10px;"
-                   " background: white; }"
-                   "QLineEdit:focus { border: 2px solid #0097E0; padding: 7px 9px; }");
-const QString invalidFieldStyle =
-    QStringLiteral("QLineEdit { border: 1px solid #D32F2F; border-radius: 6px; padding: 8px 10px;"
-                   " background: white; }"
-                   "QLineEdit:focus { border: 2px solid #D32F2F; padding: 7px 9px; }");
 
 // Waits for the reachability check, then starts the login unless the screen went meanwhile.
 QCoro::Task<void> checkThenLogIn(QPointer<LogInPage> page, std::function<void()> start,
@@ -93,7 +85,7 @@ QWidget *LogInPage::buildForm()
 
     m_button = new QPushButton(form);
     m_button->setObjectName(QStringLiteral("logInButton"));
-    m_button->setStyleSheet(standOutButtonStyle());
+    setButtonLook(m_button, ButtonLook::standOut);
     m_button->setMinimumHeight(44);
     m_button->setAutoDefault(false);
     m_button->setDefault(false);
@@ -115,12 +107,12 @@ QWidget *LogInPage::buildInput(Input &input, const QString &name)
     input.label->setObjectName(name + QStringLiteral("Label"));
     input.field = new QLineEdit(box);
     input.field->setObjectName(name + QStringLiteral("Input"));
-    input.field->setStyleSheet(fieldStyle);
+    input.field->setProperty("signInField", true);
     input.field->setText(input.text->text());
     input.label->setBuddy(input.field);
     input.error = new QLabel(box);
     input.error->setObjectName(name + QStringLiteral("Error"));
-    input.error->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    input.error->setProperty("signInError", true);
     input.error->setVisible(false);
 
     // The field and its cell follow each other; Enter does nothing (only the button logs in).
@@ -166,7 +158,8 @@ bool LogInPage::validate()
         // Not trimmed: a text of spaces is a text.
         const bool empty = input.field->text().isEmpty();
         input.error->setVisible(empty);
-        input.field->setStyleSheet(empty ? invalidFieldStyle : fieldStyle);
+        input.field->setProperty("invalid", empty);
+        repolish(input.field);
         valid = valid && !empty;
     }
     return valid;

@@ -44,9 +44,6 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent), m_startCheck(appClock().c
     m_fetchFailingNotice->setObjectName(QStringLiteral("fetchFailingNotice"));
     m_fetchFailingNotice->setWordWrap(true);
     m_fetchFailingNotice->setTextFormat(Qt::PlainText);
-    m_fetchFailingNotice->setStyleSheet(
-        QStringLiteral("QLabel#fetchFailingNotice { background: #FDECEA; color: #B71C1C;"
-                       " border: 1px solid #EF9A9A; border-radius: 8px; padding: 10px 14px; }"));
     // As wide as the report table it stands above: the window's width up to the table's.
     m_fetchFailingNotice->setMaximumWidth(table_columns::tableWidth);
     auto *noticeRow = new QHBoxLayout;

@@ -2,20 +2,14 @@
 
 #include "common_widgets/custom_buttons.h"
 #include "common_widgets/language_widget.h"
-#include "features/home/application/operator_input.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/pages/language_cells.h"
 #include "features/home/presentation/widgets/drop_down_entry_delegate.h"
 #include "features/home/presentation/widgets/form_validation.h"
-#include "features/home/presentation/widgets/printer_settings_reload.h"
+#include "features/home/presentation/widgets/printer_info_form_controller.h"
 #include "navigation_service.h"
 #include "platform/async/unawaited.h"
-#include "platform/clock/clock.h"
 #include "platform/l10n/localization.h"
-#include "platform/preferences/preferences.h"
-#include "platform/preferences/station_settings.h"
-#include "utils/overlay_entry.h"
-#include "utils/snackbar.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -24,61 +18,26 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace {
-
-using namespace std::chrono_literals;
 
 // Marks the entry of a remembered printer that the print system no longer lists.
 constexpr int notFoundRole = DropDownEntryDelegate::detailRole + 1;
-
-// The refill of Undo reports changes for a moment after it completes; they are not edits.
-constexpr auto resetGuard = 100ms;
-
-const QString inputStyle = QStringLiteral(
-    "QLineEdit, QComboBox { border: 1px solid #BDBDBD; border-radius: 6px; padding: 6px 8px;"
-    " min-height: 22px; background: white; }"
-    " QLineEdit:focus, QComboBox:focus { border: 2px solid #0097E0; }"
-    // The open list keeps the look of a list: without this the fields' white reaches it and
-    // the current entry is drawn white on white.
-    " QComboBox QAbstractItemView { border: 1px solid #BDBDBD; padding: 0; background: white;"
-    " color: #212121; selection-background-color: #D6EEFA; selection-color: #212121;"
-    " outline: 0; }"
-    " QLabel[role=\"error\"] { color: #C62828; }");
-
-QCoro::Task<void> endResettingAfterGuard(CellContainer *container)
-{
-    co_await appClock().sleep(resetGuard);
-    Ref(*container).set(isResettingProvider, false);
-}
-
-void reportFailure(std::exception_ptr failure)
-{
-    showSnackbar(SnackbarInfo{translate(QStringLiteral("error.occurred")), SnackbarType::danger,
-                              exceptionText(failure)});
-}
 
 } // namespace
 
 PrinterInfoForm::PrinterInfoForm(std::function<void()> onSaved, bool raised, QMargins insets,
                                  bool isInitialSetup, QWidget *parent)
-    : QFrame(parent), m_onSaved(std::move(onSaved)), m_isInitialSetup(isInitialSetup),
-      m_container(&CellContainer::current())
+    : QFrame(parent), m_isInitialSetup(isInitialSetup), m_container(&CellContainer::current())
 {
     setObjectName(QStringLiteral("printerInfoForm"));
     setProperty("variant", isInitialSetup ? QStringLiteral("home") : QStringLiteral("dialog"));
-    setStyleSheet(inputStyle + (raised ? QStringLiteral(" QFrame#printerInfoForm { background:"
-                                                        " white; border-radius: 12px; }")
-                                       : QStringLiteral(" QFrame#printerInfoForm { background:"
-                                                        " white; }")));
+    setProperty("raised", raised);
     if (raised) {
         auto *shadow = new QGraphicsDropShadowEffect(this);
         shadow->setBlurRadius(18);
@@ -100,6 +59,12 @@ PrinterInfoForm::PrinterInfoForm(std::function<void()> onSaved, bool raised, QMa
          form_validation::scaleInput},
         {&delayControllerProvider, "general.delay", QString(), form_validation::inputDelayValue},
     };
+    QList<const TextFieldCell *> fieldCells;
+    for (const Field &field : std::as_const(m_fields))
+        fieldCells.append(field.cell);
+    m_controller = new PrinterInfoFormController(
+        *m_container, fieldCells, [this] { return validate(); }, std::move(onSaved),
+        [this] { updateButtons(); }, this);
     static const char *const fieldNames[] = {"topMarginField",  "bottomMarginField",
                                              "leftMarginField", "rightMarginField",
                                              "scaleField",      "delayField"};
@@ -125,13 +90,15 @@ PrinterInfoForm::PrinterInfoForm(std::function<void()> onSaved, bool raised, QMa
     // The refresh arrow turned to point back.
     const QImage refresh = style()->standardIcon(QStyle::SP_BrowserReload).pixmap(18, 18).toImage();
     m_undo->setIcon(QIcon(QPixmap::fromImage(refresh.mirrored(true, false))));
-    m_undo->setStyleSheet(outLineButtonStyle());
-    connect(m_undo, &QPushButton::clicked, this, [this] { unawaited(_resetForm(), "form undo"); });
+    setButtonLook(m_undo, ButtonLook::outline);
+    connect(m_undo, &QPushButton::clicked, this,
+            [this] { unawaited(m_controller->undo(), "form undo"); });
     m_save = new QPushButton(this);
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_save->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
-    m_save->setStyleSheet(standOutButtonStyle());
-    connect(m_save, &QPushButton::clicked, this, [this] { unawaited(_saveForm(), "form save"); });
+    setButtonLook(m_save, ButtonLook::standOut);
+    connect(m_save, &QPushButton::clicked, this,
+            [this] { unawaited(m_controller->save(), "form save"); });
     grid->addWidget(m_undo, 4, 0);
     grid->addWidget(m_save, 4, 1);
     grid->setRowMinimumHeight(4, 48);
@@ -142,7 +109,7 @@ PrinterInfoForm::PrinterInfoForm(std::function<void()> onSaved, bool raised, QMa
     if (!isInitialSetup) {
         m_close = new QPushButton(this);
         m_close->setObjectName(QStringLiteral("closeButton"));
-        m_close->setStyleSheet(outLineButtonStyle());
+        setButtonLook(m_close, ButtonLook::outline);
         connect(m_close, &QPushButton::clicked, this, [this] {
             if (auto *dialog = qobject_cast<QDialog *>(window()))
                 dialog->reject();
@@ -184,7 +151,7 @@ QWidget *PrinterInfoForm::buildField(Field &field, const QString &name)
             [this, edit](const QString &text) {
                 if (edit->text() != text)
                     edit->setText(text);
-                markModified();
+                m_controller->markModified();
             });
     auto *box = labelled(field.label, edit);
     box->layout()->addWidget(field.error);
@@ -252,7 +219,7 @@ QWidget *PrinterInfoForm::buildReportTypeDropDown()
         m_reportTypes->addItem(QString(), index);
     connect(m_reportTypes, &QComboBox::activated, this, [this](int row) {
         ref().set(selectedReportTypeIndexProvider, m_reportTypes->itemData(row).toInt());
-        markModified();
+        m_controller->markModified();
     });
     auto *box = labelled(m_reportTypeLabel, m_reportTypes);
     box->layout()->addItem(new QSpacerItem(0, m_printerError->fontMetrics().height()));
@@ -296,18 +263,12 @@ bool PrinterInfoForm::validate()
     return valid;
 }
 
-void PrinterInfoForm::markModified()
-{
-    Ref handle = ref();
-    if (!handle.read(isResettingProvider))
-        handle.set(formModifiedProvider, true);
-}
-
 void PrinterInfoForm::updateButtons()
 {
     const bool modified = ref().read(formModifiedProvider);
-    m_undo->setEnabled(modified && !m_saving);
-    m_save->setEnabled((m_isInitialSetup || modified) && !m_saving);
+    const bool saving = m_controller->saving();
+    m_undo->setEnabled(modified && !saving);
+    m_save->setEnabled((m_isInitialSetup || modified) && !saving);
 }
 
 void PrinterInfoForm::showPrinters(const AsyncValue<QList<PrinterInfo>> &printers)
@@ -373,91 +334,5 @@ void PrinterInfoForm::choosePrinter(int index)
     handle.set(selectedPrinterUrlProvider, url);
     // Stored at once: the choice holds even if the form is closed without saving.
     unawaited(handle.read(homePageControllerProvider)->savePrinterUrl(url), "storing the printer");
-    markModified();
-}
-
-QCoro::Task<void> PrinterInfoForm::_saveForm()
-{
-    QPointer<PrinterInfoForm> alive(this);
-    Ref handle = ref();
-    const auto top = handle.read(topMarginControllerProvider);
-    if (top->text() == QLatin1String("vorak")) {
-        // The hidden switch that shows the log viewer button.
-        Preferences &preferences = Preferences::instance();
-        handle.set(showLoggerButtonProvider, true);
-        top->setText(QString());
-        std::optional<QString> stored;
-        try {
-            stored = co_await preferences.read(station_settings::topMargin);
-        } catch (...) {
-            reportFailure(std::current_exception());
-        }
-        top->setText(stored.value_or(station_settings::topMargin.fallback()));
-        if (!alive)
-            co_return;
-    }
-    if (!validate())
-        co_return;
-    // Saved, and printed with, as the plain number: " 5" and "5." become "5".
-    for (const Field &field : std::as_const(m_fields)) {
-        const auto controller = handle.read(*field.cell);
-        const std::optional<QString> plain = normalizedDecimal(controller->text());
-        if (plain && *plain != controller->text())
-            controller->setText(*plain);
-    }
-
-    const auto text = [&handle](const TextFieldCell &cell) { return handle.read(cell)->text(); };
-    const QString printerUrl = handle.read(selectedPrinterUrlProvider);
-    const QString delay = text(delayControllerProvider);
-    const int reportTypeIndex = handle.read(selectedReportTypeIndexProvider);
-    const std::function<void()> onSaved = m_onSaved;
-    m_saving = true;
-    updateButtons();
-    std::exception_ptr failure;
-    try {
-        // Waited for: a store that failed must not be reported as saved.
-        co_await handle.read(homePageControllerProvider)
-            ->savePrintingParameters(
-                text(topMarginControllerProvider), text(bottomMarginControllerProvider),
-                text(leftMarginControllerProvider), text(rightMarginControllerProvider), printerUrl,
-                delay, text(scaleControllerProvider), reportTypeIndex);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (alive) {
-        m_saving = false;
-        updateButtons();
-    }
-    if (failure) {
-        reportFailure(failure);
-        co_return;
-    }
-    handle.set(savedReportTypeIndexProvider, reportTypeIndex);
-    handle.set(savedDelayProvider, delay);
-    showOverlaySnackbar(globalContext(), translate(QStringLiteral("general.toast_saved")),
-                        ToastAction::save);
-    handle.set(formModifiedProvider, false);
-    if (onSaved)
-        onSaved();
-}
-
-QCoro::Task<void> PrinterInfoForm::_resetForm()
-{
-    CellContainer *container = m_container;
-    Ref handle = ref();
-    handle.set(isResettingProvider, true);
-    std::exception_ptr failure;
-    try {
-        co_await reloadPrinterSettings(handle);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        reportFailure(failure);
-    } else {
-        showOverlaySnackbar(globalContext(), translate(QStringLiteral("general.toast_reset")),
-                            ToastAction::reset);
-        handle.set(formModifiedProvider, false);
-    }
-    unawaited(endResettingAfterGuard(container), "form reset guard");
+    m_controller->markModified();
 }

@@ -3,13 +3,13 @@
 #include "platform/cells/cells.h"
 #include "platform/plugins/printing_plugin.h"
 
-#include <QCoro/QCoroTask>
 #include <QFrame>
 #include <QMargins>
 
 #include <functional>
 #include <optional>
 
+class PrinterInfoFormController;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -19,7 +19,8 @@ class QProgressBar;
 // The printing parameters: four margins, scale, delay, printer and report type, every one
 // bound to its cell. Home variant (isInitialSetup): Save always enabled, no Close button.
 // Dialog variant: Save and Undo only once something changed, and a Close button.
-// The form object itself is the validation state that Save checks.
+// The form object itself is the validation state that Save checks; the save and undo flow is
+// its PrinterInfoFormController.
 class PrinterInfoForm final : public QFrame
 {
     Q_OBJECT
@@ -53,21 +54,17 @@ private:
     QWidget *buildReportTypeDropDown();
     QWidget *labelled(QLabel *label, QWidget *control);
     void relabel();
-    void markModified();
     void updateButtons();
     void showPrinters(const AsyncValue<QList<PrinterInfo>> &printers);
     void showPrinterPart(QWidget *part);
     void showSelectedPrinter();
     void showReportType();
     void choosePrinter(int index);
-    QCoro::Task<void> _saveForm();
-    QCoro::Task<void> _resetForm();
     Ref ref() const { return Ref(*m_container); }
 
-    std::function<void()> m_onSaved;
     bool m_isInitialSetup;
-    bool m_saving = false;
     CellContainer *m_container;
+    PrinterInfoFormController *m_controller = nullptr;
     QList<Field> m_fields;
     QProgressBar *m_printersLoading = nullptr;
     QComboBox *m_printers = nullptr;

@@ -7,6 +7,7 @@
 #include "features/home/presentation/widgets/table_columns.h"
 #include "platform/async/unawaited.h"
 #include "platform/l10n/localization.h"
+#include "startup/station_look.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +36,13 @@ QLabel *printedMark(QWidget *parent)
     big.setBold(true);
     mark->setFont(big);
     return mark;
+}
+
+// The stylesheet colours the mark by this name; none leaves the text's colour.
+void colourMark(QLabel *mark, const QString &name)
+{
+    mark->setProperty("mark", name);
+    repolish(mark);
 }
 
 } // namespace
@@ -68,10 +76,6 @@ ReportRow::ReportRow(Report report, QWidget *parent) : QWidget(parent), m_report
     print->setIconSize(QSize(22, 22));
     print->setFixedSize(table_columns::printButtonWidth, 36);
     print->setCursor(Qt::PointingHandCursor);
-    print->setStyleSheet(
-        QStringLiteral("QPushButton { background: #0097E0; border: none; border-radius: 8px; }"
-                       " QPushButton:hover { background: #0088CA; } QPushButton:pressed { "
-                       "background: #0079B4; } QPushButton:disabled { background: #9E9E9E; }"));
     connect(print, &QPushButton::clicked, this, &ReportRow::printAgain);
     auto *printColumn = new QWidget(this);
     printColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -123,7 +127,7 @@ void ReportRow::showMark()
         // Held back while the printer cannot print: it goes out in its turn.
         const QString text = translate(QStringLiteral("printer_state.report_waiting"));
         m_mark->setText(QStringLiteral("◷"));
-        m_mark->setStyleSheet(QStringLiteral("color: #6D6D6D;"));
+        colourMark(m_mark, QStringLiteral("held"));
         m_mark->setToolTip(text);
         m_mark->setAccessibleName(text);
         return;
@@ -133,7 +137,7 @@ void ReportRow::showMark()
         const QString when = m_nextTry->toLocalTime().toString(QStringLiteral("HH:mm"));
         const QString text = translate(QStringLiteral("general.retry_pending"), {when});
         m_mark->setText(QStringLiteral("↻"));
-        m_mark->setStyleSheet(QStringLiteral("color: #E08A00;"));
+        colourMark(m_mark, QStringLiteral("retryPending"));
         m_mark->setToolTip(text);
         m_mark->setAccessibleName(text);
         return;
@@ -142,9 +146,9 @@ void ReportRow::showMark()
     const std::optional<bool> printed = m_report.printed();
     // Big and coloured: it is read from across the room.
     m_mark->setText(!printed ? QString() : *printed ? QStringLiteral("✓") : QStringLiteral("✗"));
-    m_mark->setStyleSheet(!printed   ? QString()
-                          : *printed ? QStringLiteral("color: #2E7D32;")
-                                     : QStringLiteral("color: #C62828;"));
+    colourMark(m_mark, !printed   ? QString()
+                       : *printed ? QStringLiteral("printed")
+                                  : QStringLiteral("failed"));
     m_mark->setAccessibleName(!printed   ? QString()
                               : *printed ? translate(QStringLiteral("general.printed"))
                                          : QStringLiteral("✗"));

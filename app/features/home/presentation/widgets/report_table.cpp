@@ -18,7 +18,6 @@ QFrame *divider(QWidget *parent)
     auto *line = new QFrame(parent);
     line->setObjectName(QStringLiteral("rowDivider"));
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
     return line;
 }
 
@@ -27,11 +26,6 @@ QFrame *divider(QWidget *parent)
 ReportTable::ReportTable(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("reportTable"));
-    // A border, not a drop-shadow effect: an effect re-renders and blurs the whole card on
-    // every repaint inside it, and the poll gauge in the header repaints every second.
-    setStyleSheet(
-        QStringLiteral("QFrame#reportTable { background: white; border-radius: 12px;"
-                       " border: 1px solid #E0E0E0; border-bottom: 2px solid #D0D0D0; }"));
     setMaximumWidth(table_columns::tableWidth);
 
     auto *column = new QVBoxLayout(this);
@@ -46,8 +40,6 @@ ReportTable::ReportTable(QWidget *parent) : QFrame(parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
-                                           " { background: white; }"));
     auto *rows = new QWidget(m_scroll);
     m_rows = new QVBoxLayout(rows);
     m_rows->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +49,6 @@ ReportTable::ReportTable(QWidget *parent) : QFrame(parent)
     m_waiting->setAlignment(Qt::AlignCenter);
     m_waiting->setWordWrap(true);
     m_waiting->setContentsMargins(24, 32, 24, 32);
-    m_waiting->setStyleSheet(QStringLiteral("color: #757575;"));
     m_rows->addWidget(m_waiting);
     m_rows->addStretch();
     m_scroll->setWidget(rows);

@@ -16,7 +16,6 @@ QDialog *buildSettingsDialog()
     dialog->setObjectName(QStringLiteral("settingsDialog"));
     dialog->setWindowTitle(translate(QStringLiteral("general.settings.button")));
     dialog->setAccessibleName(dialog->windowTitle());
-    dialog->setStyleSheet(QStringLiteral("QDialog { background: white; }"));
     CellContainer *container = &CellContainer::current();
     // The whole form scrolls, Save with it, where the window is too short for it.
     auto *scroll = new FittingScrollArea(dialog);

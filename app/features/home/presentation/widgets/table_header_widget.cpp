@@ -67,7 +67,6 @@ TableHeader::TableHeader(QWidget *parent) : QWidget(parent)
     status->addWidget(m_indicator);
     m_nextCheck = new QLabel(this);
     m_nextCheck->setObjectName(QStringLiteral("nextCheck"));
-    m_nextCheck->setStyleSheet(QStringLiteral("color: #616161;"));
     status->addWidget(m_nextCheck, 1);
     rows->addLayout(status);
 
