@@ -4,13 +4,10 @@
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "my_app.h"
 #include "platform/clock/fake_clock.h"
-#include "platform/config/dot_env.h"
 #include "platform/error_reporting/sentry_client.h"
 #include "platform/l10n/localization.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notice_host.h"
-#include "platform/plugins/plugin_registry.h"
-#include "platform/preferences/preferences.h"
 #include "utils/snackbar.h"
 
 #include "fake_connectivity.h"
@@ -18,6 +15,7 @@
 #include "fake_plugins.h"
 #include "fake_printing.h"
 #include "service_simulator.h"
+#include "station_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,6 +47,7 @@ private:
     std::shared_ptr<FakePreferences> m_preferences;
     std::shared_ptr<FakeCredentialStore> m_credentials;
     std::shared_ptr<FakeConnectivity> m_connectivity;
+    std::unique_ptr<StationFixture> m_station;
     std::unique_ptr<AppRoot> m_root;
 
     Navigator *navigator() const { return m_root->app()->navigator(); }
@@ -100,12 +99,6 @@ private slots:
         QVERIFY(m_simulator.listen());
         m_simulator.addAccount(account);
         QVERIFY(m_ingest.listen(QHostAddress::LocalHost));
-        DotEnv::instance().clear();
-        DotEnv::instance().loadFromText(
-            QString("BASE_URL=" + m_simulator.baseUrl().toString() +
-                    "\nAPP_ENV=test\nCONNECTIVITY_TEST_HOST=" + testHost));
-        PluginRegistry::instance().provide<PackageInfoPlugin>(std::make_shared<FakePackageInfo>());
-        PluginRegistry::instance().provide<PrintingPlugin>(std::make_shared<FakePrinting>());
     }
 
     void init()
@@ -120,16 +113,19 @@ private slots:
         });
         m_simulator.clearRequests();
         m_clock = std::make_shared<FakeClock>();
-        setClock(m_clock);
+        m_station = std::make_unique<StationFixture>(m_clock);
+        m_station->configure(QString("BASE_URL=" + m_simulator.baseUrl().toString() +
+                                     "\nAPP_ENV=test\nCONNECTIVITY_TEST_HOST=" + testHost));
+        m_station->provide<PackageInfoPlugin>(std::make_shared<FakePackageInfo>());
+        m_station->provide<PrintingPlugin>(std::make_shared<FakePrinting>());
         m_preferences = std::make_shared<FakePreferences>();
         m_credentials = std::make_shared<FakeCredentialStore>();
         m_connectivity = std::make_shared<FakeConnectivity>();
         m_connectivity->resolve("127.0.0.1");
         m_connectivity->resolve(testHost);
-        PluginRegistry::instance().provide<PreferencesPlugin>(m_preferences);
-        PluginRegistry::instance().provide<CredentialStorePlugin>(m_credentials);
-        PluginRegistry::instance().provide<ConnectivityPlugin>(m_connectivity);
-        Preferences::resetInstance();
+        m_station->provide<PreferencesPlugin>(m_preferences);
+        m_station->provide<CredentialStorePlugin>(m_credentials);
+        m_station->provide<ConnectivityPlugin>(m_connectivity);
         QCoro::waitFor(Localization::instance().setLocale("en_US"));
         m_root = std::make_unique<AppRoot>();
         m_root->resize(1000, 600);
@@ -142,7 +138,7 @@ private slots:
     {
         dismissCurrentSnackbar();
         m_root.reset();
-        setClock(std::make_shared<RealClock>());
+        m_station.reset();
     }
 
     void emptyInputsAreRequiredAndNothingIsSent()
