@@ -48,7 +48,7 @@ void waitReal(milliseconds duration)
 class Program final
 {
 public:
-    explicit Program(const QString &path, bool probe)
+    explicit Program(const QString &path, bool probe, const QStringList &arguments = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (probe)
@@ -56,7 +56,7 @@ public:
         m_process.setProcessEnvironment(environment);
         m_process.setStandardErrorFile(QProcess::nullDevice());
         started = steady_clock::now();
-        m_process.start(path, {});
+        m_process.start(path, arguments);
     }
     ~Program()
     {
@@ -74,24 +74,43 @@ public:
     // The probe's moment for `what` ("any" or a class name), read from the program's output.
     std::optional<steady_clock::time_point> firstPaintOf(const QByteArray &what, milliseconds limit)
     {
+        if (!readUntil([&] { return m_paints.contains(what); }, limit))
+            return std::nullopt;
+        return steady_clock::time_point(nanoseconds(m_paints.value(what)));
+    }
+
+    // Shared libraries loaded at the first paint, once the probe has said (it says so just after
+    // the first paint).
+    std::optional<int> loadedLibraries(milliseconds limit)
+    {
+        readUntil([&] { return m_loadedLibraries.has_value(); }, limit);
+        return m_loadedLibraries;
+    }
+
+    steady_clock::time_point started;
+
+private:
+    // Reads the probe's lines until `done` holds; whether it did within `limit`.
+    template <class Done> bool readUntil(Done done, milliseconds limit)
+    {
         const auto deadline = steady_clock::now() + limit;
         while (steady_clock::now() < deadline) {
             while (m_process.canReadLine()) {
                 const QList<QByteArray> words = m_process.readLine().trimmed().split(' ');
                 if (words.size() == 3 && words.at(0) == "first-paint")
                     m_paints.insert(words.at(1), words.at(2).toLongLong());
+                if (words.size() == 2 && words.at(0) == "loaded-libraries")
+                    m_loadedLibraries = words.at(1).toInt();
             }
-            if (m_paints.contains(what))
-                return steady_clock::time_point(nanoseconds(m_paints.value(what)));
+            if (done())
+                return true;
             if (!m_process.waitForReadyRead(100) && m_process.state() == QProcess::NotRunning)
                 break;
         }
-        return std::nullopt;
+        return done();
     }
 
-    steady_clock::time_point started;
-
-private:
+    std::optional<int> m_loadedLibraries;
     QProcess m_process;
     QHash<QByteArray, qint64> m_paints;
 };
@@ -101,11 +120,26 @@ double millisecondsBetween(steady_clock::time_point from, steady_clock::time_poi
     return duration<double, std::milli>(to - from).count();
 }
 
+// The first frame of a baseline window (empty, or with the station's first text with --text).
+void baselineFirstFrame(const QString &baseline, const QString &name, const QStringList &arguments)
+{
+    Program program(baseline, true, arguments);
+    if (const auto first = program.firstPaintOf("any", 20s)) {
+        printFigure(QStringLiteral("cold_start.%1.first_frame").arg(name),
+                    millisecondsBetween(program.started, *first), "ms");
+        if (const auto libraries = program.loadedLibraries(5s))
+            printFigure(QStringLiteral("cold_start.%1.libraries").arg(name), *libraries,
+                        "libraries");
+    }
+}
+
 int coldStart(const QString &station, const QString &baseline, int runs)
 {
+    const QStringList withText{QStringLiteral("--text")};
     // Not timed: the first start of each warms the disk cache and the font cache.
-    for (const QString &program : {station, baseline})
-        Program(program, true).firstPaintOf("any", 20s);
+    Program(station, true).firstPaintOf("any", 20s);
+    Program(baseline, true).firstPaintOf("any", 20s);
+    Program(baseline, true, withText).firstPaintOf("any", 20s);
     for (int run = 0; run < runs; ++run) {
         {
             Program program(station, true);
@@ -114,16 +148,15 @@ int coldStart(const QString &station, const QString &baseline, int runs)
             if (first)
                 printFigure(QStringLiteral("cold_start.station.first_frame"),
                             millisecondsBetween(program.started, *first), "ms");
+            if (const auto libraries = program.loadedLibraries(5s))
+                printFigure(QStringLiteral("cold_start.station.libraries"), *libraries,
+                            "libraries");
             if (login)
                 printFigure(QStringLiteral("cold_start.station.login_screen"),
                             millisecondsBetween(program.started, *login), "ms");
         }
-        {
-            Program program(baseline, true);
-            if (const auto first = program.firstPaintOf("any", 20s))
-                printFigure(QStringLiteral("cold_start.baseline.first_frame"),
-                            millisecondsBetween(program.started, *first), "ms");
-        }
+        baselineFirstFrame(baseline, QStringLiteral("baseline"), {});
+        baselineFirstFrame(baseline, QStringLiteral("text_baseline"), withText);
         printNote(QStringLiteral("cold_start: run %1 of %2 done").arg(run + 1).arg(runs));
     }
     return 0;

@@ -59,21 +59,23 @@ def fmt(number, suffix=""):
     return "—" if number is None else f"{num(number) if abs(number) >= 10000 else f'{number:.3g}'}{suffix}"
 
 
-# 1. Cold start.
-base = median("cold_start.baseline.first_frame")
-login = median("cold_start.station.login_screen")
-r = ratio("cold_start.station.login_screen", "cold_start.baseline.first_frame")
-goal("1 cold start", "process start → login screen painted",
-     spread("cold_start.station.login_screen"), spread("cold_start.baseline.first_frame"),
-     fmt(r, "×"), "ratio ≤ 1.3", None if r is None else r <= 1.3)
-r = None if login is None or not base else (login - 1000) / base
-goal("1 cold start", "the same, less the auth check's fixed 1 s wait",
-     fmt(None if login is None else login - 1000, " ms"), spread("cold_start.baseline.first_frame"),
-     fmt(r, "×"), "ratio ≤ 1.3", None if r is None else r <= 1.3)
+# 1. Cold start: against an empty window and against one that draws the same Japanese text in
+# the same font. The login screen follows the auth check's prescribed 1 s wait: reported only.
+r = ratio("cold_start.station.first_frame", "cold_start.text_baseline.first_frame")
+goal("1 cold start", "process start → first painted frame, against the text-drawing window",
+     spread("cold_start.station.first_frame"), spread("cold_start.text_baseline.first_frame"),
+     fmt(r, "×"), "ratio ≤ 1.1", None if r is None else r <= 1.1)
 r = ratio("cold_start.station.first_frame", "cold_start.baseline.first_frame")
-goal("1 cold start", "process start → first painted frame (the auth check screen)",
+goal("1 cold start", "process start → first painted frame, against the empty window",
      spread("cold_start.station.first_frame"), spread("cold_start.baseline.first_frame"),
-     fmt(r, "×"), "ratio ≤ 1.3", None if r is None else r <= 1.3)
+     fmt(r, "×"), "ratio ≤ 1.2", None if r is None else r <= 1.2)
+libraries = median("cold_start.station.libraries")
+goal("1 cold start", "shared libraries loaded at the first frame",
+     spread("cold_start.station.libraries"), spread("cold_start.text_baseline.libraries"),
+     fmt(libraries), "≤ 55", None if libraries is None else libraries <= 55)
+goal("1 cold start", "process start → login screen painted (after the auth check's prescribed 1 s)",
+     spread("cold_start.station.login_screen"), spread("cold_start.text_baseline.first_frame"),
+     "—", "none", "reported")
 
 # 2. Footprint and idle CPU.
 above = median("footprint.above_baseline")

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
+#include <QSet>
 #include <QWidget>
 
 #include <chrono>
@@ -22,6 +24,7 @@ bool FirstFrameProbe::eventFilter(QObject *watched, QEvent *event)
     if (!m_anyPainted) {
         m_anyPainted = true;
         report("any");
+        reportLoadedLibraries();
     }
     const QByteArray className = watched->metaObject()->className();
     const bool isPage = className.endsWith("Page");
@@ -30,6 +33,22 @@ bool FirstFrameProbe::eventFilter(QObject *watched, QEvent *event)
         report(className);
     }
     return false;
+}
+
+void FirstFrameProbe::reportLoadedLibraries()
+{
+    // Each shared object the process has mapped, counted once however many mappings it has.
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return;
+    QSet<QByteArray> libraries;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path >= 0 && line.indexOf(".so", path) >= 0)
+            libraries.insert(line.mid(path));
+    }
+    std::printf("loaded-libraries %lld\n", static_cast<long long>(libraries.size()));
+    std::fflush(stdout);
 }
 
 void FirstFrameProbe::report(const QByteArray &what)
