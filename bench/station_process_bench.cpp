@@ -222,6 +222,15 @@ int footprint(const QString &station, const QString &baseline, const QString &si
         printFigure(QStringLiteral("footprint.baseline_rss"), baselineKiB / 1024.0, "MiB");
         printFigure(QStringLiteral("footprint.above_baseline"), (stationKiB - baselineKiB) / 1024.0,
                     "MiB");
+        // Private memory (USS): what the station alone costs, without the library and font pages
+        // it shares with every other Qt program.
+        const qint64 stationPrivateKiB = process_figures::privateKiB(stationProgram.pid());
+        const qint64 baselinePrivateKiB = process_figures::privateKiB(baselineProgram.pid());
+        printFigure(QStringLiteral("footprint.station_private"), stationPrivateKiB / 1024.0, "MiB");
+        printFigure(QStringLiteral("footprint.baseline_private"), baselinePrivateKiB / 1024.0,
+                    "MiB");
+        printFigure(QStringLiteral("footprint.private_above_baseline"),
+                    (stationPrivateKiB - baselinePrivateKiB) / 1024.0, "MiB");
 
         if (run == 0 && cpuSeconds > 0) {
             simulator.control("DELETE", QStringLiteral("requests"));

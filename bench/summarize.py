@@ -82,6 +82,10 @@ above = median("footprint.above_baseline")
 goal("2 footprint", "resident memory, signed in, 49 reports listed, idle 1 min",
      spread("footprint.station_rss"), spread("footprint.baseline_rss"),
      fmt(above, " MiB above"), "≤ 25 MB above", None if above is None else above * 1048576 <= 25e6)
+above = median("footprint.private_above_baseline")
+goal("2 footprint", "private memory (USS), the same moment",
+     spread("footprint.station_private"), spread("footprint.baseline_private"),
+     fmt(above, " MiB above"), "≤ 25 MB above", None if above is None else above * 1048576 <= 25e6)
 cpu = median("footprint.idle_cpu_percent")
 goal("2 footprint", "CPU while idle and polling, 5 min", spread("footprint.idle_cpu_percent"), "—",
      fmt(cpu, " %"), "< 0.2 % of one core", None if cpu is None else cpu < 0.2)
