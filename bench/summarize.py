@@ -90,16 +90,13 @@ cpu = median("footprint.idle_cpu_percent")
 goal("2 footprint", "CPU while idle and polling, 5 min", spread("footprint.idle_cpu_percent"), "—",
      fmt(cpu, " %"), "< 0.2 % of one core", None if cpu is None else cpu < 0.2)
 
-# 3. Tick to paper.
+# 3. Tick to paper: each timed job meets an idle print server; the ratio is taken pair by pair.
 for size in ("100KB", "1MB", "20MB"):
     station, shell = f"tick_to_paper.station.{size}", f"tick_to_paper.shell.{size}"
-    r = ratio(station, shell)
-    # Both sides meet the print system's own scheduling steps of about a second: the ratio of
-    # the fastest runs shows the paths themselves.
-    fastest = (min(values[station]) / min(values[shell])
-               if values.get(station) and values.get(shell) else None)
+    r = median(f"tick_to_paper.pair_ratio.{size}")
     goal("3 tick to paper", f"tick start → job completed at the printer, {size} PDF",
-         spread(station), spread(shell), fmt(r, "×") + " (fastest runs: " + fmt(fastest, "×") + ")",
+         spread(station), spread(shell),
+         "pairs: " + spread(f"tick_to_paper.pair_ratio.{size}") + "×",
          "ratio ≤ 1.2", None if r is None else r <= 1.2)
 
 # 4. Memory per PDF: each size in a fresh process, above the resident memory before its print.

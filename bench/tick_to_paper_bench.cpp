@@ -16,10 +16,12 @@
 #include "simulator_process.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +30,13 @@ using namespace std::chrono;
 using namespace std::chrono_literals;
 
 namespace {
+
+void waitReal(milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 constexpr auto jobLimit = 180s;
 // The station's PDF query with its default settings and report type 0.
@@ -91,6 +100,25 @@ public:
         if (!printed)
             return std::nullopt;
         return millisecondsBetween(started, *printed);
+    }
+
+    // The print server completes jobs in steps of about a second: a job sent right after another
+    // waits for the next step, one sent to an idle server does not. Each timed job waits until
+    // the queue is empty and then a little more than one step, so that both paths meet the
+    // server in the same state.
+    void waitForIdleQueue()
+    {
+        for (int look = 0; look < 300; ++look) {
+            QProcess lpstat;
+            lpstat.start(QStringLiteral("lpstat"),
+                         {QStringLiteral("-h"), qEnvironmentVariable("CUPS_SERVER"),
+                          QStringLiteral("-o"), qEnvironmentVariable("TARV_TEST_PRINTER_NAME")});
+            lpstat.waitForFinished(10000);
+            if (lpstat.exitCode() == 0 && lpstat.readAllStandardOutput().trimmed().isEmpty())
+                break;
+            waitReal(100ms);
+        }
+        waitReal(1500ms);
     }
 
     std::optional<double> shellPipeline()
@@ -175,15 +203,25 @@ int main(int argc, char *argv[])
         const QString name = sizeName(size);
         for (int run = 0; run < runs; ++run) {
             qint64 idleKiB = 0, peakAboveIdleKiB = 0;
+            std::optional<double> stationMs, shellMs;
             // Alternate who goes first, so neither always meets a warmer print system.
             for (int turn = 0; turn < 2; ++turn) {
+                bench.waitForIdleQueue();
                 if ((turn + run) % 2 == 0) {
-                    if (const auto ms = bench.stationTick(&idleKiB, &peakAboveIdleKiB))
-                        printFigure(QStringLiteral("tick_to_paper.station.") + name, *ms, "ms");
-                } else if (const auto ms = bench.shellPipeline()) {
-                    printFigure(QStringLiteral("tick_to_paper.shell.") + name, *ms, "ms");
+                    stationMs = bench.stationTick(&idleKiB, &peakAboveIdleKiB);
+                    if (stationMs)
+                        printFigure(QStringLiteral("tick_to_paper.station.") + name, *stationMs,
+                                    "ms");
+                } else {
+                    shellMs = bench.shellPipeline();
+                    if (shellMs)
+                        printFigure(QStringLiteral("tick_to_paper.shell.") + name, *shellMs, "ms");
                 }
             }
+            // The pair's own ratio: both met an idle server within a second of each other.
+            if (stationMs && shellMs && *shellMs > 0)
+                printFigure(QStringLiteral("tick_to_paper.pair_ratio.") + name,
+                            *stationMs / *shellMs, "x");
             if (size == largest) {
                 printFigure(QStringLiteral("pdf_memory.idle_rss"), idleKiB / 1024.0, "MiB");
                 printFigure(QStringLiteral("pdf_memory.peak_above_idle.") + name,
