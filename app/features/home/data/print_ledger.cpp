@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -100,6 +101,25 @@ public:
         if (result)
             *result = std::move(query);
         return true;
+    }
+
+    // Prepares a statement to run several times with other bound values; false (and the error in
+    // lastError) when it cannot be prepared.
+    bool prepare(QSqlQuery &query, const QString &statement)
+    {
+        query = QSqlQuery(database());
+        if (query.prepare(statement))
+            return true;
+        m_lastError = query.lastError().text();
+        return false;
+    }
+
+    bool exec(QSqlQuery &query)
+    {
+        if (query.exec())
+            return true;
+        m_lastError = query.lastError().text();
+        return false;
     }
 
     // Runs one statement once for each row of bound values, prepared once; false (and the error
@@ -293,22 +313,27 @@ bool PrintLedger::isKnown(const QString &id)
 QSet<QString> PrintLedger::knownAmong(const QStringList &ids)
 {
     QSet<QString> known;
-    if (!m_store)
+    if (!m_store || ids.isEmpty())
         return known;
-    for (qsizetype start = 0; start < ids.size(); start += idsPerLookup) {
-        const QStringList chunk = ids.mid(start, idsPerLookup);
-        const QString marks = QStringLiteral("?") + QStringLiteral(",?").repeated(chunk.size() - 1);
-        QVariantList values;
-        values.reserve(2 * chunk.size());
-        for (int side = 0; side < 2; ++side)
-            for (const QString &id : chunk)
-                values.append(id);
-        // The ids are bound values; only the marks are part of the statement.
-        QSqlQuery query;
-        if (!m_store->run(QStringLiteral("SELECT id FROM unsettled WHERE id IN (") + marks +
+    // One statement for every chunk, prepared once: preparing one with hundreds of marks takes
+    // milliseconds, and a large answer asks about thousands of ids while the screen waits. The
+    // ids are bound values; only the marks are part of the statement.
+    const qsizetype size = std::min(ids.size(), idsPerLookup);
+    const QString marks = QStringLiteral("?") + QStringLiteral(",?").repeated(size - 1);
+    QSqlQuery query;
+    if (!m_store->prepare(query,
+                          QStringLiteral("SELECT id FROM unsettled WHERE id IN (") + marks +
                               QStringLiteral(") UNION SELECT id FROM settled WHERE id IN (") +
-                              marks + u')',
-                          values, &query))
+                              marks + u')'))
+        return known;
+    for (qsizetype start = 0; start < ids.size(); start += size) {
+        // The last chunk is filled up with the last id: asking twice about it changes nothing.
+        for (qsizetype i = 0; i < size; ++i) {
+            const QString &id = ids.at(std::min(start + i, ids.size() - 1));
+            query.bindValue(int(i), id);
+            query.bindValue(int(size + i), id);
+        }
+        if (!m_store->exec(query))
             continue;
         while (query.next())
             known.insert(query.value(0).toString());
