@@ -6,6 +6,7 @@
 #include "features/home/application/homepage_service.h"
 #include "features/home/application/report_admission.h"
 #include "features/home/data/downloaded_pdf.h"
+#include "features/home/data/print_system_repository.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/logging/log_sink.h"
 #include "platform/plugins/credential_store_plugin.h"
@@ -23,8 +24,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <QTextStream>
 
@@ -92,26 +91,6 @@ private:
         return log.open(QIODevice::ReadOnly) ? log.readAll().count('\n') : 0;
     }
 
-    QStringList infoRecords()
-    {
-        const QString path = m_station->logPath();
-        ref().set(logProvider, std::shared_ptr<LogSink>()); // written out and closed
-        QStringList messages;
-        {
-            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
-            database.setDatabaseName(path);
-            if (database.open()) {
-                QSqlQuery query(
-                    QStringLiteral("SELECT message FROM log_records WHERE level = 'info'"),
-                    database);
-                while (query.next())
-                    messages.append(query.value(0).toString());
-            }
-        }
-        QSqlDatabase::removeDatabase(path);
-        return messages;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -162,6 +141,9 @@ private slots:
         QCOMPARE(fetched.value->size(), 1);
         QCOMPARE(fetched.value->first().id(), std::optional<QString>(reportId));
 
+        // The print system's library (loaded on first use, with a dozen of its own) is not the
+        // PDF's memory: it is loaded before the measure starts, as a running station has it.
+        QVERIFY(!awaited(ref().read(printSystemRepositoryProvider)->listPrinters()).isEmpty());
         const qsizetype jobsBefore = jobLogLines();
         const qint64 before = statusKiB("VmRSS");
         QVERIFY(before > 0);
@@ -180,9 +162,10 @@ private slots:
         qInfo().noquote() << figures;
         QVERIFY2(peak < before + allowedGrowthKiB, qPrintable(figures));
         // It was the large PDF that went to the print system, and its file is gone.
-        QVERIFY(infoRecords().contains(QStringLiteral("Printing a PDF of %1 bytes on %2")
-                                           .arg(largePdfBytes)
-                                           .arg(m_services.printerUrl)));
+        QVERIFY(m_station->loggedMessages(QStringLiteral("info"))
+                    .contains(QStringLiteral("Printing a PDF of %1 bytes on %2")
+                                  .arg(largePdfBytes)
+                                  .arg(m_services.printerUrl)));
         QVERIFY(QDir(DownloadedPdf::folder()).isEmpty());
     }
 };
