@@ -23,8 +23,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 Q_DECLARE_METATYPE(PrinterCondition)
@@ -206,21 +204,9 @@ private slots:
         QCOMPARE(listed.first().printed(), std::optional<bool>(false));
         QVERIFY2(pendingJobs().isEmpty(), qPrintable(pendingJobs()));
 
-        // Read from the log's file once the sink has written everything (not through
-        // LogSink::records, whose lambda g++ 12 destroys twice inside its co_await).
-        const QString logPath = m_station->logPath();
-        ref().set(logProvider, std::shared_ptr<LogSink>());
-        QStringList errors;
-        {
-            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), logPath);
-            database.setDatabaseName(logPath);
-            QVERIFY(database.open());
-            QSqlQuery query(QStringLiteral("SELECT message FROM log_records WHERE level = 'error'"),
-                            database);
-            while (query.next())
-                errors.append(query.value(0).toString());
-        }
-        QSqlDatabase::removeDatabase(logPath);
+        // Read from the log's file (not through LogSink::records, whose lambda g++ 12 destroys
+        // twice inside its co_await).
+        const QStringList errors = m_station->loggedMessages(QStringLiteral("error"));
         // The printer's own message is in the record.
         QVERIFY2(errors.join(u'\n').contains(QStringLiteral("message: \"")),
                  qPrintable(errors.join(u'\n')));

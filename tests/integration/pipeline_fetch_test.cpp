@@ -12,8 +12,6 @@
 #include "fake_plugins.h"
 #include "station_fixture.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -81,26 +79,6 @@ private:
         report.id = id;
         report.end = clock().now().addSecs(-5);
         m_simulator->addReport(report);
-    }
-
-    QStringList errorRecords()
-    {
-        ref().set(logProvider, std::shared_ptr<LogSink>()); // the sink writes all and closes
-        const QString logPath = m_station->logPath();
-        QStringList messages;
-        {
-            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), logPath);
-            database.setDatabaseName(logPath);
-            if (database.open()) {
-                QSqlQuery query(
-                    QStringLiteral("SELECT message FROM log_records WHERE level = 'error'"),
-                    database);
-                while (query.next())
-                    messages.append(query.value(0).toString());
-            }
-        }
-        QSqlDatabase::removeDatabase(logPath);
-        return messages;
     }
 
 private slots:
@@ -211,7 +189,7 @@ private slots:
         QVERIFY(fetch.ended());
         QCOMPARE(fetch.ids(), QStringList{id}); // the batch is never dropped
         QCOMPARE(ref().read(reportListProvider).constLast().id(), std::optional(id));
-        const QStringList errors = errorRecords();
+        const QStringList errors = m_station->loggedMessages(QStringLiteral("error"));
         QCOMPARE(!errors.isEmpty(), recorded);
         if (recorded)
             QVERIFY2(errors.first().contains(QStringLiteral("\"") + typed + QStringLiteral("\"")),

@@ -5,6 +5,9 @@
 #include "platform/logging/log_sink.h"
 #include "platform/preferences/preferences.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
 #include <stdexcept>
 
 namespace {
@@ -69,6 +72,27 @@ void StationFixture::keepStationFilesIn(const QString &folder)
     options.databasePath = logPath();
     m_ref->set(logProvider, std::make_shared<LogSink>(options));
     openStateFile();
+}
+
+QStringList StationFixture::loggedMessages(const QString &level)
+{
+    m_ref->set(logProvider, std::shared_ptr<LogSink>());
+    const QString path = logPath();
+    QStringList messages;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
+        database.setDatabaseName(path);
+        if (database.open()) {
+            QSqlQuery query(database);
+            query.prepare(QStringLiteral("SELECT message FROM log_records WHERE level = ?"));
+            query.addBindValue(level);
+            query.exec();
+            while (query.next())
+                messages.append(query.value(0).toString());
+        }
+    }
+    QSqlDatabase::removeDatabase(path);
+    return messages;
 }
 
 void StationFixture::restart(std::shared_ptr<Clock> clock)

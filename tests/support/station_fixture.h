@@ -49,6 +49,9 @@ public:
     // empty), where the launcher would put them in the station's data folder.
     void keepStationFilesIn(const QString &folder = {});
     QString logPath() const { return m_filesFolder + QStringLiteral("/logs.sqlite"); }
+    // The messages of the log's records of `level` ("info", "error"), read from its file after
+    // the sink has written everything and closed it (the log takes no more records).
+    QStringList loggedMessages(const QString &level);
     // A file in the fixture's own temporary folder.
     QString filePath(const QString &name) const { return m_folder.filePath(name); }
 
