@@ -44,6 +44,8 @@ void SentryRateLimitsTest::answerSetsLimit_data()
     QTest::newRow("longest entry for errors")
         << 200 << QByteArray("10:error:key, 500:transaction:key, 50:default;error:org:reason")
         << QByteArray() << 50;
+    QTest::newRow("not-a-number entries are malformed")
+        << 429 << QByteArray("nan::org, inf:error:key") << QByteArray("nan") << 60;
     QTest::newRow("malformed header on a 429 falls back")
         << 429 << QByteArray("garbage") << QByteArray("20") << 20;
 }

@@ -26,7 +26,8 @@ std::optional<qint64> parseSeconds(const QByteArray &text)
 {
     bool ok = false;
     const double seconds = text.trimmed().toDouble(&ok);
-    if (!ok || seconds < 0 || seconds > 365.0 * 24 * 3600)
+    // Written so that "nan" fails too: it passes every ordered comparison's negation.
+    if (!ok || !(seconds >= 0 && seconds <= 365.0 * 24 * 3600))
         return std::nullopt;
     return qint64(std::ceil(seconds));
 }
