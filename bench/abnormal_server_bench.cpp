@@ -1,6 +1,6 @@
 // An abnormal server: one answer that lists 5000 new reports, met by a station whose set of
 // received ids already holds one million. Measures the longest stall of the UI thread during the
-// fetch and admission (a 10 ms probe timer), the memory of the million ids, and the admission's
+// fetch and admission (a 1 ms probe timer), the memory of the million ids, and the admission's
 // cost per report for growing batches (it must stay linear).
 #include "bench_arguments.h"
 
@@ -64,6 +64,19 @@ int main(int argc, char *argv[])
         return 1;
     InProcessStation station(simulator.baseUrl(), simulator.issueToken(),
                              QStringLiteral("ipp://localhost/printers/Counting"));
+
+    // A station that gathered a million ids has run for a long time: its state file is open and
+    // its run begun. The first fetch of a process does that, and is not what is measured here.
+    // Its stall is reported on its own: once per start, whatever the answer.
+    UiStallProbe firstFetchProbe;
+    firstFetchProbe.start();
+    if (!awaitOutcome(station.ref().read(homePageControllerProvider)->fetchReports()).value) {
+        qCritical("The first fetch, of an empty answer, failed");
+        return 1;
+    }
+    firstFetchProbe.stop();
+    printFigure(QStringLiteral("abnormal_server.first_fetch_ui_stall"),
+                firstFetchProbe.longestGapMs(), "ms");
 
     // The million ids a long run would have gathered, and what they cost.
     const qint64 before = process_figures::residentKiB();

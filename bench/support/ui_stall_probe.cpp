@@ -2,7 +2,7 @@
 
 UiStallProbe::UiStallProbe(QObject *parent) : QObject(parent)
 {
-    m_timer.setInterval(10);
+    m_timer.setInterval(1);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &UiStallProbe::onTimeout);
 }

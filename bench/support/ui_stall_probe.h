@@ -4,8 +4,9 @@
 #include <QObject>
 #include <QTimer>
 
-// A 10 ms timer on the UI thread that remembers the longest time between two of its timeouts:
-// the longest stretch in which the UI thread could not answer anything.
+// A 1 ms timer on the UI thread that remembers the longest time between two of its timeouts:
+// the longest stretch in which the UI thread could not answer anything, overstated by at most
+// the timer's 1 ms.
 class UiStallProbe final : public QObject
 {
     Q_OBJECT

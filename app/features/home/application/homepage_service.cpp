@@ -7,6 +7,7 @@
 #include "features/home/data/admitted_ids_memory.h"
 #include "features/home/domain/fetch_health.h"
 #include "features/home/domain/home_cells.h"
+#include "platform/async/next_turn.h"
 #include "platform/clock/clock.h"
 #include "platform/logging/logger.h"
 
@@ -68,6 +69,8 @@ QCoro::Task<QList<Report>> HomePageService::fetchReports()
         takeOn(*answer, takenOnBefore, reference, appClock().now().addMSecs(wait.count()));
     if (wait.count() > 0)
         co_await appClock().sleep(wait);
+    else
+        co_await nextTurn(); // a large answer's lookup and its admission in two slices
     if (run != m_run)
         co_return QList<Report>{}; // signed out meanwhile: this run admits nothing more
 

@@ -9,15 +9,19 @@ bool ReceivedReportIds::contains(const std::optional<QString> &id) const
 
 bool ReceivedReportIds::insert(const std::optional<QString> &id)
 {
+    return insert(id, appClock().now());
+}
+
+bool ReceivedReportIds::insert(const std::optional<QString> &id, const QDateTime &at)
+{
     if (contains(id))
         return false;
     if (!id) {
         m_hasMissingId = true;
         return true;
     }
-    const QDateTime now = appClock().now();
-    m_texts.insert(*id, now);
-    m_arrivals.push_back({now, *id});
+    m_texts.insert(*id, at);
+    m_arrivals.push_back({at, *id});
     return true;
 }
 
@@ -50,12 +54,15 @@ Admission admitBatch(const QList<Report> &listed, const QList<Report> &batch,
                      const std::function<bool(const QString &)> &takenOnElsewhere)
 {
     Admission admission;
+    // One reading for the batch: the local time costs microseconds, which a large answer
+    // multiplies into a stalled screen.
+    const QDateTime now = appClock().now();
     for (const Report &report : batch) {
         if (received.contains(report.id()))
             continue;
         if (report.id() && takenOnElsewhere && takenOnElsewhere(*report.id()))
             continue;
-        received.insert(report.id());
+        received.insert(report.id(), now);
         admission.newReports.append(report);
     }
     admission.listed = listed + admission.newReports;
