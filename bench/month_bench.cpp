@@ -222,10 +222,9 @@ private:
 
     QString issueToken()
     {
-        return control("POST", QStringLiteral("tokens"))
-            .object()
-            .value(QStringLiteral("access_token"))
-            .toString();
+        QString token = m_simulator.issueToken();
+        m_failedControlCalls += token.isEmpty();
+        return token;
     }
 
     void changeSimulatorSettings(const QJsonObject &settings)
