@@ -1,8 +1,9 @@
 // A month of polling on virtual time: 30 days, a service completed every 30 seconds, the service
-// simulator over real loopback HTTP in this process, failures on the way (500 answers, dropped
-// connections, slow answers, failed PDF downloads, an entry the station cannot read once a day,
-// once a week a lost sign-in followed an hour later by a new login of the same account), and the
-// station stopped and started again once a day (once a week for a night). Virtual time moves
+// simulator as its own process over real loopback HTTP (driven through its control routes, so
+// that its work and memory are not counted as the station's), failures on the way (500 answers,
+// dropped connections, slow answers, failed PDF downloads, an entry the station cannot read once a
+// day, once a week a lost sign-in followed an hour later by a new login of the same account), and
+// the station stopped and started again once a day (once a week for a night). Virtual time moves
 // only while no request is in flight. Prints are counted per report id at a counting print
 // system; at the end of each virtual day it reports the resident and private memory and the
 // sizes of the local log's database and the state file. With `--stops no` the station runs the
@@ -15,10 +16,7 @@
 #include "features/home/application/timer_controller.h"
 #include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
-#include "pdf_layout.h"
 #include "platform/clock/fake_clock.h"
-#include "report_pdf.h"
-#include "service_simulator.h"
 
 #include "await_outcome.h"
 #include "counting_printing.h"
@@ -29,16 +27,17 @@
 #include "in_process_station.h"
 #include "process_figures.h"
 #include "requests_in_flight.h"
+#include "simulator_process.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
-#include <deque>
 #include <limits>
 #include <malloc.h>
 
@@ -46,8 +45,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const SimulatedAccount account{QStringLiteral("bench"), QStringLiteral("operator"),
-                               QStringLiteral("bench-password")};
+struct Account
+{
+    QString companyId;
+    QString userId;
+    QString password;
+};
+
+const Account account{QStringLiteral("bench"), QStringLiteral("operator"),
+                      QStringLiteral("bench-password")};
 const QString printerUrl = QStringLiteral("ipp://localhost/printers/Counting");
 constexpr qint64 firstReportNumber = 1000000; // above the simulator's own numbering
 // The simulator keeps the services of this many hours across its nightly reset: longer than the
@@ -69,30 +75,25 @@ std::chrono::milliseconds quiet = 1ms;
 // the figures of each day (the last try comes 21 minutes after the first).
 constexpr int overdueMinutes = 60;
 
-// What the service's answers meet on a virtual day: (hour, route, fault). A Qt client sends a
-// request again once when its connection closes without an answer.
+// What the service's answers meet on a virtual day: (hour, route, fault as the simulator's fault
+// route takes it). A Qt client sends a request again once when its connection closes without an
+// answer.
 struct ScheduledFault
 {
     int hour;
     const char *kind;
-    SimulatedRoute route;
-    Fault fault;
+    const char *route;
+    QJsonObject fault;
 };
 
 QList<ScheduledFault> dailyFaults()
 {
-    Fault serverError;
-    serverError.status = 500;
-    Fault unavailable = serverError;
-    unavailable.status = 503;
-    unavailable.count = 2;
-    Fault dropped;
-    dropped.drop = true;
-    dropped.count = 2;
-    Fault slow;
-    slow.delay = 400ms;
-    const auto latest = SimulatedRoute::Latest;
-    const auto pdf = SimulatedRoute::Pdf;
+    const QJsonObject serverError{{QStringLiteral("status"), 500}};
+    const QJsonObject unavailable{{QStringLiteral("status"), 503}, {QStringLiteral("count"), 2}};
+    const QJsonObject dropped{{QStringLiteral("drop"), true}, {QStringLiteral("count"), 2}};
+    const QJsonObject slow{{QStringLiteral("delay_ms"), 400}};
+    const char *latest = "latest";
+    const char *pdf = "pdf";
     return {{3, "500", latest, serverError},   {5, "drop", latest, dropped},
             {7, "slow", latest, slow},         {9, "500", latest, serverError},
             {11, "pdf_500", pdf, serverError}, {13, "pdf_503x2", pdf, unavailable},
@@ -140,26 +141,25 @@ Stop stopOnDay(const QDateTime &monthStart, int day)
 class Month final
 {
 public:
-    explicit Month(int days)
+    Month(SimulatorProcess &simulator, int days)
         : m_days(days), m_start(QDate(2024, 5, 1), QTime(0, 0)),
           m_clock(std::make_shared<FakeClock>(m_start)),
           m_printing(std::make_shared<CountingPrinting>(printerUrl)),
-          m_disk(std::make_shared<StationDisk>())
+          m_disk(std::make_shared<StationDisk>()), m_simulator(simulator)
     {
         setClock(m_clock);
         m_printsOf.assign(size_t(days) * 24 * 120 + 1, 0);
-        m_simulator.listen();
-        m_simulator.addAccount(account);
-        QObject::connect(&m_simulator, &ServiceSimulator::requestRecorded,
-                         [this](const RecordedRequest &request) { recorded(request); });
+        control("POST", QStringLiteral("accounts"),
+                QJsonDocument(QJsonObject{{QStringLiteral("trazely_id"), account.companyId},
+                                          {QStringLiteral("user_id"), account.userId},
+                                          {QStringLiteral("password"), account.password}}));
         m_printing->onSubmit = [this](const PrintJobRequest &request) {
             countPrint(reportIdOf(documentEnd(request)));
         };
         handOutOnePdf();
         // Signed in as the login would leave it: the token in the keyring, the account in the
         // preferences.
-        m_disk->credentials->items.insert(QStringLiteral("personal_token"),
-                                          m_simulator.issueToken());
+        m_disk->credentials->items.insert(QStringLiteral("personal_token"), issueToken());
         m_disk->preferences->stored.insert(QStringLiteral("user_info_list"),
                                            QStringList{account.companyId, account.userId});
         m_nextStop = nextStop(0);
@@ -204,25 +204,39 @@ public:
                 signedOut();
         }
         settleAllAnswers();
+        takeRequestLog();
         endOfDay(m_days);
         return reportTotals(wall.elapsed() / 1000.0);
     }
 
 private:
+    // A control call to the simulator. One that fails leaves the month other than it claims to
+    // be, so the run then fails.
+    QJsonDocument control(const QByteArray &method, const QString &route,
+                          const QJsonDocument &body = {})
+    {
+        QJsonDocument answer = m_simulator.control(method, route, body);
+        m_failedControlCalls += answer.isNull();
+        return answer;
+    }
+
+    QString issueToken()
+    {
+        QString token = m_simulator.issueToken();
+        m_failedControlCalls += token.isEmpty();
+        return token;
+    }
+
+    void changeSimulatorSettings(const QJsonObject &settings)
+    {
+        control("POST", QStringLiteral("settings"), QJsonDocument(settings));
+    }
+
     // Rendering a report's PDF costs the simulator about 100 ms (perf: FreeType and Qt's font
     // engine embedding the CJK font), which would make the month last hours: one PDF, rendered
     // once, answers for every report, with a comment line naming the report, by which the
     // counting printer tells the prints apart.
-    void handOutOnePdf()
-    {
-        if (m_samplePdf.isEmpty()) {
-            SimulatedReport sample;
-            sample.id = QStringLiteral("sample");
-            sample.end = m_start.addDays(-1); // outside every window the station asks for
-            m_samplePdf = renderReportPdf(m_simulator.addReport(sample), PdfLayout{});
-        }
-        m_simulator.setStandInPdf(m_samplePdf);
-    }
+    void handOutOnePdf() { changeSimulatorSettings({{QStringLiteral("stand_in_pdf"), true}}); }
 
     // The last bytes of the submitted document, where the stand-in PDF names its report.
     static QByteArray documentEnd(const PrintJobRequest &request)
@@ -311,21 +325,36 @@ private:
         }
     }
 
+    // Service `index` (from 0) completes 30 seconds after the one before it. Its end is given:
+    // the simulator's own clock is the real one, not the month's.
+    QDateTime serviceEnd(qint64 index) const { return m_start.addSecs(30 * (index + 1)); }
+
+    QJsonObject serviceJson(qint64 index) const
+    {
+        return {{QStringLiteral("id"), QString::number(firstReportNumber + index)},
+                {QStringLiteral("end"), serviceEnd(index).toString(Qt::ISODate)},
+                {QStringLiteral("duration"), 45}};
+    }
+
     void completeServicesUntil(const QDateTime &until)
     {
-        while (m_nextServiceEnd <= until) {
-            SimulatedReport report;
-            report.end = m_nextServiceEnd;
-            report.durationMinutes = 45;
-            report.id = QString::number(firstReportNumber + m_services);
-            m_simulator.addReport(report);
-            m_recentServices.push_back(report);
-            const QDateTime kept = m_nextServiceEnd.addSecs(-recentServiceHours * 3600);
-            while (!m_recentServices.empty() && m_recentServices.front().end < kept)
-                m_recentServices.pop_front();
-            ++m_services;
-            m_nextServiceEnd = m_nextServiceEnd.addSecs(30);
-        }
+        QJsonArray completed;
+        for (; serviceEnd(m_services) <= until; ++m_services)
+            completed.append(serviceJson(m_services));
+        if (!completed.isEmpty())
+            control("POST", QStringLiteral("reports"), QJsonDocument(completed));
+    }
+
+    // The services that ended in the last hours before the latest one, which a station back from
+    // its night off still asks for.
+    QJsonArray recentServices() const
+    {
+        constexpr qint64 recent = recentServiceHours * 3600 / 30;
+        QJsonArray services;
+        for (qint64 index = std::max<qint64>(0, m_services - 1 - recent); index < m_services;
+             ++index)
+            services.append(serviceJson(index));
+        return services;
     }
 
     void countPrint(const QString &id)
@@ -338,17 +367,25 @@ private:
         m_printsOf[index] = quint8(std::min(m_printsOf[index] + 1, 255));
     }
 
-    void recorded(const RecordedRequest &request)
+    // The statuses the simulator answered the station with since the last time, counted from its
+    // request log, which is then emptied so that it does not grow over the month.
+    void takeRequestLog()
     {
-        if (request.route == SimulatedRoute::Latest)
-            ++m_latestStatuses[request.status];
-        if (request.route == SimulatedRoute::Pdf)
-            ++m_pdfStatuses[request.status];
+        const QJsonObject statuses = control("GET", QStringLiteral("requests/statuses")).object();
+        addStatuses(statuses.value(QStringLiteral("latest")).toObject(), m_latestStatuses);
+        addStatuses(statuses.value(QStringLiteral("pdf")).toObject(), m_pdfStatuses);
+        control("DELETE", QStringLiteral("requests"));
+    }
+
+    static void addStatuses(const QJsonObject &counts, QMap<int, int> &into)
+    {
+        for (auto it = counts.constBegin(); it != counts.constEnd(); ++it)
+            into[it.key().toInt()] += it.value().toInt();
     }
 
     void onNewHour(int hour)
     {
-        m_simulator.clearRequests(); // the simulator's log is not the station's memory
+        takeRequestLog();
         const int day = hour / 24;
         if (hour > 0 && hour % 24 == 0) {
             endOfDay(day);
@@ -357,38 +394,42 @@ private:
         for (const ScheduledFault &scheduled : m_faults) {
             if (scheduled.hour != hour % 24)
                 continue;
-            m_simulator.injectFault(scheduled.route, scheduled.fault);
+            QJsonObject fault = scheduled.fault;
+            fault.insert(QStringLiteral("route"), QString::fromLatin1(scheduled.route));
+            control("POST", QStringLiteral("faults"), QJsonDocument(fault));
             ++m_injected[QString::fromLatin1(scheduled.kind)];
         }
         // For an hour a day, every answer ends with an entry of the day that cannot be read (its
         // id a number).
+        const QString extraEntries = QStringLiteral("extra_latest_entries");
         if (hour % 24 == badEntryHour) {
-            m_simulator.setExtraLatestEntries(QJsonArray{QJsonObject{
-                {QStringLiteral("id"), 7000000 + day}, {QStringLiteral("duration"), 45}}});
+            changeSimulatorSettings(
+                {{extraEntries, QJsonArray{QJsonObject{{QStringLiteral("id"), 7000000 + day},
+                                                       {QStringLiteral("duration"), 45}}}}});
             ++m_injected[QStringLiteral("bad_entry")];
         } else if (hour % 24 == badEntryHour + 1) {
-            m_simulator.setExtraLatestEntries({});
+            changeSimulatorSettings({{extraEntries, QJsonArray{}}});
         }
         // Once a week the service stops accepting the station's sign-in.
         if (hour % (24 * 7) == 24 * 7 - 12) {
-            m_simulator.revokeAllTokens();
+            control("POST", QStringLiteral("tokens/revoke")); // every token
             ++m_injected[QStringLiteral("401")];
         }
     }
 
     void endOfDay(int day)
     {
-        // What the simulator holds is the service's memory, not the station's: it forgets the
-        // day's reports (keeping those of the last hours, which the station may still ask for)
-        // and the station's sign-in is carried over to it.
+        // The simulator looks through every report it holds on each request: it forgets the
+        // day's reports (keeping those of the last hours, which the station may still ask for),
+        // so that its work per request does not grow over the month, and the station's sign-in
+        // is carried over to it.
         const bool signedIn = m_disk->credentials->items.contains(QStringLiteral("personal_token"));
-        m_simulator.reset();
+        control("POST", QStringLiteral("reset"));
         handOutOnePdf();
-        for (const SimulatedReport &report : m_recentServices)
-            m_simulator.addReport(report);
+        if (const QJsonArray recent = recentServices(); !recent.isEmpty())
+            control("POST", QStringLiteral("reports"), QJsonDocument(recent));
         if (signedIn)
-            m_disk->credentials->items.insert(QStringLiteral("personal_token"),
-                                              m_simulator.issueToken());
+            m_disk->credentials->items.insert(QStringLiteral("personal_token"), issueToken());
         m_disk->credentials->operations.clear();
         m_disk->preferences->operations.clear();
         const QString tag = QStringLiteral("day%1").arg(day, 2, 10, QLatin1Char('0'));
@@ -567,6 +608,9 @@ private:
             missing << QStringLiteral("no PDF failure or bad entry injected");
         if (m_requestsGivenUpWaiting > 0)
             missing << QStringLiteral("virtual time moved while a request was in flight");
+        if (m_failedControlCalls > 0)
+            missing << QStringLiteral("%1 control calls to the simulator failed")
+                           .arg(m_failedControlCalls);
         if (!missing.isEmpty())
             printNote(QStringLiteral("month: the run does not measure what it should: ") +
                       missing.join(QStringLiteral("; ")));
@@ -578,17 +622,15 @@ private:
     std::shared_ptr<FakeClock> m_clock;
     std::shared_ptr<CountingPrinting> m_printing;
     std::shared_ptr<StationDisk> m_disk;
-    ServiceSimulator m_simulator;
+    SimulatorProcess &m_simulator;
     std::unique_ptr<InProcessStation> m_station;
     EventSettler m_settler;
     const QList<ScheduledFault> m_faults = dailyFaults();
-    QDateTime m_nextServiceEnd = m_start.addSecs(30);
     // Jobs that reached the printer, by report number: a flat array, so the bench's own
     // bookkeeping does not grow over the month and blur the station's memory figures.
     std::vector<quint8> m_printsOf;
     std::vector<std::weak_ptr<HomePageService>> m_stoppedServices;
     qint64 m_services = 0;
-    std::deque<SimulatedReport> m_recentServices;
     QMap<QString, int> m_injected;
     QMap<int, int> m_latestStatuses;
     QMap<int, int> m_pdfStatuses;
@@ -599,11 +641,11 @@ private:
     qint64 m_steps = 0;
     qint64 m_stepsWaitingForAnswers = 0;
     qint64 m_requestsGivenUpWaiting = 0;
+    int m_failedControlCalls = 0;
     bool m_polling = false;
     Stop m_nextStop;
     std::optional<QDateTime> m_stoppedUntil;
     std::optional<QDateTime> m_signInAt;
-    QByteArray m_samplePdf;
 };
 
 } // namespace
@@ -613,6 +655,11 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     quiet = std::chrono::milliseconds(benchArgument(QStringLiteral("quiet-ms"), "1").toInt());
     withStops = benchArgument(QStringLiteral("stops"), QStringLiteral("yes")) != u"no";
-    Month month(benchArgument(QStringLiteral("days"), QStringLiteral("30")).toInt());
+    SimulatorProcess simulator(benchArgument(QStringLiteral("simulator")));
+    if (!simulator.isRunning()) {
+        printNote(QStringLiteral("month: the service simulator did not start (--simulator PATH)"));
+        return 1;
+    }
+    Month month(simulator, benchArgument(QStringLiteral("days"), QStringLiteral("30")).toInt());
     return month.run() ? 0 : 1;
 }

@@ -52,6 +52,8 @@ private slots:
     void requestLogOverHttp();
 
     void controlRoutesOverHttp();
+    void settingsChangeWhatIsAnswered_data();
+    void settingsChangeWhatIsAnswered();
     void controlRoutesRefuseMistakes_data();
     void controlRoutesRefuseMistakes();
 
@@ -263,6 +265,10 @@ void SimulatorControlTest::requestLogOverHttp()
     QCOMPARE(headers.value("authorization").toString(), QStringLiteral("Bearer ") + m_token);
     QCOMPARE(headers.value("ngrok-skip-browser-warning").toString(), QStringLiteral("true"));
     QVERIFY(log[1].toObject().value("route").isNull());
+    const QJsonObject statuses =
+        m_client->get(QStringLiteral("/_control/requests/statuses")).json().object();
+    QCOMPARE(statuses, (QJsonObject{{"latest", QJsonObject{{"200", 1}}},
+                                    {"other", QJsonObject{{"404", 1}}}}));
 
     QCOMPARE(m_client->post(QStringLiteral("/_control/requests"), {}, "application/json").status,
              404);
@@ -344,6 +350,40 @@ void SimulatorControlTest::controlRoutesOverHttp()
     QVERIFY(next.id != generatedId);
 }
 
+void SimulatorControlTest::settingsChangeWhatIsAnswered_data()
+{
+    QTest::addColumn<QByteArrayList>("settings"); // posted in this order
+    QTest::addColumn<SimulatedRoute>("route");
+    QTest::addColumn<QByteArray>("answerEnd");
+
+    const QByteArray extraEntry = R"({"extra_latest_entries":[{"id":7,"duration":45}]})";
+    QTest::newRow("extra entry at the end of every latest answer")
+        << QByteArrayList{extraEntry} << SimulatedRoute::Latest
+        << QByteArray(R"(/reports/R-1/pdf"},{"duration":45,"id":7}])");
+    QTest::newRow("extra entries emptied")
+        << QByteArrayList{extraEntry, R"({"extra_latest_entries":[]})"} << SimulatedRoute::Latest
+        << QByteArray(R"(/reports/R-1/pdf"}])");
+    QTest::newRow("stand-in PDF names the report asked for")
+        << QByteArrayList{R"({"stand_in_pdf":true})"} << SimulatedRoute::Pdf
+        << QByteArray("%%EOF\n%report R-1\n");
+    QTest::newRow("stand-in PDF off renders the report again")
+        << QByteArrayList{R"({"stand_in_pdf":true})", R"({"stand_in_pdf":false})"}
+        << SimulatedRoute::Pdf << QByteArray("%%EOF\n");
+}
+
+void SimulatorControlTest::settingsChangeWhatIsAnswered()
+{
+    QFETCH(QByteArrayList, settings);
+    QFETCH(SimulatedRoute, route);
+    QFETCH(QByteArray, answerEnd);
+
+    for (const QByteArray &body : std::as_const(settings))
+        QCOMPARE(m_client->post("/_control/settings", body, "application/json").status, 200);
+    const HttpResult result = call(route);
+    QCOMPARE(result.status, 200);
+    QVERIFY2(result.body.endsWith(answerEnd), result.body.right(80).constData());
+}
+
 void SimulatorControlTest::controlRoutesRefuseMistakes_data()
 {
     QTest::addColumn<QString>("path");
@@ -359,6 +399,10 @@ void SimulatorControlTest::controlRoutesRefuseMistakes_data()
         << "/_control/reports" << QByteArray(R"([{"id":7}])") << 400;
     QTest::newRow("report end with a zone")
         << "/_control/reports" << QByteArray(R"({"end":"2024-05-01T10:00:00Z"})") << 400;
+    QTest::newRow("extra entries not an array")
+        << "/_control/settings" << QByteArray(R"({"extra_latest_entries":{"id":7}})") << 400;
+    QTest::newRow("stand-in PDF not true or false")
+        << "/_control/settings" << QByteArray(R"({"stand_in_pdf":1,"pdf_size_bytes":5})") << 400;
     QTest::newRow("account without password")
         << "/_control/accounts" << QByteArray(R"({"trazely_id":"a","user_id":"b"})") << 400;
     QTest::newRow("unknown control route") << "/_control/nothing" << QByteArray("{}") << 404;
@@ -375,6 +419,7 @@ void SimulatorControlTest::controlRoutesRefuseMistakes()
     QCOMPARE(result.status, status);
     QVERIFY(!result.json().object().value(QStringLiteral("message")).toString().isEmpty());
     QCOMPARE(m_simulator->reports().size(), reportsBefore);
+    QCOMPARE(m_simulator->defaultPdfSizeBytes(), 0);       // nor any setting changed
     QCOMPARE(m_client->get(kLatest, m_token).status, 200); // no fault was armed
 }
 

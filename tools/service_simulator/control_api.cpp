@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 
 #include <variant>
 
@@ -135,6 +136,8 @@ HttpResponse ControlApi::handle(const HttpRequest &request)
         return addFault(object);
     if (get && what == u"requests")
         return listRequests();
+    if (get && what == u"requests/statuses")
+        return countStatuses();
     if (request.method == "DELETE" && what == u"requests") {
         m_simulator.clearRequests();
         return ok();
@@ -164,6 +167,8 @@ HttpResponse ControlApi::state() const
         {QStringLiteral("reports"), int(m_simulator.reports().size())},
         {QStringLiteral("active_tokens"), m_simulator.activeTokenCount()},
         {QStringLiteral("pdf_size_bytes"), m_simulator.defaultPdfSizeBytes()},
+        {QStringLiteral("extra_latest_entries"), m_simulator.extraLatestEntries()},
+        {QStringLiteral("stand_in_pdf"), m_simulator.usesStandInPdf()},
         {QStringLiteral("demo_interval_seconds"),
          m_simulator.isDemoRunning() ? double(m_simulator.demoInterval().count()) / 1000 : 0.0},
     });
@@ -240,15 +245,43 @@ HttpResponse ControlApi::listRequests() const
     return HttpResponse::json(200, QJsonDocument(array));
 }
 
+HttpResponse ControlApi::countStatuses() const
+{
+    QMap<QString, QMap<int, int>> counts;
+    for (const RecordedRequest &request : m_simulator.requests())
+        ++counts[request.route ? routeName(*request.route) : QStringLiteral("other")]
+                [request.status];
+    QJsonObject byRoute;
+    for (auto route = counts.cbegin(); route != counts.cend(); ++route) {
+        QJsonObject byStatus;
+        for (auto status = route->cbegin(); status != route->cend(); ++status)
+            byStatus.insert(QString::number(status.key()), status.value());
+        byRoute.insert(route.key(), byStatus);
+    }
+    return ok(byRoute);
+}
+
 HttpResponse ControlApi::applySettings(const QJsonObject &body)
 {
+    // Check them all first, so that a mistake changes nothing.
     const QJsonValue size = body.value(QStringLiteral("pdf_size_bytes"));
-    if (!size.isUndefined()) {
-        if (!size.isDouble() || size.toDouble() < 0)
-            return badRequest(
-                QStringLiteral("\"pdf_size_bytes\" must be a whole number of at least 0."));
+    if (!size.isUndefined() && (!size.isDouble() || size.toDouble() < 0))
+        return badRequest(
+            QStringLiteral("\"pdf_size_bytes\" must be a whole number of at least 0."));
+    const QJsonValue extra = body.value(QStringLiteral("extra_latest_entries"));
+    if (!extra.isUndefined() && !extra.isArray())
+        return badRequest(
+            QStringLiteral("\"extra_latest_entries\" must be an array; empty for none."));
+    const QJsonValue standIn = body.value(QStringLiteral("stand_in_pdf"));
+    if (!standIn.isUndefined() && !standIn.isBool())
+        return badRequest(QStringLiteral("\"stand_in_pdf\" must be true or false."));
+
+    if (!size.isUndefined())
         m_simulator.setDefaultPdfSizeBytes(size.toInteger());
-    }
+    if (!extra.isUndefined())
+        m_simulator.setExtraLatestEntries(extra.toArray());
+    if (!standIn.isUndefined())
+        m_simulator.useStandInPdf(standIn.toBool());
     return state();
 }
 

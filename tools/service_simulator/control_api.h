@@ -23,6 +23,7 @@ private:
     HttpResponse addReports(const QJsonDocument &body);
     HttpResponse addFault(const QJsonObject &body);
     HttpResponse listRequests() const;
+    HttpResponse countStatuses() const;
     HttpResponse applySettings(const QJsonObject &body);
     HttpResponse setDemo(const QJsonObject &body);
 

@@ -95,7 +95,7 @@ void ServiceSimulator::addAccount(const SimulatedAccount &account)
     m_accounts.addAccount(account);
 }
 
-SimulatedReport ServiceSimulator::addReport(SimulatedReport report)
+SimulatedReport ServiceSimulator::filledIn(SimulatedReport report)
 {
     if (report.id.isEmpty())
         report.id = QString::number(m_nextReportNumber++);
@@ -114,7 +114,12 @@ SimulatedReport ServiceSimulator::addReport(SimulatedReport report)
     }
     if (!report.start.isValid())
         report.start = report.end.addSecs(-60 * qint64(report.durationMinutes));
+    return report;
+}
 
+SimulatedReport ServiceSimulator::addReport(SimulatedReport given)
+{
+    const SimulatedReport report = filledIn(std::move(given));
     const auto known =
         std::find_if(m_reports.begin(), m_reports.end(),
                      [&report](const SimulatedReport &stored) { return stored.id == report.id; });
@@ -129,6 +134,19 @@ SimulatedReport ServiceSimulator::addReport(SimulatedReport report)
 QJsonObject ServiceSimulator::reportJson(const SimulatedReport &report) const
 {
     return report.toJson(baseUrl());
+}
+
+void ServiceSimulator::useStandInPdf(bool on)
+{
+    if (!on) {
+        m_standInPdf.clear();
+        return;
+    }
+    if (m_standInPdf.isEmpty()) {
+        SimulatedReport sample;
+        sample.id = QStringLiteral("stand-in");
+        m_standInPdf = renderReportPdf(filledIn(sample), PdfLayout{});
+    }
 }
 
 void ServiceSimulator::startDemo(std::chrono::milliseconds interval)

@@ -58,15 +58,17 @@ public:
     // The size every PDF without a size of its own is padded to; 0 turns padding off.
     void setDefaultPdfSizeBytes(qint64 bytes) { m_defaultPdfSizeBytes = qMax<qint64>(0, bytes); }
     qint64 defaultPdfSizeBytes() const { return m_defaultPdfSizeBytes; }
-    // One PDF that answers for every stored report instead of its own rendering (which costs
-    // about 100 ms), followed by a comment line "%report ID" that tells the prints apart. Empty
-    // renders each report again.
-    void setStandInPdf(QByteArray pdf) { m_standInPdf = std::move(pdf); }
+    // On: one PDF, of a demo report rendered once, answers for every stored report instead of its
+    // own rendering (which costs about 100 ms), followed by a comment line "%report ID" that tells
+    // the prints apart. Off: each report is rendered again.
+    void useStandInPdf(bool on);
+    bool usesStandInPdf() const { return !m_standInPdf.isEmpty(); }
 
     void injectFault(SimulatedRoute route, const Fault &fault) { m_faults.add(route, fault); }
     // Entries added as they are to the end of every latest-services answer, such as one a station
     // cannot read; empty for none. reset() keeps them.
     void setExtraLatestEntries(QJsonArray entries) { m_extraLatestEntries = std::move(entries); }
+    QJsonArray extraLatestEntries() const { return m_extraLatestEntries; }
 
     QList<RecordedRequest> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
@@ -87,6 +89,8 @@ signals:
     void reportAdded(const SimulatedReport &report);
 
 private:
+    // The report with its missing parts filled in, as addReport() describes.
+    SimulatedReport filledIn(SimulatedReport report);
     HttpAnswer handle(const HttpRequest &request);
     HttpResponse answer(const HttpRequest &request, std::optional<SimulatedRoute> route);
     HttpResponse login(const HttpRequest &request);
