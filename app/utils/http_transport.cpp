@@ -41,7 +41,7 @@ struct DeleteLater
 // Without a bound, Qt's network thread takes in what the socket offers however slowly this
 // thread reads it, and holds back readyRead while more is queued: an endless answer would pile up
 // there, unseen by the size limit. With it, the network thread waits until this one has read.
-constexpr qint64 networkReadBufferBytes = qint64(1024) * 1024;
+constexpr qint64 networkReadBufferBytes = qint64(256) * 1024;
 
 // Qt reports HTTP error statuses as errors too; those are answers, not transport failures.
 bool isAnswer(QNetworkReply::NetworkError code)

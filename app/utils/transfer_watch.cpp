@@ -101,11 +101,18 @@ void TransferWatch::takeBody()
         m_body.append(m_reply->read(available));
         return;
     }
-    const QByteArray bytes = m_reply->read(available);
-    if (m_bodyFile->write(bytes) != bytes.size())
-        abortFor(QNetworkReply::OperationCanceledError,
-                 QStringLiteral("the answer could not be written to ") + m_bodyFile->fileName() +
-                     QStringLiteral(": ") + m_bodyFile->errorString());
+    // Through one small buffer: a buffer per arrival as large as what arrived would be kept by the
+    // allocator after the download, for as long as the station runs.
+    char chunk[64 * 1024];
+    qint64 read = 0;
+    while ((read = m_reply->read(chunk, sizeof chunk)) > 0) {
+        if (m_bodyFile->write(chunk, read) != read) {
+            abortFor(QNetworkReply::OperationCanceledError,
+                     QStringLiteral("the answer could not be written to ") +
+                         m_bodyFile->fileName() + QStringLiteral(": ") + m_bodyFile->errorString());
+            return;
+        }
+    }
 }
 
 void TransferWatch::abortFor(QNetworkReply::NetworkError code, const QString &what)
