@@ -114,8 +114,11 @@ for size in ("1MB", "20MB", "200MB"):
 # 5. Abnormal server.
 stall = median("abnormal_server.longest_ui_stall")
 goal("5 abnormal server", "longest UI-thread stall: 5000 new reports, 1 000 000 ids known",
-     spread("abnormal_server.longest_ui_stall"), "—", fmt(stall, " ms"), "≤ 50 ms",
-     None if stall is None else stall <= 50)
+     spread("abnormal_server.longest_ui_stall"), "—", fmt(stall, " ms"), "≤ 16 ms (a frame at 60 Hz)",
+     None if stall is None else stall <= 16)
+goal("5 abnormal server", "longest UI-thread stall of the process's first fetch (an empty answer)",
+     spread("abnormal_server.first_fetch_ui_stall"), "—", "—", "report",
+     "reported" if median("abnormal_server.first_fetch_ui_stall") is not None else None)
 million_set = "abnormal_server.admission_us_per_report.million_set."
 per_report = [median(name) for name in sorted(
     (n for n in values if n.startswith(million_set)), key=lambda n: int(n.rsplit(".", 1)[1]))]
@@ -176,7 +179,26 @@ out = ["# Benchmark results", "",
        "Medians, with the range and the number of runs in brackets.", "",
        "| Benchmark | Measure | Station | Baseline | Ratio / difference | Goal | Met |",
        "|---|---|---|---|---|---|---|"]
-out += ["| " + " | ".join(row) + " |" for row in rows if row[-1] != "not measured"]
+
+
+# What an unattended station lives by comes first (bench/README.md says why): the month (each
+# service printed once, memory over weeks), the memory a large PDF leaves behind, idle CPU, and
+# the time from a completed service to paper. The rest keeps its numbered order.
+def weight(row):
+    benchmark, measure = row[0], row[1]
+    if benchmark.startswith("6 month"):
+        return 0
+    if benchmark == "4 memory per PDF" and measure.startswith("resident memory after"):
+        return 1
+    if benchmark == "2 footprint" and measure.startswith("CPU while idle"):
+        return 2
+    if benchmark == "3 tick to paper":
+        return 3
+    return 4
+
+
+out += ["| " + " | ".join(row) + " |" for row in sorted(rows, key=weight)
+        if row[-1] != "not measured"]
 out += ["", "## Every figure", "", "| Figure | Median | Min | Max | Runs | Unit |",
         "|---|---|---|---|---|---|"]
 for name in sorted(values):
