@@ -26,7 +26,7 @@ std::optional<qint64> parseSeconds(const QByteArray &text)
 {
     bool ok = false;
     const double seconds = text.trimmed().toDouble(&ok);
-    // Written so that "nan" fails too: it passes every ordered comparison's negation.
+    // Written as what must hold, since "nan" fails every comparison and would pass their negation.
     if (!ok || !(seconds >= 0 && seconds <= 365.0 * 24 * 3600))
         return std::nullopt;
     return qint64(std::ceil(seconds));

@@ -20,7 +20,7 @@ class ReceivedReportIds final
 {
 public:
     bool contains(const std::optional<QString> &id) const;
-    // False when the id was already there. The moment it came is the app clock's now.
+    // False when the id was already there. The moment it came is `at`, or the app clock's now.
     bool insert(const std::optional<QString> &id);
     bool insert(const std::optional<QString> &id, const QDateTime &at);
     // Forgets the ids that came before `moment` (in arrival order: an id after one that is kept
