@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <chrono>
@@ -190,6 +191,11 @@ int footprint(const QString &station, const QString &baseline, const QString &si
               quint16 port, int runs, int cpuSeconds)
 {
     for (int run = 0; run < runs; ++run) {
+        // Each run a station of its own: a state file left by the run before knows the same
+        // report ids (each simulator numbers from the start), and they are not printed again.
+        QTemporaryDir dataHome;
+        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", (dataHome.path() + QStringLiteral("/cache")).toLocal8Bit());
         SimulatorProcess simulator(
             simulatorPath, port,
             {QStringLiteral("--account"), companyId + u':' + userId + u':' + password});
