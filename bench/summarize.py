@@ -96,7 +96,7 @@ for size in ("100KB", "1MB", "20MB"):
     r = median(f"tick_to_paper.pair_ratio.{size}")
     goal("3 tick to paper", f"tick start → job completed at the printer, {size} PDF",
          spread(station), spread(shell),
-         "pairs: " + spread(f"tick_to_paper.pair_ratio.{size}") + "×",
+         "pairs: " + spread(f"tick_to_paper.pair_ratio.{size}"),
          "ratio ≤ 1.2", None if r is None else r <= 1.2)
 
 # 4. Memory per PDF: each size in a fresh process, above the resident memory before its print.
