@@ -358,13 +358,18 @@ private slots:
     void aReportHandedOverAtTheStopIsPrintedAgainOnlyWithoutAJob_data()
     {
         QTest::addColumn<bool>("taken");
-        QTest::newRow("the print system took it") << true;
-        QTest::newRow("it never reached the print system") << false;
+        // The print system cannot be asked at the start: the try a minute later asks again.
+        QTest::addColumn<bool>("firstLookupFails");
+        QTest::newRow("the print system took it") << true << false;
+        QTest::newRow("it never reached the print system") << false << false;
+        QTest::newRow("took it, and could not be asked at first") << true << true;
+        QTest::newRow("never reached it, and could not be asked at first") << false << true;
     }
 
     void aReportHandedOverAtTheStopIsPrintedAgainOnlyWithoutAJob()
     {
         QFETCH(bool, taken);
+        QFETCH(bool, firstLookupFails);
         signIn();
         ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
         completeService(QStringLiteral("H-1"));
@@ -379,9 +384,10 @@ private slots:
         restartAfter(2min);
         if (taken)
             m_printing->acceptWithoutAnswer(handedOver);
+        m_printing->failingFindings = firstLookupFails ? 1 : 0;
         ref().read(homePageControllerProvider)->initTimer();
-        run(5s);
-        QCOMPARE(m_printing->findings, 1);
+        run(firstLookupFails ? 65s : 5s);
+        QCOMPARE(m_printing->findings, firstLookupFails ? 2 : 1);
         QCOMPARE(m_printing->submitted.size(), taken ? 0 : 1);
         QCOMPARE(pdfRequestIds(*m_simulator).size(), taken ? 0 : 1);
         QCOMPARE(listed("H-1").printed(), std::optional<bool>(true));

@@ -33,6 +33,10 @@ QCoro::Task<PrintJob> FakePrinting::submit(PrintJobRequest request)
 QCoro::Task<std::optional<PrintJob>> FakePrinting::findJob(QString printerUrl, QString documentName)
 {
     ++findings;
+    if (failingFindings > 0) {
+        --failingFindings;
+        throw std::runtime_error("the print system cannot be reached");
+    }
     std::optional<PrintJob> newest;
     for (auto job = m_documentNames.cbegin(); job != m_documentNames.cend(); ++job)
         if (job.value() == documentName && (!newest || job.key() > newest->id))

@@ -46,7 +46,8 @@ public:
     PrinterStatus printer = queueStatus(PrinterQueueState::Idle);
     std::optional<QString> printerError; // thrown by printerStatus
     int printerLooks = 0;
-    int findings = 0; // calls of findJob
+    int findings = 0;        // calls of findJob
+    int failingFindings = 0; // the next calls of findJob that fail, as an unreachable one would
 
 signals:
     void submissionsReleased();

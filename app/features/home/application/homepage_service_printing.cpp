@@ -162,8 +162,10 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
     for (qsizetype index = 0; index < entries.size(); ++index) {
         if (run != m_run)
             co_return; // signed out: this run prints nothing more
-        const UnsettledReport &entry = entries.at(index);
-        const Report &report = entry.report;
+        // A copy: what it says of a hand-over to the printer changes as the attempt goes on, and
+        // a retry starts from what it says at the end.
+        UnsettledReport entry = entries.at(index);
+        const Report report = entry.report;
         // Nothing goes into a printer that cannot print: this report and the rest wait in order.
         QStringList waiting;
         for (qsizetype next = index; next < entries.size(); ++next)
@@ -195,12 +197,13 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
             else
                 conclude(entry, result, run);
         };
-        std::function<void(const PrintJob &)> onSubmitted = [ledger, id = report.id(),
-                                                             &submittedJob](const PrintJob &job) {
-            submittedJob = job;
-            if (id)
-                ledger->recordJob(*id, job);
-        };
+        std::function<void(const PrintJob &)> onSubmitted =
+            [ledger, id = report.id(), &submittedJob, &entry](const PrintJob &job) {
+                submittedJob = job;
+                entry.submittingTo.reset();
+                if (id)
+                    ledger->recordJob(*id, job);
+            };
         std::exception_ptr error;
         {
             PrintUnderWay underWay(*this);
@@ -208,6 +211,9 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
                 std::optional<PrintJob> earlierJob = entry.job;
                 if (!earlierJob && entry.submittingTo)
                     earlierJob = co_await jobTakenBeforeTheStop(report, *entry.submittingTo);
+                // The print system has answered for the earlier hand-over. Had it failed to,
+                // the retry would ask again, since it may hold a job of the report.
+                entry.submittingTo.reset();
                 if (earlierJob && co_await jobOfEarlierRunCameOut(report, *earlierJob)) {
                     onVerdict(PdfPrintResult{true, false, false});
                     _updateReportBool(report, true);
@@ -219,8 +225,10 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
                     throw RequestFailedError(QStringLiteral("Request FAILED status code -> ") +
                                              statusText(answer));
                 // Written before the hand-over: a stop before the answer leaves a trace.
+                const QString printerUrl = ref().read(selectedPrinterUrlProvider);
                 if (const auto id = report.id())
-                    ledger->recordSubmitting(*id, ref().read(selectedPrinterUrlProvider));
+                    ledger->recordSubmitting(*id, printerUrl);
+                entry.submittingTo = printerUrl;
                 // A named task: g++ 12 may destroy a by-value argument made inside co_await
                 // twice, and the answer's file is counted by its holders.
                 auto printing =

@@ -196,8 +196,10 @@ void HomePageService::settleOrRetry(const UnsettledReport &entry, bool printed)
     if (failedTries <= retryDelays.size()) {
         const QDateTime dueAt =
             now.addSecs(std::chrono::seconds(retryDelays.at(failedTries - 1)).count());
-        ledger->scheduleRetry(id, failedTries, dueAt);
-        addDue({entry.report.copyWith(false), dueAt, failedTries, std::nullopt, std::nullopt});
+        // A hand-over the print system never answered for stays: the try asks it first.
+        ledger->scheduleRetry(id, failedTries, dueAt, entry.submittingTo);
+        addDue(
+            {entry.report.copyWith(false), dueAt, failedTries, std::nullopt, entry.submittingTo});
         scheduleDue();
         logger().info(QStringLiteral("Report %1: nothing came out; try %2 of %3 at %4")
                           .arg(id)

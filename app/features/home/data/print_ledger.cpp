@@ -372,12 +372,16 @@ void PrintLedger::recordJob(const QString &id, const PrintJob &job)
     });
 }
 
-void PrintLedger::scheduleRetry(const QString &id, int failedTries, const QDateTime &dueAt)
+void PrintLedger::scheduleRetry(const QString &id, int failedTries, const QDateTime &dueAt,
+                                const std::optional<QString> &submittingTo)
 {
+    // A job id of 0 keeps a hand-over without an answer; else the finished job is forgotten.
+    const QVariant printer = submittingTo ? QVariant(*submittingTo) : QVariant();
+    const QVariant job = submittingTo ? QVariant(0) : QVariant();
     write("a retry", [&](Store &store) {
         return store.run(QStringLiteral("UPDATE unsettled SET failed_tries = ?, due_at = ?, "
-                                        "job_printer = NULL, job_id = NULL WHERE id = ?"),
-                         {failedTries, timeText(dueAt), id});
+                                        "job_printer = ?, job_id = ? WHERE id = ?"),
+                         {failedTries, timeText(dueAt), printer, job, id});
     });
 }
 

@@ -79,7 +79,8 @@ public:
     // the report is printed again.
     void recordJob(const QString &id, const PrintJob &job);
     // Also forgets the job of the failed attempt.
-    void scheduleRetry(const QString &id, int failedTries, const QDateTime &dueAt);
+    void scheduleRetry(const QString &id, int failedTries, const QDateTime &dueAt,
+                       const std::optional<QString> &submittingTo = std::nullopt);
     // The report is done: printed, or given up. Settled ids older than `keepSince` are forgotten.
     void settle(const QString &id, bool printed, const QDateTime &at, const QDateTime &keepSince);
     // An operator's logout: the account's watermark and unsettled reports are forgotten.
