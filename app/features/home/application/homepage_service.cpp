@@ -155,6 +155,14 @@ QCoro::Task<void> HomePageService::getUserInfo()
     ref().set(serviceStartedProvider, serviceStarted.value_or(false));
 }
 
+QCoro::Task<QString> HomePageService::getSavedTopMargin()
+{
+    auto self = shared_from_this();
+    auto reading = ref().read(homePageRepositoryProvider)->getSavedPrintingParameters();
+    const PrintingParameters parameters = co_await reading;
+    co_return parameters.top;
+}
+
 QCoro::Task<void> HomePageService::startService()
 {
     auto self = shared_from_this();

@@ -130,6 +130,12 @@ QCoro::Task<void> HomePageController::getUserInfo()
     co_await m_homePageService->getUserInfo();
 }
 
+QCoro::Task<QString> HomePageController::getSavedTopMargin()
+{
+    auto self = shared_from_this();
+    co_return co_await m_homePageService->getSavedTopMargin();
+}
+
 QCoro::Task<void> HomePageController::leaveForLogin(LogoutReason reason)
 {
     auto self = shared_from_this();

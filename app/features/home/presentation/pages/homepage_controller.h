@@ -42,6 +42,8 @@ public:
                                              QString scale, int reportTypeIndex);
     QCoro::Task<void> savePrinterUrl(QString url);
     QCoro::Task<void> getUserInfo();
+    // The top margin as stored (or its default), which the hidden switch's text replaces.
+    QCoro::Task<QString> getSavedTopMargin();
 
     // Ends the sign-in and shows the login screen; never fails towards its caller.
     QCoro::Task<void> logOut(LogoutReason reason = LogoutReason::Operator);

@@ -8,7 +8,6 @@
 #include "platform/async/unawaited.h"
 #include "platform/clock/clock.h"
 #include "platform/l10n/localization.h"
-#include "platform/preferences/preferences.h"
 #include "platform/preferences/station_settings.h"
 #include "utils/overlay_entry.h"
 #include "utils/snackbar.h"
@@ -67,15 +66,13 @@ QCoro::Task<void> PrinterInfoFormController::save()
     const auto top = handle.read(topMarginControllerProvider);
     if (top->text() == QLatin1String("vorak")) {
         // The hidden switch that shows the log viewer button.
-        Preferences &preferences = Preferences::instance();
         handle.set(showLoggerButtonProvider, true);
         top->setText(QString());
-        auto reading = preferences.read(station_settings::topMargin);
-        const Settled<std::optional<QString>> stored = co_await settled(std::move(reading));
+        auto reading = handle.read(homePageControllerProvider)->getSavedTopMargin();
+        const Settled<QString> stored = co_await settled(std::move(reading));
         if (!stored)
             reportFailure(stored.failure());
-        const std::optional<QString> saved = stored ? *stored : std::nullopt;
-        top->setText(saved.value_or(station_settings::topMargin.fallback()));
+        top->setText(stored ? *stored : station_settings::topMargin.fallback());
         if (!alive)
             co_return;
     }
