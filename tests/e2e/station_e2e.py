@@ -2,24 +2,35 @@
 """End-to-end run of the real TARV_Printer program, driven from outside as an operator would.
 
 The station runs on its own Xvfb screen against the service simulator, a throwaway keyring and
-a private print stack whose virtual printer keeps every document it receives. The test finds the
+a private print stack whose virtual printer keeps every document it receives, all inside a
+network namespace of the run's own: runs side by side (two scenarios, two builds) each have their
+own loopback, so each finds its simulator on the port its build packages. The test finds the
 controls through the accessibility tree by their accessible names (as a screen reader would) and
-works them with real pointer clicks and key presses:
+works them with real pointer clicks and key presses.
 
+Both scenarios begin alike:
   1. sign in on the login screen;
   2. on the first-run form choose the printer TestPrinter, set the delay to 0 and save;
   3. completed services appear in the table with the printed mark and reach the printer once;
-     a second start of the program meanwhile ends at once, with a console line, and prints nothing;
-     the app bar's printer state reads ready, paused once the queue is disabled, ready again once
-     it is enabled;
+     a second start of the program meanwhile ends at once, with a console line, and prints nothing.
+
+Scenario "printing" then:
   4. the program is killed (SIGKILL) in the middle of a batch of slow downloads and started
      again: the rest of the batch is printed and nothing twice;
   5. the sign-in is lost (the server revokes every token): the station returns to the login
-     screen; signed in again and set up, it prints what completed meanwhile, once;
+     screen; signed in again and set up, it prints what completed meanwhile, once.
+
+Scenario "restart" then:
+  - the app bar's printer state reads ready, paused once the queue is disabled, ready again once
+    it is enabled;
   6. the program is stopped for more than two minutes while services complete, and started
      again: it resumes by itself, catches up with what completed while it was off and prints
      each of those once, and none of the earlier ones again;
-  7. log out through the app bar and its confirmation dialog, back to an empty login screen.
+  - the settings dialog, and the log page behind its hidden entry.
+
+Both end alike:
+  7. log out through the app bar and its confirmation dialog, back to an empty login screen;
+     no password or token was written to the console, the preferences or the log database.
 
 Environment: TARV_E2E_LANGUAGE en (default) or ja, the language of the run; TARV_SCREENSHOT_DIR
 writes screenshots there; TARV_REQUIRE_SERVICES=1 turns a skip into a failure.
@@ -28,6 +39,7 @@ writes screenshots there; TARV_REQUIRE_SERVICES=1 turns a skip into a failure.
 import argparse
 import datetime
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -44,6 +56,9 @@ from station_screens import StationScreens  # noqa: E402
 from translations import Translations  # noqa: E402
 
 SKIPPED = 77
+SCENARIOS = ("printing", "restart")
+# Set inside the network namespace this test enters.
+OWN_NETWORK = "TARV_E2E_OWN_NETWORK"
 ACCOUNT = ("e2e-fleet", "night-operator", "Sekret-e2e#42")
 # The first tick comes one 60-second period after the service starts, and printing follows at
 # once with a delay of 0; this only bounds a broken run.
@@ -85,18 +100,20 @@ class StationScenario:
                                  language)
         self.screens = None
 
-    def run(self):
+    def run(self, scenario):
         self.start_station()
         self.sign_in()
         self.set_up_printing()
         first = ["E2E-A1", "E2E-A2"]
         self.print_first_services(first)
-        self.printer_state_follows_the_queue()
-        batch = ["E2E-K1", "E2E-K2", "E2E-K3", "E2E-K4", "E2E-K5"]
-        self.killed_mid_batch(first, batch)
-        self.sign_in_lost(first + batch, ["E2E-L1"])
-        self.restart_and_resume(first + batch + ["E2E-L1"], ["E2E-B1"])
-        self.look_at_settings_and_logs()
+        if scenario == "printing":
+            batch = ["E2E-K1", "E2E-K2", "E2E-K3", "E2E-K4", "E2E-K5"]
+            self.killed_mid_batch(first, batch)
+            self.sign_in_lost(first + batch, ["E2E-L1"])
+        else:
+            self.printer_state_follows_the_queue()
+            self.restart_and_resume(first, ["E2E-B1"])
+            self.look_at_settings_and_logs()
         self.log_out()
         self.check_no_secret_was_written()
 
@@ -309,8 +326,29 @@ class StationScenario:
                 raise AssertionError(f"a secret was written to {path}")
 
 
+def enter_own_network():
+    """Runs this test again inside a network namespace of its own, as the print stack does for its
+    avahi. Once inside, brings up loopback and a wired link that leads only to its own other end,
+    with an address from the range kept for documentation: the station sees a network connection
+    (and the resolver, which answers only where an address is configured, names localhost) as on
+    an office computer, and nothing leaves."""
+    if os.environ.get(OWN_NETWORK) == "1":
+        ip = shutil.which("ip") or "/usr/sbin/ip"
+        for command in (["link", "set", "lo", "up"],
+                        ["link", "add", "station0", "type", "veth", "peer", "name", "station1"],
+                        ["address", "add", "192.0.2.1/24", "dev", "station0"],
+                        ["link", "set", "station0", "up"], ["link", "set", "station1", "up"]):
+            subprocess.run([ip, *command], check=True)
+        return
+    os.environ[OWN_NETWORK] = "1"
+    namespace = ["unshare", "--net"] if os.geteuid() == 0 else ["unshare", "--map-root-user",
+                                                                 "--net"]
+    os.execvp(namespace[0], [*namespace, "--", sys.executable, *sys.argv])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--scenario", required=True, choices=SCENARIOS)
     parser.add_argument("--program", required=True, help="the TARV_Printer program")
     parser.add_argument("--simulator", required=True, help="the service_simulator program")
     parser.add_argument("--services", required=True, help="the folder scripts/services")
@@ -327,13 +365,15 @@ def main():
     if language not in LOCALES:
         sys.exit(f"TARV_E2E_LANGUAGE must be one of {', '.join(LOCALES)}")
 
+    enter_own_network()
     began = time.monotonic()
+    step(f"scenario {arguments.scenario}")
     environment = StationEnvironment(arguments, ACCOUNT, language)
     passed = False
     try:
         environment.start(port)
         StationScenario(environment, Translations.load(arguments.translations, language),
-                        language).run()
+                        language).run(arguments.scenario)
         passed = True
     finally:
         if not passed and environment.station is not None and environment.station.runs:
