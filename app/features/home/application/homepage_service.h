@@ -75,6 +75,7 @@ public:
     QCoro::Task<void> savePrinterUrl(QString url);
     // Loads the stored settings into their cells.
     QCoro::Task<void> getUserInfo();
+    // The stored top margin, or its default.
     QCoro::Task<QString> getSavedTopMargin();
     QCoro::Task<void> startService();
     // The language switch's flags, stored and read back.

@@ -78,7 +78,8 @@ public:
     // The print system took a job for the report: after a stop, the job is asked about before
     // the report is printed again.
     void recordJob(const QString &id, const PrintJob &job);
-    // Also forgets the job of the failed attempt.
+    // Also forgets the job of the failed attempt; `submittingTo` keeps a hand-over to that printer
+    // that the print system never answered for, so that the try asks it first.
     void scheduleRetry(const QString &id, int failedTries, const QDateTime &dueAt,
                        const std::optional<QString> &submittingTo = std::nullopt);
     // The report is done: printed, or given up. Settled ids older than `keepSince` are forgotten.
