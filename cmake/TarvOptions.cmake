@@ -2,12 +2,13 @@
 # relink of dependants when only a shared library's body changed.
 find_program(TARV_CCACHE ccache)
 if(TARV_CCACHE)
-  # The sloppiness lets ccache serve units built with a precompiled header; without the working
-  # folder in the hash, build trees of one checkout share the cache. (No base folder: it would
-  # turn __FILE__ into a path relative to the build tree, which tests use to find the sources.)
+  # The sloppiness lets ccache serve units built with a precompiled header. The source root as the
+  # base folder (and the working folder out of the hash) makes every path in a cache key relative,
+  # so a clone in any other folder hits what an earlier clone compiled; the tests therefore find
+  # the source tree through their environment, not through __FILE__.
   set(CMAKE_CXX_COMPILER_LAUNCHER
       "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
-      "CCACHE_NOHASHDIR=1" "${TARV_CCACHE}")
+      "CCACHE_NOHASHDIR=1" "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" "${TARV_CCACHE}")
 endif()
 find_program(TARV_LLD ld.lld)
 if(TARV_LLD)

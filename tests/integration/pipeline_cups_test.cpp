@@ -75,10 +75,10 @@ private:
 
     QString printStack(const QString &command)
     {
-        // The script that started the stack, in this source tree.
-        const QString script = QFileInfo(QStringLiteral(__FILE__))
-                                   .dir()
-                                   .filePath(QStringLiteral("../../scripts/services/print-stack"));
+        // The script that started the stack, in this source tree (named by the test's
+        // environment, so that the compiled test carries no path of one checkout).
+        const QString script = qEnvironmentVariable("TARV_SOURCE_DIR") +
+                               QStringLiteral("/scripts/services/print-stack");
         return runTool(script, {command, QFileInfo(m_services.jobLog).absolutePath()});
     }
 

@@ -98,8 +98,8 @@ void SentryClientTest::initTestCase()
     QString url = qEnvironmentVariable("TARV_TEST_SENTRY_URL");
     if (url.isEmpty()) {
         m_ownIngestDir = std::make_unique<QTemporaryDir>();
-        const QString script = QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                               QStringLiteral("/../../scripts/services/sentry-ingest");
+        const QString script = qEnvironmentVariable("TARV_SOURCE_DIR") +
+                               QStringLiteral("/scripts/services/sentry-ingest");
         QCOMPARE(QProcess::execute(script, {QStringLiteral("start"), m_ownIngestDir->path()}), 0);
         QFile env(m_ownIngestDir->filePath(QStringLiteral("sentry-ingest.env")));
         QVERIFY(env.open(QIODevice::ReadOnly));
@@ -117,8 +117,8 @@ void SentryClientTest::cleanupTestCase()
 {
     if (m_ownIngestDir) {
         control(QStringLiteral("release"));
-        QProcess::execute(QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                              QStringLiteral("/../../scripts/services/sentry-ingest"),
+        QProcess::execute(qEnvironmentVariable("TARV_SOURCE_DIR") +
+                              QStringLiteral("/scripts/services/sentry-ingest"),
                           {QStringLiteral("stop"), m_ownIngestDir->path()});
     }
 }
