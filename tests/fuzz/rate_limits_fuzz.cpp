@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QDateTime now(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
     SentryRateLimits rateLimits;
     rateLimits.update(status, limits, retryAfter, now);
-    if (rateLimits.isLimited(now) && rateLimits.limitedUntil() < now)
-        std::abort();
+    for (const auto category : {SentryCategory::Error, SentryCategory::Monitor})
+        if (rateLimits.isLimited(now, category) && rateLimits.limitedUntil(category) < now)
+            std::abort();
     (void)rateLimits.isLimited(now.addSecs(3600));
     return 0;
 }

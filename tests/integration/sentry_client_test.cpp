@@ -6,18 +6,13 @@
 #include "platform/error_reporting/sentry_client.h"
 #include "utils/sentry_helper.h"
 
+#include "sentry_ingest_endpoint.h"
 #include "station_fixture.h"
 
-#include <QCoro/QCoroNetworkReply>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <stdexcept>
@@ -28,20 +23,6 @@ namespace {
 
 const QString projectId = QStringLiteral("42");
 const QString publicKey = QStringLiteral("publickey0123");
-
-struct Received
-{
-    QJsonArray events; // entries of the fake: event, envelope_header, auth, project, status, held
-    QJsonArray rejected;
-
-    QStringList eventIds() const
-    {
-        QStringList ids;
-        for (const auto &entry : events)
-            ids << entry.toObject().value("event").toObject().value("event_id").toString();
-        return ids;
-    }
-};
 
 } // namespace
 
@@ -63,26 +44,18 @@ private slots:
     void rateLimitDropsEventsUntilItEnds();
 
 private:
-    QString dsn() const;
+    QString dsn() const { return m_ingest->dsn(publicKey, projectId); }
     SentryOptions options() const;
-    Received received();
-    Received waitForEvents(int count);
-    void control(const QString &route, const QJsonObject &body = {});
-    QCoro::Task<QByteArray> request(QString route, QByteArray body, bool post);
+    ReceivedEnvelopes received() { return m_ingest->received(); }
+    ReceivedEnvelopes waitForEvents(int count) { return m_ingest->waitForEnvelopes(count); }
+    void control(const QString &route, const QJsonObject &body = {})
+    {
+        QVERIFY2(m_ingest->control(route, body), qPrintable(route));
+    }
 
-    QNetworkAccessManager m_network;
-    QUrl m_ingest;
-    std::unique_ptr<QTemporaryDir> m_ownIngestDir;
+    std::unique_ptr<SentryIngestEndpoint> m_ingest;
     std::optional<StationFixture> m_station;
 };
-
-QString SentryClientTest::dsn() const
-{
-    return QStringLiteral("http://%1@127.0.0.1:%2/%3")
-        .arg(publicKey)
-        .arg(m_ingest.port())
-        .arg(projectId);
-}
 
 SentryOptions SentryClientTest::options() const
 {
@@ -95,18 +68,8 @@ SentryOptions SentryClientTest::options() const
 
 void SentryClientTest::initTestCase()
 {
-    QString url = qEnvironmentVariable("TARV_TEST_SENTRY_URL");
-    if (url.isEmpty()) {
-        m_ownIngestDir = std::make_unique<QTemporaryDir>();
-        const QString script = qEnvironmentVariable("TARV_SOURCE_DIR") +
-                               QStringLiteral("/scripts/services/sentry-ingest");
-        QCOMPARE(QProcess::execute(script, {QStringLiteral("start"), m_ownIngestDir->path()}), 0);
-        QFile env(m_ownIngestDir->filePath(QStringLiteral("sentry-ingest.env")));
-        QVERIFY(env.open(QIODevice::ReadOnly));
-        url = QString::fromUtf8(env.readAll()).trimmed().section(QLatin1Char('='), 1);
-    }
-    m_ingest = QUrl(url);
-    QVERIFY2(m_ingest.isValid() && m_ingest.port() > 0, qPrintable(url));
+    m_ingest = std::make_unique<SentryIngestEndpoint>();
+    QVERIFY2(m_ingest->problem().isEmpty(), qPrintable(m_ingest->problem()));
 
     m_station.emplace(
         std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC)));
@@ -115,55 +78,12 @@ void SentryClientTest::initTestCase()
 
 void SentryClientTest::cleanupTestCase()
 {
-    if (m_ownIngestDir) {
-        control(QStringLiteral("release"));
-        QProcess::execute(qEnvironmentVariable("TARV_SOURCE_DIR") +
-                              QStringLiteral("/scripts/services/sentry-ingest"),
-                          {QStringLiteral("stop"), m_ownIngestDir->path()});
-    }
+    m_ingest.reset();
 }
 
 void SentryClientTest::init()
 {
     control(QStringLiteral("reset"));
-}
-
-QCoro::Task<QByteArray> SentryClientTest::request(QString route, QByteArray body, bool post)
-{
-    QNetworkRequest request(m_ingest.resolved(QUrl(route)));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    std::unique_ptr<QNetworkReply> reply(post ? m_network.post(request, body)
-                                              : m_network.get(request));
-    co_await reply.get();
-    co_return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
-}
-
-void SentryClientTest::control(const QString &route, const QJsonObject &body)
-{
-    const QByteArray answer = QCoro::waitFor(
-        request(QStringLiteral("/control/") + route, QJsonDocument(body).toJson(), true));
-    QVERIFY2(!answer.isEmpty(), qPrintable(route));
-}
-
-Received SentryClientTest::received()
-{
-    const QJsonObject all =
-        QJsonDocument::fromJson(QCoro::waitFor(request(QStringLiteral("/received"), {}, false)))
-            .object();
-    return {all.value("events").toArray(), all.value("rejected").toArray()};
-}
-
-// What the endpoint holds once it has at least count requests, or after 10 s.
-Received SentryClientTest::waitForEvents(int count)
-{
-    Received now;
-    (void)QTest::qWaitFor(
-        [&] {
-            now = received();
-            return now.events.size() + now.rejected.size() >= count;
-        },
-        10000);
-    return now;
 }
 
 void SentryClientTest::reportCarriesUserBreadcrumbsAndTrace()
@@ -193,7 +113,7 @@ void SentryClientTest::reportCarriesUserBreadcrumbsAndTrace()
     QVERIFY(eventId);
     QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(*eventId).hasMatch());
 
-    const Received got = waitForEvents(1);
+    const ReceivedEnvelopes got = waitForEvents(1);
     QCOMPARE(got.rejected, QJsonArray());
     QCOMPARE(got.events.size(), 1);
     const QJsonObject entry = got.events[0].toObject();
@@ -253,7 +173,7 @@ void SentryClientTest::disabledClientSendsNothing_data()
     QTest::addColumn<QString>("dsn");
     QTest::newRow("empty") << QString();
     QTest::newRow("not a DSN") << QStringLiteral("production");
-    QTest::newRow("no key") << QStringLiteral("http://127.0.0.1:%1/42").arg(m_ingest.port());
+    QTest::newRow("no key") << QString(dsn()).remove(publicKey + u'@');
 }
 
 void SentryClientTest::disabledClientSendsNothing()
@@ -276,7 +196,7 @@ void SentryClientTest::disabledClientSendsNothing()
     SentryClient working;
     working.start(options());
     const auto marker = working.captureMessage(QStringLiteral("marker"), StackTrace::current());
-    const Received got = waitForEvents(1);
+    const ReceivedEnvelopes got = waitForEvents(1);
     QCOMPARE(got.rejected, QJsonArray());
     QCOMPARE(got.eventIds(), QStringList{*marker});
 }
@@ -307,7 +227,7 @@ void SentryClientTest::slowEndpointNeverHoldsTheCaller()
 
     // The time limit of the first request runs on the app clock; then the rest go in order.
     m_station->clock().advance(30s);
-    const Received got = waitForEvents(4);
+    const ReceivedEnvelopes got = waitForEvents(4);
     QCOMPARE(got.rejected, QJsonArray());
     QCOMPARE(got.eventIds(), (QStringList{first, later[2], later[3], later[4]}));
     QTRY_COMPARE(client.pendingEventCount(), 0);
@@ -322,7 +242,7 @@ void SentryClientTest::refusedEventDoesNotStopTheNext()
 
     const auto first = client.captureMessage(QStringLiteral("first"), StackTrace::current());
     const auto second = client.captureMessage(QStringLiteral("second"), StackTrace::current());
-    const Received got = waitForEvents(2);
+    const ReceivedEnvelopes got = waitForEvents(2);
     QCOMPARE(got.eventIds(), (QStringList{*first, *second}));
     QCOMPARE(got.events[0].toObject().value("status").toInt(), 500);
     QCOMPARE(got.events[1].toObject().value("status").toInt(), 200);
@@ -365,7 +285,7 @@ void SentryClientTest::rateLimitDropsEventsUntilItEnds()
     m_station->clock().advance(1s);
     const auto after = client.captureMessage(QStringLiteral("sent after the limit"), {});
     // In order: had the dropped ones been sent, they would have arrived before this one.
-    const Received got = waitForEvents(2);
+    const ReceivedEnvelopes got = waitForEvents(2);
     QCOMPARE(got.rejected, QJsonArray());
     QCOMPARE(got.eventIds(), (QStringList{*limited, *after}));
 }

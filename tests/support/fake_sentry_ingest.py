@@ -9,9 +9,10 @@ status, rate-limit headers, or not at all until released. Listens on 127.0.0.1 o
 
 Routes:
     POST {path}/api/{project_id}/envelope/   an envelope; 200 {"id": event_id} unless told otherwise
-    GET  /received        {"events": [...], "rejected": [...]} in the order they arrived; each event
-                          entry holds "event", "envelope_header", "item_header", "auth", "project",
-                          "status" (what it was answered), and "held" (whether it was held)
+    GET  /received        {"events": [...], "check_ins": [...], "rejected": [...]} in the order they
+                          arrived; each event entry holds "event", "envelope_header", "item_header",
+                          "auth", "project", "status" (what it was answered), and "held" (whether it
+                          was held); a check-in entry holds "check_in" in place of "event"
     POST /control/respond {"status": 429, "count": 1, "headers": {"Retry-After": "60"}}
                           answer the next `count` envelopes so
     POST /control/hold    {"count": 1} keep the next `count` envelopes unanswered until released
@@ -33,6 +34,9 @@ ENVELOPE_PATH = re.compile(r"^(?P<prefix>(?:/[^/]+)*)/api/(?P<project>\d+)/envel
 HEX32 = re.compile(r"^[0-9a-f]{32}$")
 RFC3339_UTC = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?(Z|\+00:00)$")
 HELD_AT_MOST_SECONDS = 120
+MONITOR_SLUG = re.compile(r"^[a-z0-9_-]{1,50}$")
+CHECK_IN_STATUSES = ("in_progress", "ok", "error")
+SCHEDULE_UNITS = ("year", "month", "week", "day", "hour", "minute")
 
 
 class State:
@@ -42,6 +46,7 @@ class State:
 
     def reset(self):
         self.events = []
+        self.check_ins = []
         self.rejected = []
         self.responses = []  # (status, headers) for the next envelopes, in order
         self.holds = 0
@@ -134,6 +139,45 @@ def check_event(header, items, event, auth, dsn_key):
         check(event.get("message", {}).get("formatted") is not None, "neither exception nor message")
 
 
+def check_monitor_config(config):
+    check(isinstance(config, dict), "monitor_config is not an object")
+    schedule = config.get("schedule")
+    check(isinstance(schedule, dict), "monitor_config has no schedule")
+    if schedule.get("type") == "interval":
+        check(isinstance(schedule.get("value"), int) and schedule["value"] > 0,
+              "an interval schedule without a positive whole value")
+        check(schedule.get("unit") in SCHEDULE_UNITS, "an interval schedule without a unit")
+    else:
+        check(schedule.get("type") == "crontab" and isinstance(schedule.get("value"), str),
+              "a schedule that is neither interval nor crontab")
+    for key in ("checkin_margin", "max_runtime"):
+        if key in config:
+            check(isinstance(config[key], int) and config[key] >= 0, f"{key} is not whole minutes")
+
+
+def check_check_in(header, items, item, check_in, auth, dsn_key):
+    """A check-in envelope: one check_in item, a known status and a slug the endpoint keeps."""
+    check(len(items) == 1, "a check-in envelope carries more than one item")
+    check(RFC3339_UTC.match(header.get("sent_at", "")), "sent_at is not an RFC 3339 UTC time")
+    check(isinstance(header.get("sdk"), dict) and header["sdk"].get("name"), "no sdk in the header")
+    check(dsn_key == auth["sentry_key"], "the DSN of the envelope does not match sentry_key")
+    check(item.headers.get("content_type") == "application/json", "the item is not JSON")
+    check(isinstance(check_in, dict), "the check-in is not an object")
+    check(HEX32.match(check_in.get("check_in_id", "")), "check_in_id is not 32 lowercase hex")
+    check(MONITOR_SLUG.match(check_in.get("monitor_slug", "")),
+          f"monitor_slug {check_in.get('monitor_slug')!r} is not a slug of at most 50 characters")
+    check(check_in.get("status") in CHECK_IN_STATUSES, "bad check-in status")
+    check(len(check_in.get("environment", "")) <= 64, "environment longer than 64 characters")
+    if "monitor_config" in check_in:
+        check_monitor_config(check_in["monitor_config"])
+
+
+def check_ins_of(envelope):
+    """The payloads of the envelope's check_in items, read through the parser's items."""
+    return [(item, json.loads(item.get_bytes().decode("utf-8")))
+            for item in envelope.items if item.type == "check_in"]
+
+
 class Handler(BaseHTTPRequestHandler):
     server_version = "FakeSentryIngest/1"
 
@@ -160,7 +204,8 @@ class Handler(BaseHTTPRequestHandler):
         if self.path != "/received":
             return self.answer(404, {"detail": "unknown route"})
         with STATE.lock:
-            self.answer(200, {"events": STATE.events, "rejected": STATE.rejected})
+            self.answer(200, {"events": STATE.events, "check_ins": STATE.check_ins,
+                              "rejected": STATE.rejected})
 
     def do_POST(self):
         if self.path.startswith("/control/"):
@@ -175,8 +220,12 @@ class Handler(BaseHTTPRequestHandler):
             header, items = split_strictly(body)
             envelope = Envelope.deserialize(body)
             event = envelope.get_event()
+            check_ins = check_ins_of(envelope)
             dsn_key = re.sub(r"^\w+://([^@:]+).*$", r"\1", header.get("dsn", ""))
-            check_event(header, items, event, auth, dsn_key)
+            if check_ins:
+                check_check_in(header, items, *check_ins[0], auth, dsn_key)
+            else:
+                check_event(header, items, event, auth, dsn_key)
         except Exception as error:  # anything wrong with the request is the client's fault
             with STATE.lock:
                 STATE.rejected.append({"path": self.path, "error": f"{type(error).__name__}: {error}"})
@@ -188,13 +237,16 @@ class Handler(BaseHTTPRequestHandler):
             if held:
                 STATE.holds -= 1
             release = STATE.release
-            STATE.events.append({"event": event, "envelope_header": header,
-                                 "item_header": items[0][0], "auth": auth,
-                                 "project": match["project"], "status": status, "held": held})
+            entry = {"envelope_header": header, "item_header": items[0][0], "auth": auth,
+                     "project": match["project"], "status": status, "held": held}
+            if check_ins:
+                STATE.check_ins.append({"check_in": check_ins[0][1], **entry})
+            else:
+                STATE.events.append({"event": event, **entry})
         if held:
             release.wait(HELD_AT_MOST_SECONDS)
-        self.answer(status, {"id": header["event_id"]} if status == 200 else {"detail": "refused"},
-                    headers)
+        answered = {"id": header.get("event_id") or check_ins[0][1]["check_in_id"]}
+        self.answer(status, answered if status == 200 else {"detail": "refused"}, headers)
 
     def control(self, route):
         body = self.read_body()

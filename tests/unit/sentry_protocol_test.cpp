@@ -1,3 +1,4 @@
+#include "platform/error_reporting/sentry_check_in.h"
 #include "platform/error_reporting/sentry_dsn.h"
 #include "platform/error_reporting/sentry_envelope.h"
 #include "platform/error_reporting/sentry_event.h"
@@ -11,8 +12,8 @@
 
 #include <stdexcept>
 
-// What the client puts on the wire: endpoint, envelope framing, event contents, and the
-// scrubbing of secrets.
+// What the client puts on the wire: endpoint, envelope framing, event contents, the scrubbing of
+// secrets, and the slugs of monitors.
 class SentryProtocolTest final : public QObject
 {
     Q_OBJECT
@@ -27,6 +28,8 @@ private slots:
     void breadcrumbsKeepTheNewest();
     void secretsAreScrubbed_data();
     void secretsAreScrubbed();
+    void monitorSlugIsReduced_data();
+    void monitorSlugIsReduced();
 };
 
 void SentryProtocolTest::dsnGivesEndpoint_data()
@@ -229,6 +232,43 @@ void SentryProtocolTest::secretsAreScrubbed()
     QFETCH(QString, text);
     QFETCH(QString, scrubbed);
     QCOMPARE(scrubSecrets(text), scrubbed);
+}
+
+void SentryProtocolTest::monitorSlugIsReduced_data()
+{
+    QTest::addColumn<QStringList>("parts");
+    QTest::addColumn<QString>("slug");
+
+    const QString a35(35, u'a'), a36(36, u'a'), a40(40, u'a');
+    const QString b14(14, u'b'), b20(20, u'b'), b30(30, u'b'), c20(20, u'c');
+    QTest::newRow("allowed as it is") << QStringList{"tarv", "c001", "u001"} << "tarv-c001-u001";
+    QTest::newRow("capitals lowered") << QStringList{"TARV", "C001", "U001"} << "tarv-c001-u001";
+    QTest::newRow("spaces and dots become dashes")
+        << QStringList{"TARV fleet", "C.001", "u 001"} << "tarv-fleet-c-001-u-001";
+    QTest::newRow("underscores kept")
+        << QStringList{"tarv_fleet", "c_1", "u_2"} << "tarv_fleet-c_1-u_2";
+    QTest::newRow("runs of dashes, none at the ends")
+        << QStringList{"--tarv--", "c001", "-u001-"} << "tarv-c001-u001";
+    QTest::newRow("letters beyond ASCII")
+        << QStringList{"tarv", "会社", "Ünïcode"} << "tarv-n-code";
+    QTest::newRow("nothing allowed") << QStringList{"日本", "会社", "ユーザー"} << "";
+    QTest::newRow("50 characters kept whole")
+        << QStringList{"tarv", QString(30, u'a'), b14} << "tarv-" + QString(30, u'a') + "-" + b14;
+    QTest::newRow("longer: its start and a hash of the whole")
+        << QStringList{"tarv", a40, b20} << "tarv-" + a36 + "-8f56cf39";
+    QTest::newRow("longer, another user: another hash")
+        << QStringList{"tarv", a40, c20} << "tarv-" + a36 + "-3d1fefe2";
+    QTest::newRow("longer, cut at a dash")
+        << QStringList{"tarv", a35, b30} << "tarv-" + a35 + "-eafc39d2";
+}
+
+void SentryProtocolTest::monitorSlugIsReduced()
+{
+    QFETCH(QStringList, parts);
+    QFETCH(QString, slug);
+    const QString reduced = sentryMonitorSlug(parts);
+    QCOMPARE(reduced, slug);
+    QVERIFY(reduced.size() <= sentryMonitorSlugMaxLength);
 }
 
 QTEST_GUILESS_MAIN(SentryProtocolTest)

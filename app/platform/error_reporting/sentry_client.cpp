@@ -92,6 +92,19 @@ std::optional<QString> SentryClient::captureMessage(const QString &message,
     return capture(std::move(event), stackTrace);
 }
 
+std::optional<QString> SentryClient::captureCheckIn(SentryCheckIn checkIn)
+{
+    if (!isEnabled())
+        return std::nullopt;
+    checkIn.checkInId = newSentryEventId();
+    checkIn.release = m_options.release;
+    checkIn.environment = m_options.environment;
+    const QString checkInId = checkIn.checkInId;
+    if (!m_transport->enqueue(std::move(checkIn)))
+        return std::nullopt;
+    return checkInId;
+}
+
 std::optional<QString> SentryClient::capture(SentryEvent event, const StackTrace &stackTrace)
 {
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/error_reporting/sentry_check_in.h"
 #include "platform/error_reporting/sentry_options.h"
 #include "platform/error_reporting/sentry_scope.h"
 #include "platform/error_reporting/stack_trace.h"
@@ -41,13 +42,17 @@ public:
     // The id of the event (32 lowercase hex digits), or absent when reporting is off.
     std::optional<QString> captureError(std::exception_ptr error, const StackTrace &stackTrace);
     std::optional<QString> captureMessage(const QString &message, const StackTrace &stackTrace);
+    // Sends a check-in of a monitor (with the release and environment of the start) behind the
+    // events waiting, under the same queue, limits and time limits. The check-in's id, or absent
+    // when reporting is off or check-ins are rate limited.
+    std::optional<QString> captureCheckIn(SentryCheckIn checkIn);
 
     // Travels with the next error reports; an invalid timestamp is set to now.
     void addBreadcrumb(SentryBreadcrumb breadcrumb);
     void configureScope(const std::function<void(SentryScope &)> &configure);
     const SentryScope &scope() const { return m_scope; }
 
-    // Events waiting to be sent or on their way.
+    // Events and check-ins waiting to be sent or on their way.
     int pendingEventCount() const;
 
 private:

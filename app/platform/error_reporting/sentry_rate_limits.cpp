@@ -11,14 +11,16 @@ namespace {
 constexpr qint64 defaultRetryAfterSeconds = 60;
 
 // The categories the limit covers: empty means every category.
-bool coversErrorEvents(const QByteArray &categories)
+bool covers(const QByteArray &categories, SentryCategory category)
 {
     if (categories.trimmed().isEmpty())
         return true;
     const QList<QByteArray> names = categories.split(';');
-    return std::any_of(names.begin(), names.end(), [](const QByteArray &name) {
-        const QByteArray category = name.trimmed();
-        return category == "error" || category == "default";
+    return std::any_of(names.begin(), names.end(), [category](const QByteArray &name) {
+        const QByteArray trimmed = name.trimmed();
+        if (category == SentryCategory::Monitor)
+            return trimmed == "monitor";
+        return trimmed == "error" || trimmed == "default";
     });
 }
 
@@ -34,8 +36,10 @@ std::optional<qint64> parseSeconds(const QByteArray &text)
 
 struct ParsedRateLimits
 {
-    bool anyEntry = false;              // the header held at least one well-formed entry
-    std::optional<qint64> errorSeconds; // the longest limit that covers error events
+    bool anyEntry = false; // the header held at least one well-formed entry
+    // The longest limit that covers each category.
+    std::optional<qint64> errorSeconds;
+    std::optional<qint64> checkInSeconds;
 };
 
 // Entries "retry_after:categories:scope[:reason[:namespaces]]" separated by commas.
@@ -50,8 +54,10 @@ ParsedRateLimits parseRateLimits(const QByteArray &header)
         if (!seconds)
             continue;
         parsed.anyEntry = true;
-        if (coversErrorEvents(fields.at(1)))
+        if (covers(fields.at(1), SentryCategory::Error))
             parsed.errorSeconds = std::max(parsed.errorSeconds.value_or(0), *seconds);
+        if (covers(fields.at(1), SentryCategory::Monitor))
+            parsed.checkInSeconds = std::max(parsed.checkInSeconds.value_or(0), *seconds);
     }
     return parsed;
 }
@@ -80,15 +86,19 @@ void SentryRateLimits::update(int httpStatus, const QByteArray &rateLimitsHeader
     // A well-formed X-Sentry-Rate-Limits takes precedence over Retry-After.
     const ParsedRateLimits limits = parseRateLimits(rateLimitsHeader);
     if (limits.errorSeconds)
-        limitUntil(now.addSecs(*limits.errorSeconds));
+        extend(m_errorsUntil, now.addSecs(*limits.errorSeconds));
+    if (limits.checkInSeconds)
+        extend(m_checkInsUntil, now.addSecs(*limits.checkInSeconds));
     if (limits.anyEntry || httpStatus != 429)
         return;
-    limitUntil(
-        retryAfterTime(retryAfterHeader, now).value_or(now.addSecs(defaultRetryAfterSeconds)));
+    const QDateTime until =
+        retryAfterTime(retryAfterHeader, now).value_or(now.addSecs(defaultRetryAfterSeconds));
+    extend(m_errorsUntil, until);
+    extend(m_checkInsUntil, until);
 }
 
-void SentryRateLimits::limitUntil(const QDateTime &until)
+void SentryRateLimits::extend(QDateTime &limit, const QDateTime &until)
 {
-    if (!m_limitedUntil.isValid() || until > m_limitedUntil)
-        m_limitedUntil = until;
+    if (!limit.isValid() || until > limit)
+        limit = until;
 }

@@ -3,22 +3,35 @@
 #include <QByteArray>
 #include <QDateTime>
 
-// What the endpoint said about sending error events: X-Sentry-Rate-Limits on any answer,
-// Retry-After on 429, and 60 seconds when a 429 names no time. Events are dropped while limited.
+// The kinds of item the endpoint limits apart: error events, and the check-ins of monitors.
+enum class SentryCategory
+{
+    Error,
+    Monitor
+};
+
+// What the endpoint said about sending: X-Sentry-Rate-Limits on any answer (per category),
+// Retry-After on 429, and 60 seconds when a 429 names no time (both for every category). Items of
+// a category are dropped while it is limited.
 class SentryRateLimits final
 {
 public:
     void update(int httpStatus, const QByteArray &rateLimitsHeader,
                 const QByteArray &retryAfterHeader, const QDateTime &now);
 
-    bool isLimited(const QDateTime &now) const
+    bool isLimited(const QDateTime &now, SentryCategory category = SentryCategory::Error) const
     {
-        return m_limitedUntil.isValid() && now < m_limitedUntil;
+        const QDateTime &until = limitedUntil(category);
+        return until.isValid() && now < until;
     }
-    QDateTime limitedUntil() const { return m_limitedUntil; }
+    const QDateTime &limitedUntil(SentryCategory category = SentryCategory::Error) const
+    {
+        return category == SentryCategory::Error ? m_errorsUntil : m_checkInsUntil;
+    }
 
 private:
-    void limitUntil(const QDateTime &until);
+    static void extend(QDateTime &limit, const QDateTime &until);
 
-    QDateTime m_limitedUntil;
+    QDateTime m_errorsUntil;
+    QDateTime m_checkInsUntil;
 };

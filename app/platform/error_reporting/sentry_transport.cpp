@@ -40,47 +40,75 @@ SentryTransport::~SentryTransport()
         m_inFlight->abort();
 }
 
-bool SentryTransport::isRateLimited() const
+bool SentryTransport::isRateLimited(SentryCategory category) const
 {
-    return m_rateLimits.isLimited(appClock().now());
+    return m_rateLimits.isLimited(appClock().now(), category);
+}
+
+QString SentryTransport::PendingItem::name() const
+{
+    return category == SentryCategory::Monitor ? QStringLiteral("check-in ") + checkIn.checkInId
+                                               : QStringLiteral("event ") + event.eventId;
 }
 
 void SentryTransport::enqueue(SentryEvent event, StackTrace stackTrace)
 {
-    if (isRateLimited()) {
+    PendingItem item;
+    item.event = std::move(event);
+    item.stackTrace = std::move(stackTrace);
+    push(std::move(item));
+}
+
+bool SentryTransport::enqueue(SentryCheckIn checkIn)
+{
+    PendingItem item;
+    item.category = SentryCategory::Monitor;
+    item.checkIn = std::move(checkIn);
+    return push(std::move(item));
+}
+
+bool SentryTransport::push(PendingItem item)
+{
+    if (isRateLimited(item.category)) {
         qCInfo(lcErrorReporting).noquote()
-            << "event" << event.eventId << "dropped: rate limited until"
-            << m_rateLimits.limitedUntil().toUTC().toString(Qt::ISODate);
-        return;
+            << item.name() << "dropped: rate limited until"
+            << m_rateLimits.limitedUntil(item.category).toUTC().toString(Qt::ISODate);
+        return false;
     }
     if (int(m_queue.size()) >= m_maxQueuedEvents) {
         qCWarning(lcErrorReporting).noquote()
-            << "event" << m_queue.front().event.eventId << "dropped: too many events waiting";
+            << m_queue.front().name() << "dropped: too many items waiting";
         m_queue.pop_front();
     }
-    m_queue.push_back({std::move(event), std::move(stackTrace)});
+    m_queue.push_back(std::move(item));
     if (!m_draining) {
         m_draining = true;
         unawaited(drain(), "sending error reports");
     }
+    return true;
 }
 
 QCoro::Task<void> SentryTransport::drain()
 {
     QPointer<SentryTransport> self(this);
     while (!m_closing && !m_queue.empty()) {
-        PendingEvent pending = std::move(m_queue.front());
+        PendingItem pending = std::move(m_queue.front());
         m_queue.pop_front();
-        if (isRateLimited()) {
-            qCInfo(lcErrorReporting).noquote()
-                << "event" << pending.event.eventId << "dropped: rate limited";
+        if (isRateLimited(pending.category)) {
+            qCInfo(lcErrorReporting).noquote() << pending.name() << "dropped: rate limited";
             continue;
         }
         m_busy = true;
-        pending.event.frames = co_await lookUpFrames(std::move(pending.stackTrace));
-        if (!self || m_closing)
-            co_return;
-        co_await send(pending.event.toJson());
+        QByteArray body;
+        if (pending.category == SentryCategory::Monitor) {
+            body = serializeCheckInEnvelope(pending.checkIn.toJson(), m_dsn.text, appClock().now());
+        } else {
+            pending.event.frames = co_await lookUpFrames(std::move(pending.stackTrace));
+            if (!self || m_closing)
+                co_return;
+            body = serializeEventEnvelope(pending.event.toJson(), m_dsn.text, appClock().now());
+        }
+        co_await send(std::move(body), pending.name());
         if (!self || m_closing)
             co_return;
         m_busy = false;
@@ -97,16 +125,14 @@ QCoro::Task<QList<StackFrame>> SentryTransport::lookUpFrames(StackTrace stackTra
     co_return co_await lookup;
 }
 
-QCoro::Task<void> SentryTransport::send(QJsonObject event)
+QCoro::Task<void> SentryTransport::send(QByteArray body, QString name)
 {
     QPointer<SentryTransport> self(this);
-    const QString eventId = event.value(QStringLiteral("event_id")).toString();
 
     QNetworkRequest request(m_dsn.envelopeUrl);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-sentry-envelope"));
     request.setRawHeader("X-Sentry-Auth", sentryAuthHeader(m_dsn.publicKey));
-    const QByteArray body = serializeEventEnvelope(event, m_dsn.text, appClock().now());
 
     QNetworkReply *reply = m_network.post(request, body);
     m_inFlight = reply;
@@ -155,10 +181,10 @@ QCoro::Task<void> SentryTransport::send(QJsonObject event)
     m_inFlight = nullptr;
     if (reply->isOpen()) // an aborted reply has nothing more to read
         answerStart += reply->readAll().left(keptAnswerBytes - answerStart.size());
-    handleAnswer(reply, eventId, timedOut, tooLarge, answerStart);
+    handleAnswer(reply, name, timedOut, tooLarge, answerStart);
 }
 
-void SentryTransport::handleAnswer(QNetworkReply *reply, const QString &eventId, bool timedOut,
+void SentryTransport::handleAnswer(QNetworkReply *reply, const QString &name, bool timedOut,
                                    bool tooLarge, const QByteArray &answerStart)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -167,22 +193,21 @@ void SentryTransport::handleAnswer(QNetworkReply *reply, const QString &eventId,
 
     if (tooLarge) {
         qCWarning(lcErrorReporting).noquote()
-            << "event" << eventId << "answer cut off: larger than" << maxAnswerBytes << "bytes";
+            << name << "answer cut off: larger than" << maxAnswerBytes << "bytes";
     } else if (timedOut) {
         qCWarning(lcErrorReporting).noquote()
-            << "event" << eventId << "not sent: no answer within"
+            << name << "not sent: no answer within"
             << std::chrono::duration_cast<std::chrono::seconds>(m_sendTimeout).count() << "s";
     } else if (status == 0) {
-        qCWarning(lcErrorReporting).noquote()
-            << "event" << eventId << "not sent:" << reply->errorString();
+        qCWarning(lcErrorReporting).noquote() << name << "not sent:" << reply->errorString();
     } else if (status == 429) {
         qCWarning(lcErrorReporting).noquote()
-            << "event" << eventId << "refused: rate limited until"
-            << m_rateLimits.limitedUntil().toUTC().toString(Qt::ISODate);
+            << name << "refused: rate limited until"
+            << m_rateLimits.limitedUntil(SentryCategory::Error).toUTC().toString(Qt::ISODate);
     } else if (status < 200 || status >= 300) {
-        qCWarning(lcErrorReporting).noquote() << "event" << eventId << "refused with HTTP" << status
-                                              << ":" << QString::fromUtf8(answerStart);
+        qCWarning(lcErrorReporting).noquote()
+            << name << "refused with HTTP" << status << ":" << QString::fromUtf8(answerStart);
     } else {
-        qCDebug(lcErrorReporting).noquote() << "event" << eventId << "sent";
+        qCDebug(lcErrorReporting).noquote() << name << "sent";
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/error_reporting/sentry_check_in.h"
 #include "platform/error_reporting/sentry_dsn.h"
 #include "platform/error_reporting/sentry_event.h"
 #include "platform/error_reporting/sentry_rate_limits.h"
@@ -16,9 +17,10 @@
 #include <chrono>
 #include <deque>
 
-// Sends events to the endpoint of a DSN in the background, one at a time and in order. The queue
-// is bounded (the oldest waiting event is dropped), every request has a time limit on the app
-// clock, and rate limits of the endpoint are honoured by dropping events while they last. The
+// Sends events and check-ins to the endpoint of a DSN in the background, one at a time and in
+// order. The queue is bounded (the oldest waiting item is dropped), every request has a time limit
+// on the app clock, and rate limits of the endpoint are honoured by dropping items while they
+// last; a failed send is not tried again. The
 // names, files and lines of stack frames are looked up on a worker thread (the first lookup reads
 // the debug information and takes long). Failures go to the diagnostic log only.
 class SentryTransport final : public QObject
@@ -31,28 +33,38 @@ public:
 
     // Returns at once; the frames of the trace are added to the event before it is sent.
     void enqueue(SentryEvent event, StackTrace stackTrace);
-    // Events waiting or on their way.
+    // Returns at once; false when the check-in is dropped at once (rate limited).
+    bool enqueue(SentryCheckIn checkIn);
+    // Items waiting or on their way.
     int pendingCount() const { return int(m_queue.size()) + (m_busy ? 1 : 0); }
-    bool isRateLimited() const;
+    bool isRateLimited(SentryCategory category = SentryCategory::Error) const;
 
 private:
-    struct PendingEvent
+    // An error event (with the trace its frames are looked up from) or a check-in.
+    struct PendingItem
     {
+        SentryCategory category = SentryCategory::Error;
         SentryEvent event;
         StackTrace stackTrace;
+        SentryCheckIn checkIn;
+
+        // How the diagnostic log names it: "event <id>", "check-in <id>".
+        QString name() const;
     };
 
+    // False when the item is dropped at once.
+    bool push(PendingItem item);
     QCoro::Task<void> drain();
     QCoro::Task<QList<StackFrame>> lookUpFrames(StackTrace stackTrace);
-    QCoro::Task<void> send(QJsonObject event);
-    void handleAnswer(QNetworkReply *reply, const QString &eventId, bool timedOut, bool tooLarge,
+    QCoro::Task<void> send(QByteArray body, QString name);
+    void handleAnswer(QNetworkReply *reply, const QString &name, bool timedOut, bool tooLarge,
                       const QByteArray &answerStart);
 
     SentryDsn m_dsn;
     int m_maxQueuedEvents;
     std::chrono::milliseconds m_sendTimeout;
     QNetworkAccessManager m_network;
-    std::deque<PendingEvent> m_queue;
+    std::deque<PendingItem> m_queue;
     QPointer<QNetworkReply> m_inFlight;
     QThreadPool m_symbolizer;
     SentryRateLimits m_rateLimits;

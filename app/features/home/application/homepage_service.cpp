@@ -1,6 +1,7 @@
 #include "features/home/application/homepage_service.h"
 
 #include "features/home/application/fetch_window.h"
+#include "features/home/application/fleet_heartbeat.h"
 #include "features/home/application/operator_input.h"
 #include "features/home/application/report_admission.h"
 #include "features/home/application/timer_controller.h"
@@ -42,6 +43,7 @@ QCoro::Task<QList<Report>> HomePageService::fetchReports()
         const int failures = ref().read(fetchHealthProvider).consecutiveFailures + 1;
         ref().set(fetchHealthProvider, FetchHealth{failures, fetched.failure});
     }
+    ref().read(fleetHeartbeatProvider)->pollEnded();
 
     // Read now, not at the start: an edit in the settings counts from the next wait.
     const ChosenNumber delay =

@@ -34,6 +34,8 @@ public:
     QCoro::Task<void> refresh();
     // Where the problem reports go: the error reporting service unless a test sets another.
     void setProblemReport(ProblemReport report) { m_report = std::move(report); }
+    // Since when (on the clock's elapsed time) the printer has not been able to print, if so.
+    std::optional<std::chrono::milliseconds> problemSince() const { return m_problemSince; }
 
 private:
     void apply(const PrinterState &state);
