@@ -63,7 +63,7 @@ void StackTraceTest::framesNameFunctionFileAndLine()
     QCOMPARE(innermost.line, line);
     QVERIFY(innermost.address != 0);
 
-    // The outer frames keep their order and their addresses; main() is among them.
+    // Every frame keeps its address; main() is further out than the test function.
     qsizetype mainFrame = -1;
     for (qsizetype i = 0; i < frames.size(); ++i) {
         QVERIFY(frames.at(i).address != 0);
