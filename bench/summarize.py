@@ -136,6 +136,15 @@ goal("5 abnormal server", "memory of 1 000 000 received ids", spread(
     "abnormal_server.million_ids_rss"), "—", "—", "report", None if median(
         "abnormal_server.million_ids_rss") is None else "reported")
 
+# 7. The first error report of a process: what it keeps for good, and its peak.
+after = median("error_report.rss_after_above_before")
+goal("7 first error report", "resident memory after the process's first error report, above before",
+     spread("error_report.rss_after_above_before"), spread("error_report.rss_before"),
+     fmt(after, " MiB"), "≤ 2 MiB", None if after is None else after <= 2)
+goal("7 first error report", "peak resident memory while it is looked up and sent, above before",
+     spread("error_report.rss_peak_above_before"), "—", "—", "report",
+     "reported" if median("error_report.rss_peak_above_before") is not None else None)
+
 # 6. Month, with daily stops and without. Day 1 fills the caches, the log database and the state
 # file: growth counts from the end of day 2 (or the first day measured) to the last. A stopped
 # station's suspended tasks stay in the benchmark's process, so memory is judged on the run

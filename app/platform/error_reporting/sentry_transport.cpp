@@ -26,9 +26,8 @@ SentryTransport::SentryTransport(SentryDsn dsn, int maxQueuedEvents,
     : QObject(parent), m_dsn(std::move(dsn)), m_maxQueuedEvents(std::max(1, maxQueuedEvents)),
       m_sendTimeout(sendTimeout)
 {
-    // One thread that stays: the symbol tables it reads once are kept per thread.
+    // One lookup at a time, in the order of the events.
     m_symbolizer.setMaxThreadCount(1);
-    m_symbolizer.setExpiryTimeout(-1);
 }
 
 SentryTransport::~SentryTransport()

@@ -20,9 +20,9 @@
 // Sends events and check-ins to the endpoint of a DSN in the background, one at a time and in
 // order. The queue is bounded (the oldest waiting item is dropped), every request has a time limit
 // on the app clock, and rate limits of the endpoint are honoured by dropping items while they
-// last; a failed send is not tried again. The
-// names, files and lines of stack frames are looked up on a worker thread (the first lookup reads
-// the debug information and takes long). Failures go to the diagnostic log only.
+// last; a failed send is not tried again. The names, files and lines of stack frames are looked up
+// from a worker thread (each lookup reads the debug information, in a child process, and takes a
+// moment). Failures go to the diagnostic log only.
 class SentryTransport final : public QObject
 {
     Q_OBJECT

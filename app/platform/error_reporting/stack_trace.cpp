@@ -1,5 +1,7 @@
 #include "platform/error_reporting/stack_trace.h"
 
+#include "platform/error_reporting/symbol_lookup_process.h"
+
 #include <boost/stacktrace.hpp>
 
 namespace {
@@ -19,14 +21,5 @@ StackTrace StackTrace::current(int skipFrames)
 
 QList<StackFrame> StackTrace::frames() const
 {
-    QList<StackFrame> result;
-    result.reserve(qsizetype(m_addresses.size()));
-    for (const quintptr address : m_addresses) {
-        const boost::stacktrace::frame frame(
-            reinterpret_cast<boost::stacktrace::frame::native_frame_ptr_t>(address));
-        result.append({QString::fromStdString(frame.name()),
-                       QString::fromStdString(frame.source_file()), int(frame.source_line()),
-                       address});
-    }
-    return result;
+    return lookUpFramesInChildProcess(m_addresses);
 }

@@ -14,7 +14,8 @@ struct StackFrame
 };
 
 // A call stack taken where a failure was caught. Taking it only records return addresses; the
-// names, files and lines are looked up when an error report is built.
+// names, files and lines are looked up when an error report is built, in a child process, so
+// that the debug information read for them does not stay in the station.
 class StackTrace final
 {
 public:
@@ -24,7 +25,8 @@ public:
     static StackTrace current(int skipFrames = 0);
 
     bool isEmpty() const { return m_addresses.empty(); }
-    // Innermost frame first.
+    // Innermost frame first. Blocks while the child looks them up (a moment: it reads the debug
+    // information afresh each time).
     QList<StackFrame> frames() const;
 
 private:
