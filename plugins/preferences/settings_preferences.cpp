@@ -6,6 +6,8 @@
 #include "platform/storage/private_file.h"
 
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <stdexcept>
 
@@ -13,6 +15,9 @@ namespace {
 const QString intTag = QStringLiteral("int:");
 const QString boolTag = QStringLiteral("bool:");
 const QString textTag = QStringLiteral("text:");
+// A list of texts as a JSON array: the ini format writes a list of one entry as a plain value
+// and an empty one as no value at all.
+const QString listTag = QStringLiteral("list:");
 const QString group = QStringLiteral("preferences");
 } // namespace
 
@@ -56,7 +61,9 @@ QVariant SettingsPreferences::encode(const QVariant &value)
     case QMetaType::QString:
         return QString(textTag + value.toString());
     case QMetaType::QStringList:
-        return value;
+        return QString(listTag + QString::fromUtf8(
+                                     QJsonDocument(QJsonArray::fromStringList(value.toStringList()))
+                                         .toJson(QJsonDocument::Compact)));
     default:
         throw std::invalid_argument("A preference value must be a text, a whole number, a bool "
                                     "or a list of texts");
@@ -72,11 +79,25 @@ QVariant SettingsPreferences::decode(const QVariant &stored)
         return text.mid(textTag.size());
     if (text.startsWith(boolTag))
         return text.mid(boolTag.size()) == QLatin1String("true");
+    if (text.startsWith(listTag)) {
+        const QJsonDocument document = QJsonDocument::fromJson(text.mid(listTag.size()).toUtf8());
+        QStringList list;
+        for (const QJsonValue &entry : document.array()) {
+            if (!entry.isString())
+                return QVariant(text);
+            list.append(entry.toString());
+        }
+        return document.isArray() ? QVariant(list) : QVariant(text);
+    }
     if (text.startsWith(intTag)) {
         bool ok = false;
         const qint64 number = text.mid(intTag.size()).toLongLong(&ok);
         return ok ? QVariant(number) : QVariant(text);
     }
+    // Every text, number and bool is tagged: an untagged text is a list of one entry as earlier
+    // versions wrote it.
+    if (stored.typeId() == QMetaType::QString)
+        return QStringList{text};
     return stored; // written by someone else: kept as it is
 }
 

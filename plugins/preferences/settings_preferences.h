@@ -8,8 +8,8 @@
 
 // Preferences kept by QSettings. Each write is flushed at once through QSettings' atomic
 // save (a new file renamed over the old), so a crash between writes never leaves a torn file.
-// Formats without types (ini) keep the type of whole numbers and bools in a tag of our own. The
-// file is readable by its user only.
+// Formats without types (ini) keep the type of whole numbers, bools and lists of texts in a tag
+// of our own. The file is readable by its user only.
 class SettingsPreferences final : public PreferencesPlugin
 {
 public:

@@ -1,7 +1,9 @@
 // Reports held while the printer cannot print, against the service simulator over real HTTP on
 // 127.0.0.1 and a print system whose printer state the test sets, in virtual time: nothing is
 // submitted while held, the reports go out in order once each when the printer is back, a wait
-// past the limit marks the report not printed, and a job waiting behind another is followed.
+// past the limit marks the report not printed, a job waiting behind another is followed, and an
+// operator's print of a report on its way is its only print; a follow-up survives a step of the
+// wall clock and a stop.
 #include "features/home/application/homepage_service.h"
 #include "features/home/application/printer_monitor.h"
 #include "features/home/application/report_admission.h"
@@ -37,6 +39,8 @@ private:
     std::unique_ptr<StationFixture> m_station;
     std::shared_ptr<FakePrinting> m_printing;
     std::unique_ptr<ServiceSimulator> m_simulator;
+    // A stopped station's print system: its suspended work never resumes but still holds it.
+    std::shared_ptr<FakePrinting> m_stoppedPrinting;
 
     Ref &ref() { return m_station->ref(); }
 
@@ -88,6 +92,21 @@ private:
         awaitOutcome(ref().read(printerMonitorProvider)->refresh());
     }
 
+    QStringList documentNames()
+    {
+        QStringList names;
+        for (const PrintJobRequest &request : std::as_const(m_printing->submitted))
+            names.append(request.documentName);
+        return names;
+    }
+
+    void configure(const QString &doPrinting)
+    {
+        m_station->configure(QStringLiteral("BASE_URL=") + m_simulator->baseUrl().toString() +
+                             QStringLiteral("\nDO_PRINTING=") + doPrinting +
+                             QStringLiteral("\nPRINTER_WAIT_MINUTES=5\n"));
+    }
+
     QStringList unsettledIds()
     {
         QStringList ids;
@@ -114,8 +133,7 @@ private slots:
         awaitOutcome(Preferences::instance().setStringList(
             QStringLiteral("user_info_list"),
             {QStringLiteral("acme"), QStringLiteral("operator")}));
-        m_station->configure(QStringLiteral("BASE_URL=") + m_simulator->baseUrl().toString() +
-                             QStringLiteral("\nDO_PRINTING=true\nPRINTER_WAIT_MINUTES=5\n"));
+        configure(QStringLiteral("true"));
         m_station->keepStationFilesIn();
         ref().set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost/printers/Test"));
         ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
@@ -127,6 +145,7 @@ private slots:
         m_station->clock().advance(3h); // work under way ends before its cells go
         settle();
         m_station.reset();
+        m_stoppedPrinting.reset();
         receivedReportIds().clear();
         m_simulator.reset();
     }
@@ -211,6 +230,122 @@ private slots:
         QVERIFY(m_printing->cancelled.isEmpty());
         QCOMPARE(m_printing->submitted.size(), 1);
         QCOMPARE(listed("Q-1").printed(), std::optional<bool>(true));
+        QVERIFY(unsettledIds().isEmpty());
+    }
+
+    // With printing switched off no job is sent, so no printer holds a report back: each counts
+    // as printed after the closing pause.
+    void withPrintingSwitchedOffNothingWaitsForThePrinter()
+    {
+        configure(QStringLiteral("FALSE"));
+        setPrinter(queueStatus(PrinterQueueState::Stopped, "media-empty-error", "Out of paper"));
+        fetchAndPrint({"S-1", "S-2"});
+        run(10s);
+        QVERIFY(m_printing->submitted.isEmpty());
+        QVERIFY(ref().read(heldReportIdsProvider).isEmpty());
+        QCOMPARE(listed("S-1").printed(), std::optional<bool>(true));
+        QCOMPARE(listed("S-2").printed(), std::optional<bool>(true));
+        QVERIFY(unsettledIds().isEmpty());
+        run(10min);
+        QVERIFY(ref().read(pendingRetriesProvider).isEmpty());
+        QCOMPARE(listed("S-2").printed(), std::optional<bool>(true));
+    }
+
+    // The operator prints a report whose batch is still busy with the one before it: the batch
+    // passes over it when it gets there.
+    void aReportTheOperatorPrintedIsPassedOverByItsBatch()
+    {
+        // The first job takes ten seconds; every other one completes at once.
+        m_printing->statusOf = [](const PrintJob &job, int look) {
+            return jobStatus(job.id == 1 && look < 20 ? PrintJobState::Processing
+                                                      : PrintJobState::Completed);
+        };
+        fetchAndPrint({"M-1", "M-2"});
+        run(2s);
+        QCOMPARE(documentNames(), QStringList{"Report M-1"});
+        auto manual = service()->printReport(listed("M-2"));
+        QTRY_COMPARE(documentNames(), (QStringList{"Report M-1", "Report M-2"}));
+        run(30s);
+        QCOMPARE(documentNames(), (QStringList{"Report M-1", "Report M-2"}));
+        QCOMPARE(listed("M-1").printed(), std::optional<bool>(true));
+        QCOMPARE(listed("M-2").printed(), std::optional<bool>(true));
+        QVERIFY(unsettledIds().isEmpty());
+        run(20min);
+        QCOMPARE(m_printing->submitted.size(), 2);
+    }
+
+    // While a job waiting its turn is followed, the report's print button rests: a press of it
+    // starts no second job, and the job's late failure leads to one automatic try.
+    void aReportFollowedPastTheLimitIsNotPrintedBesideItsJob()
+    {
+        // The first job waits its turn for a minute and is then aborted.
+        m_printing->statusOf = [this](const PrintJob &job, int) {
+            if (job.id > 1)
+                return jobStatus(PrintJobState::Completed);
+            return m_station->clock().now() < QDateTime(QDate(2024, 5, 1), QTime(9, 1, 30))
+                       ? jobStatus(PrintJobState::Pending)
+                       : jobStatus(PrintJobState::Aborted);
+        };
+        fetchAndPrint({"F-1"});
+        run(40s);
+        QVERIFY(ref().read(printingReportIdsProvider).contains(QStringLiteral("F-1")));
+        auto manual = service()->printReport(listed("F-1"));
+        run(10s);
+        QCOMPARE(m_printing->submitted.size(), 1);
+
+        run(1min); // aborted: its try a minute later prints it
+        QVERIFY(ref().read(printingReportIdsProvider).isEmpty());
+        run(2min);
+        QCOMPARE(documentNames(), (QStringList{"Report F-1", "Report F-1"}));
+        QCOMPARE(listed("F-1").printed(), std::optional<bool>(true));
+        QVERIFY(unsettledIds().isEmpty());
+        run(20min);
+        QCOMPARE(m_printing->submitted.size(), 2);
+    }
+
+    // The follow-up of a job waiting its turn is timed on the monotonic clock: a wall clock set
+    // forward ends it no sooner.
+    void aWallClockSetForwardDoesNotEndAFollowUp()
+    {
+        m_printing->statusOf = [](const PrintJob &, int look) {
+            return jobStatus(look < 100 ? PrintJobState::Pending : PrintJobState::Completed);
+        };
+        fetchAndPrint({"C-1"});
+        run(30s);
+        m_station->clock().stepWall(3h);
+        run(2min);
+        QVERIFY(m_printing->cancelled.isEmpty());
+        QCOMPARE(m_printing->submitted.size(), 1);
+        QCOMPARE(listed("C-1").printed(), std::optional<bool>(true));
+        QVERIFY(unsettledIds().isEmpty());
+    }
+
+    // Stopped after the print system took the job and before its answer: at the start, the job
+    // still printing at the limit is followed, and its late failure leads to a try.
+    void aJobOfAnEarlierRunStillPrintingAtTheLimitIsFollowed()
+    {
+        m_printing->holdSubmissions = true;
+        fetchAndPrint({"E-1"});
+        QTRY_COMPARE(m_printing->submitted.size(), 1);
+        const PrintJobRequest handedOver = m_printing->submitted.first();
+
+        m_stoppedPrinting = std::exchange(m_printing, std::make_shared<FakePrinting>());
+        m_station->restart(std::make_shared<FakeClock>(m_station->clock().now().addSecs(60)));
+        m_station->provide<PrintingPlugin>(m_printing);
+        receivedReportIds().clear();
+        ref().set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost/printers/Test"));
+        m_printing->acceptWithoutAnswer(handedOver);
+        m_printing->statusOf = [](const PrintJob &job, int look) {
+            if (job.id > 1)
+                return jobStatus(PrintJobState::Completed);
+            return jobStatus(look < 60 ? PrintJobState::Processing : PrintJobState::Aborted);
+        };
+        awaitOutcome(service()->resumeRun());
+        run(25s);
+        QVERIFY(m_printing->submitted.isEmpty());
+        run(2min);
+        QCOMPARE(m_printing->submitted.size(), 1);
+        QCOMPARE(listed("E-1").printed(), std::optional<bool>(true));
         QVERIFY(unsettledIds().isEmpty());
     }
 };

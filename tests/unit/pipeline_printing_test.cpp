@@ -186,6 +186,10 @@ private slots:
         QTest::newRow("printer out of paper")
             << QList{jobStatus(PrintJobState::Processing, "media-empty-error", "Out of paper")}
             << false << true << "Out of paper";
+        // A reason without its severity is an error: the app bar and the hold read it so too.
+        QTest::newRow("printer out of paper, reason without severity")
+            << QList{jobStatus(PrintJobState::Processing, "media-empty", "Out of paper")} << false
+            << true << "Out of paper";
         PrintJobStatus paused =
             jobStatus(PrintJobState::Pending, "paused", "Paused by the operator");
         paused.printerStopped = true;

@@ -41,6 +41,62 @@ private slots:
         QCOMPARE(QCoro::waitFor(store.getString("absent")), std::nullopt);
     }
 
+    // A list of texts of any length reads back as it was written, after the file is reopened.
+    void listsOfAnyLengthSurviveARestart_data()
+    {
+        QTest::addColumn<QStringList>("list");
+        QTest::newRow("empty") << QStringList{};
+        QTest::newRow("one entry") << QStringList{"R-1"};
+        QTest::newRow("one entry that looks like a tag") << QStringList{"text:R-1"};
+        QTest::newRow("two entries") << QStringList{"R-1", "R, 2"};
+    }
+    void listsOfAnyLengthSurviveARestart()
+    {
+        QFETCH(QStringList, list);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.ini");
+        {
+            SettingsPreferences plugin(path);
+            Preferences store(plugin);
+            QCoro::waitFor(store.setStringList("recent_report_ids", list));
+        }
+        // Read from a copy: the process keeps what it parsed of a file, a restart reads the disk.
+        const QString copy = dir.filePath("restarted.ini");
+        QVERIFY(QFile::copy(path, copy));
+        SettingsPreferences plugin(copy);
+        Preferences store(plugin);
+        QCOMPARE(QCoro::waitFor(store.getStringList("recent_report_ids")),
+                 std::optional<QStringList>(list));
+    }
+
+    // Lists as earlier versions wrote them: several entries as the file's own list, a single
+    // entry as a plain value.
+    void listsWrittenByEarlierVersionsAreRead_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("list");
+        QTest::newRow("one entry") << QByteArray("recent_report_ids=R-1") << QStringList{"R-1"};
+        QTest::newRow("two entries")
+            << QByteArray("recent_report_ids=R-1, R-2") << QStringList{"R-1", "R-2"};
+    }
+    void listsWrittenByEarlierVersionsAreRead()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, list);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.ini");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[preferences]\n" + line + "\ndelay_key=text:4\n");
+        }
+        SettingsPreferences plugin(path);
+        Preferences store(plugin);
+        QCOMPARE(QCoro::waitFor(store.getStringList("recent_report_ids")),
+                 std::optional<QStringList>(list));
+        QCOMPARE(QCoro::waitFor(store.getString("delay_key")), QStringLiteral("4"));
+    }
+
     // The settings hold the station's choices and its user's ids: for that user only, also when
     // an earlier version left the file readable by everyone, and after every save replaced it.
     void fileIsForItsUserOnly_data()

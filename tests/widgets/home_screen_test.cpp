@@ -15,6 +15,7 @@
 #include "service_simulator.h"
 
 #include "await_outcome.h"
+#include "fake_connectivity.h"
 #include "fake_credential_store.h"
 #include "fake_printing.h"
 
@@ -151,6 +152,8 @@ private slots:
         ref.set(reportListProvider, QList<Report>{report("a", 135, true), report("b", 59, false),
                                                   report("c", 0, std::nullopt)});
         QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "✗", ""}));
+        const auto marks = m_window->window->findChildren<QLabel *>("printedMark");
+        QCOMPARE(marks.at(1)->accessibleName(), QStringLiteral("未印刷"));
         QCOMPARE(texts("start"), (QStringList(3, "05/01 09:30")));
         QCOMPARE(texts("end"), (QStringList(3, "05/01T11:45")));
         QCOMPARE(texts("duration").first(), QStringLiteral("2時間15分"));
@@ -240,6 +243,79 @@ private slots:
         QTRY_VERIFY(
             m_window->window->findChildren<QPushButton *>("printButton").at(2)->isEnabled());
         QCoro::waitFor(Localization::instance().setLocale("en_US"));
+    }
+
+    // From a failed first try to the try's print, as a screen reader reads the row: the pending
+    // try from the moment the first fails and while the try is under way, the print button
+    // resting and saying so while the try's job waits its turn, ✓ as that job completes.
+    void aRowTellsAFailedTryItsPendingTryAndItsPrint()
+    {
+        ServiceSimulator simulator;
+        QVERIFY(simulator.listen());
+        SimulatedReport service;
+        service.id = QStringLiteral("R-1");
+        service.end = m_window->clock->now().addSecs(-5);
+        const QUrl pdfUrl = simulator.addReport(service).pdfUrl(simulator.baseUrl());
+        auto credentials = std::make_shared<FakeCredentialStore>();
+        credentials->items.insert(QStringLiteral("personal_token"), simulator.issueToken());
+        m_window->station.provide<CredentialStorePlugin>(credentials);
+        auto connectivity = std::make_shared<FakeConnectivity>();
+        connectivity->resolve(QStringLiteral("127.0.0.1"));
+        m_window->station.provide<ConnectivityPlugin>(connectivity);
+        m_window->station.configure("BASE_URL=" + simulator.baseUrl().toString() +
+                                    "\nDO_PRINTING=true\n");
+        Fault fault;
+        fault.status = 500;
+        simulator.injectFault(SimulatedRoute::Pdf, fault);
+        // The try's job waits its turn past the time limit, then completes.
+        const QDateTime completesAt = m_window->clock->now().addSecs(100);
+        m_window->printing->statusOf = [this, completesAt](const PrintJob &, int) {
+            return jobStatus(m_window->clock->now() < completesAt ? PrintJobState::Pending
+                                                                  : PrintJobState::Completed);
+        };
+        Ref ref = m_window->ref();
+        ref.set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost/printers/Test"));
+        ref.set(serviceStartedProvider, true);
+        const Report listed(pdfUrl.toString(), std::nullopt, std::nullopt, 10, std::nullopt,
+                            std::nullopt, QStringLiteral("R-1"));
+        ref.set(reportListProvider, QList<Report>{listed});
+        openHome();
+        const auto shown = [this](const char *name) {
+            for (auto *widget : m_window->window->findChildren<QWidget *>(name))
+                if (widget->isVisible())
+                    return widget;
+            return static_cast<QWidget *>(nullptr);
+        };
+        const auto markName = [&] { return shown("printedMark")->accessibleName(); };
+        const auto pass = [this](std::chrono::seconds duration) {
+            for (auto passed = 0s; passed < duration; passed += 1s) {
+                m_window->clock->advance(1s);
+                QTest::qWait(20);
+            }
+        };
+        const QString pending = QStringLiteral("Not printed yet: trying again at 09:01");
+
+        auto printing = ref.read(homePageServiceProvider)->printReports({listed});
+        QTRY_COMPARE(markName(), pending);
+        QCOMPARE(qobject_cast<QLabel *>(shown("printedMark"))->text(), QStringLiteral("↻"));
+        pass(59s);
+        QCOMPARE(markName(), pending);
+        QVERIFY(shown("printButton")->isEnabled());
+        pass(5s); // the try: its job waits its turn
+        QCOMPARE(m_window->printing->submitted.size(), 1);
+        QVERIFY(!shown("printButton")->isEnabled());
+        QCOMPARE(markName(), pending);
+        pass(30s); // past the limit: followed
+        QVERIFY(!shown("printButton")->isEnabled());
+        QCOMPARE(shown("printButton")->accessibleName(), QStringLiteral("Printing…"));
+        QCOMPARE(shown("printButton")->toolTip(), QStringLiteral("Printing…"));
+        QCOMPARE(markName(), pending);
+        while (m_window->clock->now() < completesAt)
+            pass(1s);
+        pass(1s);
+        QCOMPARE(markName(), QStringLiteral("Printed"));
+        QVERIFY(shown("printButton")->isEnabled());
+        QCOMPARE(m_window->printing->submitted.size(), 1);
     }
 
     void thePrintButtonMarksAPrintUnderWayAtOnce()

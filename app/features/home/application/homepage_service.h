@@ -99,7 +99,8 @@ private:
     // Follows a job counted as printed at the limit until it ends; one that ends without
     // printing turns the mark to ✗ and goes to the automatic tries.
     QCoro::Task<void> followToItsEnd(UnsettledReport entry, PrintJob job, quint64 run);
-    static constexpr std::chrono::seconds followInterval{5};
+    // Often enough that the mark turns as the job ends.
+    static constexpr std::chrono::seconds followInterval{1};
     static constexpr std::chrono::hours longestFollow{2};
     // The verdict is handed to `onVerdict` as soon as it is known, before the closing pause.
     // A run's own prints (with `onSubmitted`) leave a job waiting its turn in the queue.
@@ -111,8 +112,9 @@ private:
     // The job of the report the print system took before a stop that came before its answer.
     QCoro::Task<std::optional<PrintJob>> jobTakenBeforeTheStop(Report report, QString printerUrl);
     void conclude(const UnsettledReport &entry, const PdfPrintResult &result, quint64 run);
-    // Whether a job a run before a stop sent for the report came out (followed to its end).
-    QCoro::Task<bool> jobOfEarlierRunCameOut(Report report, PrintJob job);
+    // Whether a job a run before a stop sent for the report came out (followed up to the limit;
+    // one still printing then counts as printed and is followed on).
+    QCoro::Task<PdfPrintResult> jobOfEarlierRunCameOut(Report report, PrintJob job);
     // Settles a report whose job could not be cancelled, with no automatic try.
     void settleMayStillPrint(const Report &report);
     void settleManual(const QString &id, bool printed);
@@ -149,6 +151,9 @@ private:
         QString m_id;
     };
     void scheduleDue();
+    void publishRetries();
+    // The automatic try of the report is over: its pending mark gives way to the outcome.
+    void endTry(const QString &id);
     QCoro::Task<void> printDue();
     void markPrinting(const QString &id, bool printing);
     QCoro::Task<std::optional<PdfAnswer>> downloadFor(const Report &report,
@@ -174,6 +179,8 @@ private:
     void addDue(const UnsettledReport &entry);
     QList<DueReport> m_due;
     std::shared_ptr<ClockTimer> m_dueTimer;
+    // Automatic tries taken from m_due and not over yet, still shown as pending with their time.
+    QMap<QString, QDateTime> m_triesUnderWay;
     QSet<QString> m_printingIds;
     // The wall and elapsed time at the start of the last fetch.
     std::optional<std::pair<QDateTime, std::chrono::milliseconds>> m_lastFetchReading;

@@ -15,6 +15,7 @@
 #include "platform/logging/logger.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 namespace {
 
@@ -28,12 +29,21 @@ QString statusText(const std::optional<PdfAnswer> &answer)
     return answer ? QString::number(answer->status) : QStringLiteral("null");
 }
 
-bool printingSwitchedOn()
+// Printing is on unless DO_PRINTING says "false"; unknown without the key.
+std::optional<bool> printingSwitch()
 {
     const auto value = DotEnv::instance().get(QStringLiteral("DO_PRINTING"));
     if (!value)
-        throw std::runtime_error("DO_PRINTING is not configured");
+        return std::nullopt;
     return value->toLower() != QStringLiteral("false");
+}
+
+bool printingSwitchedOn()
+{
+    const std::optional<bool> on = printingSwitch();
+    if (!on)
+        throw std::runtime_error("DO_PRINTING is not configured");
+    return *on;
 }
 
 } // namespace
@@ -138,6 +148,8 @@ public:
     PrintOfReport &operator=(const PrintOfReport &) = delete;
 
     bool started() const { return m_started; }
+    // The follow-up of its job takes the mark over and clears it when the job's end is known.
+    void handOver() { m_started = false; }
 
 private:
     HomePageService *m_service;
@@ -166,11 +178,20 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
         // a retry starts from what it says at the end.
         UnsettledReport entry = entries.at(index);
         const Report report = entry.report;
+        // A try shows as pending until it is over: here, or at the end of its job's follow-up.
+        bool followed = false;
+        const auto tryOver = qScopeGuard([&] {
+            if (!followed)
+                endTry(idText(report));
+        });
         // Nothing goes into a printer that cannot print: this report and the rest wait in order.
+        // With printing switched off no job is sent, and no printer holds a report back.
         QStringList waiting;
         for (qsizetype next = index; next < entries.size(); ++next)
             waiting.append(entries.at(next).report.id().value_or(QString()));
-        const bool turn = co_await waitForPrinter(waiting, run);
+        bool turn = true;
+        if (printingSwitch().value_or(true))
+            turn = co_await waitForPrinter(waiting, run);
         const HoldTurn holdTurn(*this, idText(report));
         if (!turn) {
             if (run != m_run)
@@ -185,17 +206,28 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
                           QStringLiteral(" is being printed already: no second print"));
             continue;
         }
+        // The operator printed it since it was taken on: that was its print.
+        if (report.id() && ledger->isSettled(*report.id())) {
+            logger().info(QStringLiteral("Report %1 was printed from its print button meanwhile: "
+                                         "no second print")
+                              .arg(idText(report)));
+            continue;
+        }
         // Settled the moment the verdict is known, before the pause that follows a print; the
         // mark shows it once the print is over, as the operator's controls come back.
         bool concluded = false;
         std::optional<PrintJob> submittedJob;
         std::function<void(const PdfPrintResult &)> onVerdict = [&](const PdfPrintResult &result) {
             concluded = true;
-            if ((result.stillUnderWay || result.queued) && submittedJob)
+            if ((result.stillUnderWay || result.queued) && submittedJob) {
+                // Its print goes on until the job ends: the print button rests meanwhile.
+                followed = true;
+                print.handOver();
                 unawaited(followToItsEnd(entry, *submittedJob, run),
                           "following a print job past the limit");
-            else
+            } else {
                 conclude(entry, result, run);
+            }
         };
         std::function<void(const PrintJob &)> onSubmitted =
             [ledger, id = report.id(), &submittedJob, &entry](const PrintJob &job) {
@@ -214,10 +246,16 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
                 // The print system has answered for the earlier hand-over. Had it failed to,
                 // the retry would ask again, since it may hold a job of the report.
                 entry.submittingTo.reset();
-                if (earlierJob && co_await jobOfEarlierRunCameOut(report, *earlierJob)) {
-                    onVerdict(PdfPrintResult{true, false, false});
-                    _updateReportBool(report, true);
-                    continue;
+                if (earlierJob) {
+                    const PdfPrintResult earlier =
+                        co_await jobOfEarlierRunCameOut(report, *earlierJob);
+                    if (earlier.printed) {
+                        // One still printing at the limit is followed as this run's own would be.
+                        submittedJob = earlierJob;
+                        onVerdict(earlier);
+                        _updateReportBool(report, true);
+                        continue;
+                    }
                 }
                 logger().info(QStringLiteral("Printing report ") + idText(report));
                 const auto answer = co_await downloadFor(report, settings);
@@ -256,15 +294,21 @@ QCoro::Task<void> HomePageService::followToItsEnd(UnsettledReport entry, PrintJo
 {
     auto self = shared_from_this();
     const QString id = idText(entry.report);
+    // Handed over by the attempt: the report's print, and its try, end with the follow-up.
+    const auto printOver =
+        qScopeGuard([this, id, printingId = entry.report.id().value_or(QString())] {
+            markPrinting(printingId, false);
+            endTry(id);
+        });
     auto printing = ref().read(printSystemRepositoryProvider);
-    const QDateTime giveUpAt =
-        appClock().now().addSecs(std::chrono::seconds(longestFollow).count());
+    // On the monotonic clock: a step of the wall clock neither ends the follow-up nor stretches it.
+    const std::chrono::milliseconds giveUpAt = appClock().elapsed() + longestFollow;
     logger().info(QStringLiteral("Report %1: job %2 is still printing or waiting its turn at the "
                                  "limit; followed on")
                       .arg(id)
                       .arg(job.id));
     bool started = false;
-    while (printing->available() && appClock().now() < giveUpAt) {
+    while (printing->available() && appClock().elapsed() < giveUpAt) {
         co_await appClock().sleep(followInterval);
         PrintJobStatus status;
         try {
@@ -354,7 +398,8 @@ QCoro::Task<std::optional<PrintJob>> HomePageService::jobTakenBeforeTheStop(Repo
     co_return job;
 }
 
-QCoro::Task<bool> HomePageService::jobOfEarlierRunCameOut(Report report, PrintJob job)
+QCoro::Task<HomePageService::PdfPrintResult> HomePageService::jobOfEarlierRunCameOut(Report report,
+                                                                                     PrintJob job)
 {
     auto self = shared_from_this();
     logger().info(QStringLiteral("Report %1: asking the print system about job %2, sent before the "
@@ -373,7 +418,7 @@ QCoro::Task<bool> HomePageService::jobOfEarlierRunCameOut(Report report, PrintJo
                            .arg(idText(report))
                            .arg(job.id)
                            .arg(QString::fromUtf8(error.what())));
-        co_return true;
+        co_return PdfPrintResult{true, false, false};
     }
     logger().info(QStringLiteral("Report %1: job %2 %3: %4")
                       .arg(idText(report))
@@ -381,7 +426,7 @@ QCoro::Task<bool> HomePageService::jobOfEarlierRunCameOut(Report report, PrintJo
                       .arg(outcome.printed ? QStringLiteral("came out")
                                            : QStringLiteral("did not come out, printing again"))
                       .arg(outcome.description));
-    co_return outcome.printed;
+    co_return PdfPrintResult{outcome.printed, false, outcome.stillUnderWay};
 }
 
 QCoro::Task<void> HomePageService::printReport(Report report)

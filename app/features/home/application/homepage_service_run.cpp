@@ -132,6 +132,7 @@ QCoro::Task<void> HomePageService::endRun(bool forgetPending)
     ++m_run;
     m_begunRun.reset();
     m_due.clear();
+    m_triesUnderWay.clear();
     scheduleDue();
     ref().read(printerMonitorProvider)->stop();
     // Reports held for the printer stay unsettled for the next sign-in (or are forgotten below).
@@ -223,13 +224,24 @@ void HomePageService::addDue(const UnsettledReport &entry)
     m_due.append({entry, appClock().elapsed() + std::chrono::milliseconds(wait)});
 }
 
-void HomePageService::scheduleDue()
+void HomePageService::publishRetries()
 {
-    QMap<QString, QDateTime> retries;
+    QMap<QString, QDateTime> retries = m_triesUnderWay;
     for (const DueReport &due : std::as_const(m_due))
         if (due.unsettled.failedTries > 0 && due.unsettled.report.id())
             retries.insert(*due.unsettled.report.id(), due.unsettled.dueAt);
     ref().set(pendingRetriesProvider, retries);
+}
+
+void HomePageService::endTry(const QString &id)
+{
+    if (m_triesUnderWay.remove(id))
+        publishRetries();
+}
+
+void HomePageService::scheduleDue()
+{
+    publishRetries();
     if (m_due.isEmpty()) {
         if (m_dueTimer)
             m_dueTimer->stop();
@@ -259,6 +271,9 @@ QCoro::Task<void> HomePageService::printDue()
     for (auto due = m_due.begin(); due != m_due.end();) {
         if (due->dueElapsed <= now) {
             ready.append(due->unsettled);
+            // Shown as pending until the try is over, not as the failure it follows.
+            if (due->unsettled.failedTries > 0 && due->unsettled.report.id())
+                m_triesUnderWay.insert(*due->unsettled.report.id(), due->unsettled.dueAt);
             due = m_due.erase(due);
         } else {
             ++due;

@@ -39,29 +39,12 @@ QString stateName(PrintJobState state)
 
 bool printerReportsError(const QString &printerStateReasons, const QString &printerStateMessage)
 {
-    if (messageSaysUnreachable(printerStateMessage))
-        return true;
-    // Reasons of a printer that cannot put anything on paper right now. "-report" and "-warning"
-    // severities (toner low, ...) do not stop output; "-error" always does.
-    static const QStringList stopping{QStringLiteral("connecting-to-device"),
-                                      QStringLiteral("offline"),
-                                      QStringLiteral("paused"),
-                                      QStringLiteral("moving-to-paused"),
-                                      QStringLiteral("stopped"),
-                                      QStringLiteral("stopping"),
-                                      QStringLiteral("shutdown"),
-                                      QStringLiteral("timed-out")};
-    for (QString reason : reasonsOf(printerStateReasons)) {
-        if (reason.endsWith(QStringLiteral("-error")))
-            return true;
-        for (const auto *suffix : {"-report", "-warning"}) {
-            if (reason.endsWith(QLatin1String(suffix)))
-                reason.chop(int(qstrlen(suffix)));
-        }
-        if (stopping.contains(reason))
-            return true;
-    }
-    return false;
+    // Read as the app bar and the hold read them: a printer that holds reports back is one on
+    // which a job still under way at the limit does not count as printed.
+    PrinterStatus printer;
+    printer.stateReasons = printerStateReasons;
+    printer.stateMessage = printerStateMessage;
+    return !printerStateOf(printer).canPrint();
 }
 
 PrintVerdict judgePrintJob(const PrintJobStatus &status, bool limitReached)

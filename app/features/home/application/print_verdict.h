@@ -21,9 +21,8 @@ enum class PrintVerdict
 // error counts as printed; one still pending behind other jobs with no fault is queued.
 PrintVerdict judgePrintJob(const PrintJobStatus &status, bool limitReached);
 
-// Whether the printer's state tells of a fault that stops output: an error reason, or a message
-// that it cannot be reached (the print system reports an unreachable network printer with the
-// reason "none" and only says so in its message).
+// Whether the printer's reasons and message tell of a fault that stops output, by the same
+// reading that holds reports back while the printer cannot print (PrinterState::canPrint).
 bool printerReportsError(const QString &printerStateReasons, const QString &printerStateMessage);
 
 // One line for the log: the job's state, the printer's message and reasons.

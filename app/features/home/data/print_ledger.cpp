@@ -310,6 +310,14 @@ bool PrintLedger::isKnown(const QString &id)
     return knownAmong({id}).contains(id);
 }
 
+bool PrintLedger::isSettled(const QString &id)
+{
+    QSqlQuery query;
+    return m_store &&
+           m_store->run(QStringLiteral("SELECT 1 FROM settled WHERE id = ?"), {id}, &query) &&
+           query.next();
+}
+
 QSet<QString> PrintLedger::knownAmong(const QStringList &ids)
 {
     QSet<QString> known;

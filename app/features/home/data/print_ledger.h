@@ -71,6 +71,8 @@ public:
     // Those of `ids` that were taken on, settled or not: a few statements for a whole answer.
     QSet<QString> knownAmong(const QStringList &ids);
     QStringList knownIds();
+    // Whether the report is done (printed, given up, or printed by the operator).
+    bool isSettled(const QString &id);
 
     // The report's document is about to be handed to the printer: after a stop before the
     // answer, the print system is asked for a job of it before the report is printed again.

@@ -151,7 +151,7 @@ void ReportRow::showMark()
                                   : QStringLiteral("failed"));
     m_mark->setAccessibleName(!printed   ? QString()
                               : *printed ? translate(QStringLiteral("general.printed"))
-                                         : QStringLiteral("✗"));
+                                         : translate(QStringLiteral("general.not_printed")));
 }
 
 void ReportRow::relabel()
@@ -159,9 +159,12 @@ void ReportRow::relabel()
     showMark();
     m_duration->setText(report_texts::durationText(m_report.duration()));
     m_duration->setAccessibleName(m_duration->text());
-    if (auto *print = findChild<QPushButton *>(QStringLiteral("printButton")))
+    if (auto *print = findChild<QPushButton *>(QStringLiteral("printButton"))) {
         print->setAccessibleName(translate(m_printing ? QStringLiteral("general.printing")
                                                       : QStringLiteral("general.print")));
+        // Resting while its print is under way says why to the eye too.
+        print->setToolTip(m_printing ? print->accessibleName() : QString());
+    }
 }
 
 void ReportRow::printAgain()
