@@ -1,7 +1,7 @@
 # The station's Debian package, built by the `deb` target from a release build (scripts/package):
 # the program and its two libraries in a private folder, /usr/lib/<multiarch>/tarv-printer (found
-# through their RUNPATH, never in the system's library folder), /usr/bin/tarv-printer pointing at the
-# program, the menu entry, icon and manual page, the session service and the autostart entry.
+# through their RUNPATH, never in the system's library folder), /usr/bin/tarv-printer pointing at
+# the program, the menu entry, icon and manual page, the session service and the autostart entry.
 # The configuration stays inside the core library; no test, simulator or loose file goes in.
 # On macOS the bundle carries the launch agent that starts it at login instead.
 if(APPLE)
@@ -49,12 +49,13 @@ install(FILES "${tarv_packaging}/tarv-printer-autostart.desktop"
 # The manual page and the changelog go in compressed, as Debian has them.
 string(TIMESTAMP TARV_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file("${tarv_packaging}/changelog.in" "${tarv_staging}/changelog" @ONLY)
-foreach(pair "${tarv_staging}/changelog|changelog.gz" "${tarv_packaging}/tarv-printer.1|tarv-printer.1.gz")
+foreach(pair "${tarv_staging}/changelog|changelog.gz"
+             "${tarv_packaging}/tarv-printer.1|tarv-printer.1.gz")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 source)
   list(GET pair 1 compressed)
-  execute_process(COMMAND gzip -9nc INPUT_FILE "${source}" OUTPUT_FILE "${tarv_staging}/${compressed}"
-                  COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND gzip -9nc INPUT_FILE "${source}"
+                  OUTPUT_FILE "${tarv_staging}/${compressed}" COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${tarv_packaging}/tarv-printer.1")
 install(FILES "${tarv_staging}/tarv-printer.1.gz" DESTINATION share/man/man1)
