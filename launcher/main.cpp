@@ -1,4 +1,5 @@
 #include "app_delegate.h"
+#include "command_line.h"
 #include "first_frame_probe.h"
 #include "main_window.h"
 #include "single_instance.h"
@@ -10,8 +11,12 @@
 #include <QApplication>
 #include <QDebug>
 
+#include <optional>
+
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = handleCommandLine(argc, argv))
+        return *status;
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("TARV"));
     QApplication::setApplicationName(QStringLiteral("TARV Printer"));

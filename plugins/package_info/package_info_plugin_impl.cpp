@@ -1,18 +1,21 @@
+#include "build_package_info.h"
 #include "package_info_registration.h"
 
 #include "platform/plugins/package_info_plugin.h"
 #include "platform/plugins/plugin_registry.h"
+
+PackageInfo buildPackageInfo()
+{
+    return PackageInfo{QStringLiteral("TARV Printer"), QStringLiteral(TARV_VERSION),
+                       QStringLiteral(TARV_BUILD_NUMBER)};
+}
 
 namespace {
 
 class BuildPackageInfo final : public PackageInfoPlugin
 {
 public:
-    QCoro::Task<PackageInfo> packageInfo() override
-    {
-        co_return PackageInfo{QStringLiteral("TARV Printer"), QStringLiteral(TARV_VERSION),
-                              QStringLiteral(TARV_BUILD_NUMBER)};
-    }
+    QCoro::Task<PackageInfo> packageInfo() override { co_return buildPackageInfo(); }
 };
 
 } // namespace

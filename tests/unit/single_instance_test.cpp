@@ -5,13 +5,17 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -60,18 +64,55 @@ private slots:
         QVERIFY(QFile::exists(lock.fileName()));
     }
 
-    void theLockOfAKilledHolderIsTakenOver()
+    // A package upgrade replaces the program under a running station: it still holds the lock.
+    void aHolderWhoseProgramWasReplacedKeepsLaterCopiesOut()
     {
+        QTemporaryDir installed;
+        const QString program =
+            installed.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        auto holder = startHolder(program);
+        QVERIFY(holder);
+        QVERIFY(QFile::remove(program));
+
+        SingleInstance later(m_folder->path());
+        QCOMPARE(later.claim(), SingleInstance::Claim::OtherRaised);
+    }
+
+    // How a station can be gone while its files stay behind: what a session service's restart
+    // after a crash finds.
+    void theLockOfAHolderThatIsGoneIsTakenOver_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("pidReused");
+        QTest::newRow("killed") << SIGKILL << false;
+        QTest::newRow("crashed") << SIGSEGV << false;
+        QTest::newRow("aborted") << SIGABRT << false;
+        // Long after the crash another program runs under the PID the lock names.
+        QTest::newRow("its PID now another program's") << SIGKILL << true;
+    }
+
+    void theLockOfAHolderThatIsGoneIsTakenOver()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, pidReused);
         auto holder = startHolder();
         QVERIFY(holder);
-        holder->kill(); // SIGKILL: the lock file and the socket file stay behind
+        ::kill(pid_t(holder->processId()), signal);
         QVERIFY(holder->waitForFinished());
+        QCOMPARE(holder->exitStatus(), QProcess::CrashExit);
         SingleInstance station(m_folder->path());
         QVERIFY(QFile::exists(station.lockPath()));
         QVERIFY(QFile::exists(station.serverPath()));
+        QProcess otherProgram;
+        if (pidReused) {
+            otherProgram.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+            QVERIFY(otherProgram.waitForStarted());
+            QVERIFY(replaceLockPid(station.lockPath(), otherProgram.processId()));
+        }
 
         QCOMPARE(station.claim(), SingleInstance::Claim::Claimed);
-        // The new holder answers a later copy on the socket the killed one left.
+        // The new holder answers a later copy on the socket the one that is gone left.
         QSignalSpy raised(&station, &SingleInstance::activationRequested);
         QProcess later;
         later.start(QCoreApplication::applicationFilePath(), {"--copy", m_folder->path()});
@@ -80,16 +121,37 @@ private slots:
         QCOMPARE(later.readAll().trimmed(),
                  "refused " + QByteArray::number(int(SingleInstance::Claim::OtherRaised)));
         QCOMPARE(raised.count(), 1);
+        otherProgram.kill();
+        otherProgram.waitForFinished();
     }
 
 private:
-    std::unique_ptr<QProcess> startHolder()
+    std::unique_ptr<QProcess>
+    startHolder(const QString &program = QCoreApplication::applicationFilePath())
     {
         auto holder = std::make_unique<QProcess>();
-        holder->start(QCoreApplication::applicationFilePath(), {"--copy", m_folder->path()});
+        // A holder ended by a signal leaves no core file behind.
+        holder->setChildProcessModifier([] {
+            const rlimit none{0, 0};
+            ::setrlimit(RLIMIT_CORE, &none);
+        });
+        holder->start(program, {"--copy", m_folder->path()});
         if (!holder->waitForReadyRead(10000) || holder->readLine() != "claimed\n")
             return nullptr;
         return holder;
+    }
+
+    // The lock file's first line is its holder's PID; the rest stays as the holder wrote it.
+    static bool replaceLockPid(const QString &path, qint64 pid)
+    {
+        QFile lock(path);
+        if (!lock.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray contents = lock.readAll();
+        lock.close();
+        contents = QByteArray::number(pid) + contents.mid(contents.indexOf('\n'));
+        return lock.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               lock.write(contents) == contents.size();
     }
 
     std::unique_ptr<QTemporaryDir> m_folder;

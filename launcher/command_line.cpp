@@ -1,0 +1,81 @@
+#include "command_line.h"
+
+#include "build_package_info.h"
+#include "platform/config/dot_env.h"
+#include "utils/helper_functions.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// The usual status of a command line the program does not understand.
+constexpr int usageErrorStatus = 2;
+
+void print(std::FILE *stream, const QString &text)
+{
+    std::fputs(text.toUtf8().constData(), stream);
+}
+
+// Both forms of the version: the text the screens show, then the release error reports carry.
+int printVersion()
+{
+    const PackageInfo package = buildPackageInfo();
+    const QString release = helper_functions::releaseText(package.version, package.buildNumber);
+    try {
+        // The shown text names the environment of the configuration packaged inside the program.
+        DotEnv::instance().load();
+    } catch (const std::exception &error) {
+        print(stderr, QString::fromUtf8(error.what()) + u'\n');
+        return 1;
+    }
+    print(stdout, package.appName + u' ' + helper_functions::_getVersion(release) +
+                      QStringLiteral("\nrelease ") + release + u'\n');
+    return 0;
+}
+
+} // namespace
+
+std::optional<int> handleCommandLine(int &argc, char **argv)
+{
+    if (argc <= 1)
+        return std::nullopt; // the usual start, from the session or the menu
+    // The core application alone: reading the arguments needs no display.
+    const QCoreApplication application(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("TARV Printer, the print station of the fleet-management service. Started "
+                       "without options it opens its window, signs in and prints the account's "
+                       "reports; one copy runs per user."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version as the screens show it and "
+                                                    "the release, and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString program = QFileInfo(arguments.constFirst()).fileName();
+    const bool understood = parser.parse(arguments);
+    if (!understood || !parser.positionalArguments().isEmpty()) {
+        const QString error = understood ? QStringLiteral("Unexpected argument '%1'.")
+                                               .arg(parser.positionalArguments().constFirst())
+                                         : parser.errorText();
+        print(stderr, program + QStringLiteral(": ") + error + QStringLiteral("\nTry '") + program +
+                          QStringLiteral(" --help' for the options.\n"));
+        return usageErrorStatus;
+    }
+    if (parser.isSet(help)) {
+        print(stdout, parser.helpText());
+        return 0;
+    }
+    if (parser.isSet(version))
+        return printVersion();
+    return std::nullopt;
+}
