@@ -1,5 +1,6 @@
 #include "features/home/data/print_ledger.h"
 
+#include "platform/clock/clock.h"
 #include "platform/plugins/app_folders_plugin.h"
 #include "platform/plugins/plugin_registry.h"
 #include "platform/storage/private_file.h"
@@ -202,7 +203,7 @@ void PrintLedger::failed(const QString &what)
     qWarning().noquote() << QString(QStringLiteral("Print ledger: ") + what);
 }
 
-bool PrintLedger::write(const char *what, const std::function<bool(Store &)> &change)
+bool PrintLedger::write(const char *what, Change change)
 {
     if (!m_store) {
         // Used before open(): keep the promise in memory rather than lose it.
@@ -210,27 +211,66 @@ bool PrintLedger::write(const char *what, const std::function<bool(Store &)> &ch
         m_store->open();
         m_opened = true;
     }
-    QSqlDatabase database = m_store->database();
-    if (!database.transaction()) {
-        failed(QStringLiteral("cannot begin ") + QString::fromLatin1(what) + QStringLiteral(": ") +
-               database.lastError().text());
-        return false;
+    m_unwritten.append({QString::fromLatin1(what), std::move(change)});
+    return writeUnwritten();
+}
+
+bool PrintLedger::writeUnwritten()
+{
+    while (!m_unwritten.isEmpty()) {
+        const QString error = commitError(m_unwritten.first());
+        if (!error.isEmpty()) {
+            // Said once when writes stop reaching the file, not at every try.
+            if (!std::exchange(m_writesFailing, true)) {
+                failed(error);
+                if (m_writeWatcher)
+                    m_writeWatcher(error);
+            }
+            return false;
+        }
+        m_unwritten.removeFirst();
     }
-    if (!change(*m_store)) {
+    if (std::exchange(m_writesFailing, false)) {
+        qInfo().noquote() << "Print ledger: the state file takes writes again";
+        if (m_writeWatcher)
+            m_writeWatcher({});
+    }
+    return true;
+}
+
+QString PrintLedger::commitError(const UnwrittenChange &change)
+{
+    QSqlDatabase database = m_store->database();
+    if (!database.transaction())
+        return QStringLiteral("cannot begin ") + change.what + QStringLiteral(": ") +
+               database.lastError().text();
+    if (!change.change(*m_store)) {
         const QString error = m_store->lastError();
         database.rollback();
-        failed(QStringLiteral("cannot write ") + QString::fromLatin1(what) + QStringLiteral(": ") +
-               error);
-        return false;
+        return QStringLiteral("cannot write ") + change.what + QStringLiteral(": ") + error;
     }
     if (!database.commit()) {
         const QString error = database.lastError().text();
         database.rollback();
-        failed(QStringLiteral("cannot commit ") + QString::fromLatin1(what) + QStringLiteral(": ") +
-               error);
-        return false;
+        return QStringLiteral("cannot commit ") + change.what + QStringLiteral(": ") + error;
     }
-    return true;
+    return {};
+}
+
+QCoro::Task<bool> PrintLedger::allWritten(std::function<bool()> wanted)
+{
+    while (!m_unwritten.isEmpty()) {
+        co_await appClock().sleep(writeRetryInterval);
+        if (!wanted())
+            co_return false;
+        writeUnwritten();
+    }
+    co_return true;
+}
+
+void PrintLedger::watchWrites(std::function<void(const QString &)> watcher)
+{
+    m_writeWatcher = std::move(watcher);
 }
 
 std::optional<QDateTime> PrintLedger::watermark(const QString &account)
@@ -249,8 +289,19 @@ std::optional<QDateTime> PrintLedger::watermark(const QString &account)
 void PrintLedger::recordFetched(const QString &account, const QDateTime &reference,
                                 const QList<Report> &newReports, const QDateTime &dueAt)
 {
-    const std::optional<QDateTime> previous = watermark(account);
-    write("a fetched batch", [&](Store &store) {
+    QList<QVariantList> rows;
+    rows.reserve(newReports.size());
+    const QString due = timeText(dueAt);
+    for (const Report &report : newReports) {
+        if (!report.id())
+            continue; // without an id it cannot be told apart after a restart anyway
+        const QString json = QString::fromUtf8(
+            QJsonDocument(report.copyWith(std::nullopt).toJson()).toJson(QJsonDocument::Compact));
+        rows.append({*report.id(), account, json, due});
+    }
+    write("a fetched batch", [this, account, reference, rows](Store &store) {
+        // Read when written: a change that waited for the file meets the watermark it finds.
+        const std::optional<QDateTime> previous = watermark(account);
         if (!previous || *previous < reference) {
             if (!store.run(
                     QStringLiteral("INSERT INTO watermark (account, reference) VALUES (?, ?) "
@@ -258,17 +309,6 @@ void PrintLedger::recordFetched(const QString &account, const QDateTime &referen
                                    "excluded.reference"),
                     {account, timeText(reference)}))
                 return false;
-        }
-        QList<QVariantList> rows;
-        rows.reserve(newReports.size());
-        const QString due = timeText(dueAt);
-        for (const Report &report : newReports) {
-            if (!report.id())
-                continue; // without an id it cannot be told apart after a restart anyway
-            const QString json =
-                QString::fromUtf8(QJsonDocument(report.copyWith(std::nullopt).toJson())
-                                      .toJson(QJsonDocument::Compact));
-            rows.append({*report.id(), account, json, due});
         }
         return store.runEach(QStringLiteral("INSERT OR IGNORE INTO unsettled (id, account, "
                                             "report, due_at) VALUES (?, ?, ?, ?)"),
@@ -356,7 +396,7 @@ QStringList PrintLedger::knownIds()
 
 void PrintLedger::recordSubmitting(const QString &id, const QString &printerUrl)
 {
-    write("a document handed to the printer", [&](Store &store) {
+    write("a document handed to the printer", [id, printerUrl](Store &store) {
         return store.run(
             QStringLiteral("UPDATE unsettled SET job_printer = ?, job_id = 0 WHERE id = ?"),
             {printerUrl, id});
@@ -365,7 +405,7 @@ void PrintLedger::recordSubmitting(const QString &id, const QString &printerUrl)
 
 void PrintLedger::recordJob(const QString &id, const PrintJob &job)
 {
-    write("a print job", [&](Store &store) {
+    write("a print job", [id, job](Store &store) {
         return store.run(
             QStringLiteral("UPDATE unsettled SET job_printer = ?, job_id = ? WHERE id = ?"),
             {job.printerUrl, job.id, id});
@@ -378,7 +418,7 @@ void PrintLedger::scheduleRetry(const QString &id, int failedTries, const QDateT
     // A job id of 0 keeps a hand-over without an answer; else the finished job is forgotten.
     const QVariant printer = submittingTo ? QVariant(*submittingTo) : QVariant();
     const QVariant job = submittingTo ? QVariant(0) : QVariant();
-    write("a retry", [&](Store &store) {
+    write("a retry", [id, failedTries, dueAt, printer, job](Store &store) {
         return store.run(QStringLiteral("UPDATE unsettled SET failed_tries = ?, due_at = ?, "
                                         "job_printer = ?, job_id = ? WHERE id = ?"),
                          {failedTries, timeText(dueAt), printer, job, id});
@@ -388,7 +428,7 @@ void PrintLedger::scheduleRetry(const QString &id, int failedTries, const QDateT
 void PrintLedger::settle(const QString &id, bool printed, const QDateTime &at,
                          const QDateTime &keepSince)
 {
-    write("a settled report", [&](Store &store) {
+    write("a settled report", [id, printed, at, keepSince](Store &store) {
         return store.run(QStringLiteral("DELETE FROM unsettled WHERE id = ?"), {id}) &&
                store.run(
                    QStringLiteral("INSERT INTO settled (id, printed, settled_at) "
@@ -405,7 +445,7 @@ void PrintLedger::settle(const QString &id, bool printed, const QDateTime &at,
 
 void PrintLedger::forgetAccount(const QString &account)
 {
-    write("a logout", [&](Store &store) {
+    write("a logout", [account](Store &store) {
         return store.run(QStringLiteral("DELETE FROM watermark WHERE account = ?"), {account}) &&
                store.run(QStringLiteral("DELETE FROM unsettled WHERE account = ?"), {account});
     });

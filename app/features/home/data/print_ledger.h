@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,8 +35,9 @@ struct UnsettledReport
 // (not the preference store, which a logout clears): for each account, the reference moment of
 // the newest answered fetch (the watermark) and the reports taken on but not settled; for all
 // accounts, the ids settled lately. Every change is one transaction, written before the station
-// acts on it. A file that cannot be opened or written leaves the station printing from memory,
-// with one console line and error record per failure.
+// acts on it. A file that cannot be opened leaves the station printing from memory, with one
+// console line and error record. A change the file does not take waits in memory, in order, and
+// is written again before the next one; until then the station acts on nothing new (allWritten).
 class PrintLedger final
 {
 public:
@@ -87,9 +89,29 @@ public:
     // An operator's logout: the account's watermark and unsettled reports are forgotten.
     void forgetAccount(const QString &account);
 
+    // Whether every change so far is on disk (or the ledger keeps memory only from the start).
+    bool isWritten() const { return m_unwritten.isEmpty(); }
+    // Writes the changes the file did not take, in order, until it takes them all or `wanted`
+    // says to stop, trying again every writeRetryInterval. Whether all are written.
+    QCoro::Task<bool> allWritten(std::function<bool()> wanted);
+    static constexpr std::chrono::seconds writeRetryInterval{30};
+    // Told when changes stop reaching the file (with the error) and when they all have again
+    // (with an empty text).
+    void watchWrites(std::function<void(const QString &error)> watcher);
+
 private:
     class Store;
-    bool write(const char *what, const std::function<bool(Store &)> &change);
+    using Change = std::function<bool(Store &)>;
+    struct UnwrittenChange
+    {
+        QString what;
+        Change change;
+    };
+    // Queues the change behind those not written yet and writes what it can, in order.
+    bool write(const char *what, Change change);
+    bool writeUnwritten();
+    // Writes one change in one transaction; empty on success, else what failed.
+    QString commitError(const UnwrittenChange &change);
     void failed(const QString &what);
 
     QString m_path;
@@ -97,6 +119,9 @@ private:
     bool m_opened = false;
     bool m_durable = false;
     QString m_lastError;
+    QList<UnwrittenChange> m_unwritten;
+    bool m_writesFailing = false;
+    std::function<void(const QString &)> m_writeWatcher;
 };
 
 extern const ValueCell<std::shared_ptr<PrintLedger>> printLedgerProvider;
