@@ -1,10 +1,12 @@
 #include "features/home/application/state_file_watch.h"
 
 #include "features/home/data/print_ledger.h"
+#include "features/home/data/state_file_schema.h"
 #include "features/home/domain/home_cells.h"
 #include "platform/async/unawaited.h"
 #include "platform/error_reporting/stack_trace.h"
 #include "platform/logging/logger.h"
+#include "platform/storage/sqlite_schema.h"
 #include "utils/sentry_helper.h"
 
 namespace {
@@ -27,6 +29,20 @@ void reportStoredFileProblem(Ref ref, const StoredFileNotice &notice, const QStr
 
 void watchStateFile(Ref ref, PrintLedger &ledger)
 {
+    if (const auto from = ledger.takeMigratedFrom())
+        Logger(ref.read(logProvider))
+            .info(QStringLiteral("The state file was brought from version %1 to version %2")
+                      .arg(*from)
+                      .arg(stateFileSchema().current()));
+    if (const auto problem = ledger.takeOpeningProblem()) {
+        const QString text =
+            problem->problem == StoredFileProblem::newer
+                ? QStringLiteral("The state file %1 was written by a newer version of the program: "
+                                 "it is left as it is and no report is printed")
+                : QStringLiteral("The state file was damaged: it was moved aside to %1 and a new "
+                                 "one started");
+        reportStoredFileProblem(ref, *problem, text.arg(problem->detail));
+    }
     ledger.watchWrites([ref](const QString &error) mutable {
         if (error.isEmpty()) {
             clearStoredFileNotice(ref, StoredFile::state, StoredFileProblem::unwritable);

@@ -9,6 +9,7 @@ class PrintLedger;
 // files fails it.
 void reportStoredFileProblem(Ref ref, const StoredFileNotice &notice, const QString &logText);
 
-// Watches the state file's writes for the run: a notice while changes wait in memory, gone once
+// Tells what the opening of the state file found (a migration in the log; a newer or damaged
+// file as a problem) and watches its writes: a notice while changes wait in memory, gone once
 // the file has taken them all.
 void watchStateFile(Ref ref, PrintLedger &ledger);

@@ -1,9 +1,12 @@
 #include "features/home/data/print_ledger.h"
 
+#include "features/home/data/state_file_schema.h"
+
 #include "platform/clock/clock.h"
 #include "platform/plugins/app_folders_plugin.h"
 #include "platform/plugins/plugin_registry.h"
 #include "platform/storage/private_file.h"
+#include "platform/storage/sqlite_schema.h"
 
 #include <QDebug>
 #include <QDir>
@@ -34,15 +37,6 @@ QDateTime timeFrom(const QVariant &value)
     return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
 }
 
-const char *const schema[] = {
-    "CREATE TABLE IF NOT EXISTS watermark (account TEXT PRIMARY KEY, reference TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS unsettled (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "id TEXT NOT NULL UNIQUE, account TEXT NOT NULL, report TEXT NOT NULL, due_at TEXT NOT NULL, "
-    "failed_tries INTEGER NOT NULL DEFAULT 0, job_printer TEXT, job_id INTEGER)",
-    "CREATE TABLE IF NOT EXISTS settled (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "id TEXT NOT NULL UNIQUE, printed INTEGER NOT NULL, settled_at TEXT NOT NULL)",
-};
-
 } // namespace
 
 // The SQLite connection; the path ":memory:" when no file could be had.
@@ -66,23 +60,29 @@ public:
 
     QSqlDatabase database() const { return QSqlDatabase::database(m_connectionName, false); }
 
-    // Empty on success, else what failed.
-    QString open()
+    // Empty on success, else what failed; `check` tells what the file's layout was.
+    QString open(SchemaCheck &check)
     {
         QSqlDatabase db = database();
         if (!db.open())
             return db.lastError().text();
+        // Before anything is written, the journal mode included: a newer file stays as it is.
+        check = prepareSchema(db, stateFileSchema());
+        if (check.kind == SchemaCheck::Kind::newer)
+            return QStringLiteral("written by a newer version (%1)").arg(check.foundVersion);
+        if (check.kind == SchemaCheck::Kind::damaged)
+            return QStringLiteral("damaged: ") + check.error;
         for (const char *statement :
              {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA busy_timeout=2000"}) {
             QSqlQuery query(db);
             query.exec(QString::fromLatin1(statement)); // tuning only; a refusal is no fault
         }
-        for (const char *statement : schema) {
-            QSqlQuery query(db);
-            if (!query.exec(QString::fromLatin1(statement)))
-                return query.lastError().text();
-        }
         return {};
+    }
+    QString open()
+    {
+        SchemaCheck check;
+        return open(check);
     }
 
     // Runs a statement with its bound values; false (and the error in lastError) on failure.
@@ -183,10 +183,29 @@ QCoro::Task<void> PrintLedger::open()
         for (const char *suffix : {"-wal", "-shm", "-journal"})
             tightenFileIfPresent(path + QLatin1String(suffix));
         m_store = std::make_unique<Store>(path);
-        problem = m_store->open();
+        SchemaCheck check;
+        problem = m_store->open(check);
+        if (check.kind == SchemaCheck::Kind::damaged) {
+            // Kept for whoever can mend it, and a fresh file keeps the promises from now on.
+            m_store.reset();
+            const QString movedTo = moveDamagedFileAside(path, appClock().now());
+            if (!movedTo.isEmpty()) {
+                m_openingProblem = {StoredFile::state, StoredFileProblem::movedAside, movedTo};
+                makePrivateFile(path);
+                m_store = std::make_unique<Store>(path);
+                problem = m_store->open(check);
+            }
+        }
         if (problem.isEmpty()) {
             m_durable = true;
+            if (check.migrated)
+                m_migratedFrom = check.foundVersion;
             co_return;
+        }
+        if (check.kind == SchemaCheck::Kind::newer) {
+            // Left as it is; nothing is printed while the station cannot keep its promises.
+            m_refused = true;
+            m_openingProblem = {StoredFile::state, StoredFileProblem::newer, path};
         }
         problem = path + QStringLiteral(": ") + problem;
     }
@@ -195,6 +214,16 @@ QCoro::Task<void> PrintLedger::open()
            problem);
     m_store = std::make_unique<Store>(QStringLiteral(":memory:"));
     m_store->open();
+}
+
+std::optional<StoredFileNotice> PrintLedger::takeOpeningProblem()
+{
+    return std::exchange(m_openingProblem, std::nullopt);
+}
+
+std::optional<int> PrintLedger::takeMigratedFrom()
+{
+    return std::exchange(m_migratedFrom, std::nullopt);
 }
 
 void PrintLedger::failed(const QString &what)
@@ -259,7 +288,7 @@ QString PrintLedger::commitError(const UnwrittenChange &change)
 
 QCoro::Task<bool> PrintLedger::allWritten(std::function<bool()> wanted)
 {
-    while (!m_unwritten.isEmpty()) {
+    while (!isWritten()) {
         co_await appClock().sleep(writeRetryInterval);
         if (!wanted())
             co_return false;
