@@ -22,7 +22,12 @@
 #include "station_fixture.h"
 #include "unwritable_files.h"
 
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
+
+Q_DECLARE_METATYPE(StoredFileProblem)
 
 using namespace std::chrono_literals;
 
@@ -89,13 +94,19 @@ private:
         return int(count);
     }
 
-    bool stateFileNoticeShown()
+    bool stateFileNoticeShown(StoredFileProblem problem = StoredFileProblem::unwritable)
     {
         const QList<StoredFileNotice> notices = ref().read(storedFileNoticesProvider);
-        return std::any_of(notices.cbegin(), notices.cend(), [](const StoredFileNotice &notice) {
-            return notice.file == StoredFile::state &&
-                   notice.problem == StoredFileProblem::unwritable;
+        return std::any_of(notices.cbegin(), notices.cend(), [&](const StoredFileNotice &notice) {
+            return notice.file == StoredFile::state && notice.problem == problem;
         });
+    }
+
+    bool errorLogged(const QString &words)
+    {
+        const QStringList errors = m_station->loggedMessages(QStringLiteral("error"));
+        return std::any_of(errors.cbegin(), errors.cend(),
+                           [&](const QString &message) { return message.contains(words); });
     }
 
     QStringList stateFiles() const
@@ -191,12 +202,49 @@ private slots:
         startPolling();
         run(2min);
         QCOMPARE(documentsPrinted(), 2);
-        const QStringList errors = m_station->loggedMessages(QStringLiteral("error"));
-        QVERIFY2(std::any_of(errors.cbegin(), errors.cend(),
-                             [](const QString &message) {
-                                 return message.contains(QStringLiteral("state file"));
-                             }),
-                 qPrintable(errors.join(u'\n')));
+        QVERIFY(errorLogged(QStringLiteral("The state file cannot be written")));
+    }
+
+    // What a start finds in place of a state file it can use: the operator hears of it on
+    // screen, the log and error reporting; a newer program's file is left alone and nothing is
+    // printed, a damaged file gives way to a fresh one and printing goes on.
+    void aStateFileTheStationCannotUseIsToldAndNeverPrintedFrom_data()
+    {
+        QTest::addColumn<StoredFileProblem>("problem");
+        QTest::addColumn<int>("printed");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("newer") << StoredFileProblem::newer << 0
+                               << QStringLiteral("written by a newer version");
+        QTest::newRow("damaged") << StoredFileProblem::movedAside << 1
+                                 << QStringLiteral("was damaged: it was moved aside");
+    }
+
+    void aStateFileTheStationCannotUseIsToldAndNeverPrintedFrom()
+    {
+        QFETCH(StoredFileProblem, problem);
+        QFETCH(int, printed);
+        QFETCH(QString, logged);
+        const QString path = m_station->filePath(PrintLedger::fileName);
+        if (problem == StoredFileProblem::newer) {
+            {
+                QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
+                database.setDatabaseName(path);
+                QVERIFY(database.open());
+                QSqlQuery query(database);
+                QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = 99")));
+            }
+            QSqlDatabase::removeDatabase(path);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+        startPolling();
+        completeService(QStringLiteral("V-1"));
+        run(2min);
+        QCOMPARE(documentsPrinted(), printed);
+        QVERIFY(stateFileNoticeShown(problem));
+        QVERIFY(errorLogged(logged));
     }
 };
 
