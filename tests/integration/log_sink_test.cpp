@@ -16,10 +16,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -63,6 +66,7 @@ private slots:
     void keepsOnlyTheNewestRecords();
     void unusableDatabaseIsReportedOnceAndLeftAlone_data();
     void unusableDatabaseIsReportedOnceAndLeftAlone();
+    void aLogOfTheFirstLayoutKeepsItsRecords();
     void pageShowsRecordsNewestFirst();
     void filesAreForTheirUserOnly_data();
     void filesAreForTheirUserOnly();
@@ -213,6 +217,20 @@ void LogSinkTest::unusableDatabaseIsReportedOnceAndLeftAlone_data()
     QTest::newRow("folder is a file") << blocker + QStringLiteral("/logs.sqlite") << QByteArray();
     QTest::newRow("not a database")
         << m_dataHome.filePath(QStringLiteral("corrupt.sqlite")) << QByteArray(4096, 'x');
+
+    // A log a newer program wrote: left byte for byte as it is.
+    const QString newer = m_dataHome.filePath(QStringLiteral("newer.sqlite"));
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), newer);
+        database.setDatabaseName(newer);
+        QVERIFY(database.open());
+        QSqlQuery query(database);
+        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = 99")));
+    }
+    QSqlDatabase::removeDatabase(newer);
+    QFile written(newer);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QTest::newRow("written by a newer version") << newer << written.readAll();
 }
 
 namespace {
@@ -254,6 +272,34 @@ void LogSinkTest::unusableDatabaseIsReportedOnceAndLeftAlone()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), existingContent);
     }
+}
+
+void LogSinkTest::aLogOfTheFirstLayoutKeepsItsRecords()
+{
+    QDir().mkpath(QFileInfo(databasePath()).absolutePath());
+    QVERIFY(QFile::copy(qEnvironmentVariable("TARV_SOURCE_DIR") +
+                            QStringLiteral("/tests/fixtures/schema-1/logs.sqlite"),
+                        databasePath()));
+    QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+    {
+        auto sink = std::make_shared<LogSink>();
+        Logger(sink).info(QStringLiteral("Getting PDF 3"));
+        QStringList messages;
+        for (const LogRecord &record : records(*sink))
+            messages.append(record.message);
+        QCOMPARE(messages, (QStringList{"Getting PDF 3", "Report R-2 not printed: printer offline",
+                                        "Printing report R-1"}));
+    }
+    {
+        QSqlDatabase database =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), databasePath());
+        database.setDatabaseName(databasePath());
+        QVERIFY(database.open());
+        QSqlQuery query(QStringLiteral("PRAGMA user_version"), database);
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
+    }
+    QSqlDatabase::removeDatabase(databasePath());
 }
 
 void LogSinkTest::pageShowsRecordsNewestFirst()
