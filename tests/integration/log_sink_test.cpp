@@ -10,6 +10,7 @@
 #include "platform/logging/log_sink.h"
 #include "platform/logging/log_viewer_page.h"
 #include "platform/logging/logger.h"
+#include "sqlite_version.h"
 #include "station_fixture.h"
 
 #include <QApplication>
@@ -21,8 +22,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -220,14 +219,7 @@ void LogSinkTest::unusableDatabaseIsReportedOnceAndLeftAlone_data()
 
     // A log a newer program wrote: left byte for byte as it is.
     const QString newer = m_dataHome.filePath(QStringLiteral("newer.sqlite"));
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), newer);
-        database.setDatabaseName(newer);
-        QVERIFY(database.open());
-        QSqlQuery query(database);
-        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = 99")));
-    }
-    QSqlDatabase::removeDatabase(newer);
+    QVERIFY(setSqliteUserVersion(newer, 99));
     QFile written(newer);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QTest::newRow("written by a newer version") << newer << written.readAll();
@@ -290,16 +282,7 @@ void LogSinkTest::aLogOfTheFirstLayoutKeepsItsRecords()
         QCOMPARE(messages, (QStringList{"Getting PDF 3", "Report R-2 not printed: printer offline",
                                         "Printing report R-1"}));
     }
-    {
-        QSqlDatabase database =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), databasePath());
-        database.setDatabaseName(databasePath());
-        QVERIFY(database.open());
-        QSqlQuery query(QStringLiteral("PRAGMA user_version"), database);
-        QVERIFY(query.next());
-        QCOMPARE(query.value(0).toInt(), 1);
-    }
-    QSqlDatabase::removeDatabase(databasePath());
+    QCOMPARE(sqliteUserVersion(databasePath()), 1);
 }
 
 void LogSinkTest::pageShowsRecordsNewestFirst()

@@ -19,12 +19,11 @@
 #include "fake_plugins.h"
 #include "fake_printing.h"
 #include "simulator_requests.h"
+#include "sqlite_version.h"
 #include "station_fixture.h"
 #include "unwritable_files.h"
 
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 
 Q_DECLARE_METATYPE(StoredFileProblem)
@@ -226,14 +225,7 @@ private slots:
         QFETCH(QString, logged);
         const QString path = m_station->filePath(PrintLedger::fileName);
         if (problem == StoredFileProblem::newer) {
-            {
-                QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
-                database.setDatabaseName(path);
-                QVERIFY(database.open());
-                QSqlQuery query(database);
-                QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = 99")));
-            }
-            QSqlDatabase::removeDatabase(path);
+            QVERIFY(setSqliteUserVersion(path, 99));
         } else {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));

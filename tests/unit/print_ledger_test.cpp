@@ -7,11 +7,10 @@
 #include "platform/storage/sqlite_schema.h"
 
 #include "await_outcome.h"
+#include "sqlite_version.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -51,32 +50,6 @@ QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void setUserVersion(const QString &path, int version)
-{
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
-        database.setDatabaseName(path);
-        QVERIFY(database.open());
-        QSqlQuery query(database);
-        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = %1").arg(version)));
-    }
-    QSqlDatabase::removeDatabase(path);
-}
-
-int userVersion(const QString &path)
-{
-    int version = -1;
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
-        database.setDatabaseName(path);
-        QSqlQuery query(database);
-        if (database.open() && query.exec(QStringLiteral("PRAGMA user_version")) && query.next())
-            version = query.value(0).toInt();
-    }
-    QSqlDatabase::removeDatabase(path);
-    return version;
 }
 
 } // namespace
@@ -204,7 +177,7 @@ private slots:
         QVERIFY(QFile::copy(schemaFixture(fixtureVersion), path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         if (writtenBy > fixtureVersion)
-            setUserVersion(path, writtenBy);
+            QVERIFY(setSqliteUserVersion(path, writtenBy));
         if (damaged) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadWrite));
@@ -244,7 +217,7 @@ private slots:
         if (problem == StoredFileProblem::newer) {
             QCOMPARE(contentsOf(path), before);
         } else {
-            QCOMPARE(userVersion(path), stateFileSchema().current());
+            QCOMPARE(sqliteUserVersion(path), stateFileSchema().current());
             PrintLedger reopened(path);
             awaitOutcome(reopened.open());
             QVERIFY(!reopened.takeOpeningProblem());
