@@ -107,6 +107,17 @@ QCoro::Task<QVariantMap> SettingsPreferences::loadAll()
     if (m_settings->status() == QSettings::FormatError)
         throw std::runtime_error("The preference file is damaged: " +
                                  m_settings->fileName().toStdString());
+    const int version = m_settings->value(versionKey, schemaVersion).toInt();
+    if (version > schemaVersion)
+        qWarning().noquote() << "preferences:" << m_settings->fileName()
+                             << "was written by a newer version of the program; it is read but "
+                                "left as it is";
+    else if (!m_settings->contains(versionKey) && !m_settings->allKeys().isEmpty()) {
+        // A file written before versions were kept: stamped as the first layout, or at the next
+        // write when it cannot be now.
+        m_settings->setValue(versionKey, schemaVersion);
+        m_settings->sync();
+    }
     QVariantMap values;
     m_settings->beginGroup(group);
     for (const auto &key : m_settings->childKeys())
@@ -117,6 +128,7 @@ QCoro::Task<QVariantMap> SettingsPreferences::loadAll()
 
 QCoro::Task<void> SettingsPreferences::write(QString key, QVariant value)
 {
+    refuseChangesToNewerFile();
     m_settings->setValue(group + u'/' + key, encode(value));
     flush();
     co_return;
@@ -124,6 +136,7 @@ QCoro::Task<void> SettingsPreferences::write(QString key, QVariant value)
 
 QCoro::Task<void> SettingsPreferences::remove(QString key)
 {
+    refuseChangesToNewerFile();
     m_settings->remove(group + u'/' + key);
     flush();
     co_return;
@@ -131,13 +144,23 @@ QCoro::Task<void> SettingsPreferences::remove(QString key)
 
 QCoro::Task<void> SettingsPreferences::clear()
 {
+    refuseChangesToNewerFile();
     m_settings->remove(group);
     flush();
     co_return;
 }
 
+void SettingsPreferences::refuseChangesToNewerFile() const
+{
+    if (m_settings->value(versionKey, schemaVersion).toInt() > schemaVersion)
+        throw std::runtime_error("The preference file " + m_settings->fileName().toStdString() +
+                                 " was written by a newer version of the program and is left as "
+                                 "it is");
+}
+
 void SettingsPreferences::flush()
 {
+    m_settings->setValue(versionKey, schemaVersion);
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
         throw std::runtime_error("Cannot write the preference file " +

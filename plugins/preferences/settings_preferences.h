@@ -24,7 +24,13 @@ public:
     static QVariant encode(const QVariant &value);
     static QVariant decode(const QVariant &stored);
 
+    // The layout of the file, kept beside the preferences; a file without it is of version 1.
+    static constexpr int schemaVersion = 1;
+    static inline const QString versionKey = QStringLiteral("schema_version");
+
 private:
+    // A file of a newer program's layout is read but never changed.
+    void refuseChangesToNewerFile() const;
     // Settings files on disk are created, or tightened, to mode 0600.
     void keepPrivate();
     void flush();

@@ -10,12 +10,14 @@
 #include "platform/logging/log_sink.h"
 #include "platform/logging/log_viewer_page.h"
 #include "platform/logging/logger.h"
+#include "sqlite_version.h"
 #include "station_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -63,6 +65,7 @@ private slots:
     void keepsOnlyTheNewestRecords();
     void unusableDatabaseIsReportedOnceAndLeftAlone_data();
     void unusableDatabaseIsReportedOnceAndLeftAlone();
+    void aLogOfTheFirstLayoutKeepsItsRecords();
     void pageShowsRecordsNewestFirst();
     void filesAreForTheirUserOnly_data();
     void filesAreForTheirUserOnly();
@@ -213,6 +216,13 @@ void LogSinkTest::unusableDatabaseIsReportedOnceAndLeftAlone_data()
     QTest::newRow("folder is a file") << blocker + QStringLiteral("/logs.sqlite") << QByteArray();
     QTest::newRow("not a database")
         << m_dataHome.filePath(QStringLiteral("corrupt.sqlite")) << QByteArray(4096, 'x');
+
+    // A log a newer program wrote: left byte for byte as it is.
+    const QString newer = m_dataHome.filePath(QStringLiteral("newer.sqlite"));
+    QVERIFY(setSqliteUserVersion(newer, 99));
+    QFile written(newer);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QTest::newRow("written by a newer version") << newer << written.readAll();
 }
 
 namespace {
@@ -254,6 +264,25 @@ void LogSinkTest::unusableDatabaseIsReportedOnceAndLeftAlone()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), existingContent);
     }
+}
+
+void LogSinkTest::aLogOfTheFirstLayoutKeepsItsRecords()
+{
+    QDir().mkpath(QFileInfo(databasePath()).absolutePath());
+    QVERIFY(QFile::copy(qEnvironmentVariable("TARV_SOURCE_DIR") +
+                            QStringLiteral("/tests/fixtures/schema-1/logs.sqlite"),
+                        databasePath()));
+    QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+    {
+        auto sink = std::make_shared<LogSink>();
+        Logger(sink).info(QStringLiteral("Getting PDF 3"));
+        QStringList messages;
+        for (const LogRecord &record : records(*sink))
+            messages.append(record.message);
+        QCOMPARE(messages, (QStringList{"Getting PDF 3", "Report R-2 not printed: printer offline",
+                                        "Printing report R-1"}));
+    }
+    QCOMPARE(sqliteUserVersion(databasePath()), 1);
 }
 
 void LogSinkTest::pageShowsRecordsNewestFirst()

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -248,6 +249,55 @@ private slots:
         QCoro::waitFor(store.clear());
         QCOMPARE(QCoro::waitFor(store.getString("a")), std::nullopt);
         QVERIFY(plugin.stored.isEmpty());
+    }
+
+    // A settings file of the first layout is read and stamped with its version; one a newer
+    // program wrote is read but never changed.
+    void aSettingsFileOfAnyVersionIsReadAndOnlyItsOwnChanged_data()
+    {
+        QTest::addColumn<int>("writtenBy");
+        QTest::newRow("layout 1, written before versions were kept") << 0;
+        QTest::newRow("newer layout, older program") << SettingsPreferences::schemaVersion + 1;
+    }
+
+    void aSettingsFileOfAnyVersionIsReadAndOnlyItsOwnChanged()
+    {
+        QFETCH(int, writtenBy);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("settings.ini");
+        QVERIFY(QFile::copy(qEnvironmentVariable("TARV_SOURCE_DIR") +
+                                QStringLiteral("/tests/fixtures/schema-1/settings.ini"),
+                            path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        if (writtenBy > 0) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(QByteArrayLiteral("\n[General]\nschema_version=") +
+                       QByteArray::number(writtenBy) + '\n');
+        }
+        const auto contents = [&path] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = contents();
+
+        SettingsPreferences plugin(path);
+        Preferences store(plugin);
+        QCOMPARE(QCoro::waitFor(store.getString("printer_margin_top_key")), QStringLiteral("5"));
+        QCOMPARE(QCoro::waitFor(store.getInt("report_type_index")), 1);
+        QCOMPARE(QCoro::waitFor(store.getStringList("user_info_list")),
+                 (QStringList{"c-1", "operator"}));
+        const bool newer = writtenBy > SettingsPreferences::schemaVersion;
+        QCOMPARE(awaitOutcome(store.setString("scale_value", "80")).failed(), newer);
+        if (newer) {
+            QCOMPARE(contents(), before);
+        } else {
+            QSettings written(path, QSettings::IniFormat);
+            QCOMPARE(written.value(SettingsPreferences::versionKey).toInt(),
+                     SettingsPreferences::schemaVersion);
+            QCOMPARE(written.value("preferences/printer_margin_top_key").toString(),
+                     QStringLiteral("text:5"));
+        }
     }
 
     void failedWriteIsReportedToTheCaller()

@@ -3,9 +3,13 @@
 // cannot be had.
 #include "features/home/application/fetch_window.h"
 #include "features/home/data/print_ledger.h"
+#include "features/home/data/state_file_schema.h"
+#include "platform/storage/sqlite_schema.h"
 
 #include "await_outcome.h"
+#include "sqlite_version.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +17,7 @@
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<QDateTime>)
+Q_DECLARE_METATYPE(std::optional<StoredFileProblem>)
 
 namespace {
 
@@ -31,6 +36,20 @@ QStringList idsOf(const QList<UnsettledReport> &entries)
     for (const UnsettledReport &entry : entries)
         ids.append(*entry.report.id());
     return ids;
+}
+
+// A state file of the program's first layout, with a watermark, two unsettled reports (one with
+// its job, one handed over without an answer) and two settled ids.
+QString schemaFixture(int version)
+{
+    return qEnvironmentVariable("TARV_SOURCE_DIR") +
+           QStringLiteral("/tests/fixtures/schema-%1/").arg(version) + PrintLedger::fileName;
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -127,6 +146,86 @@ private slots:
         QVERIFY(ledger.lastError().contains(QStringLiteral("cannot be opened")));
         ledger.recordFetched(account, nine, {report("A")}, nine);
         QCOMPARE(idsOf(ledger.unsettled(account)), QStringList{"A"});
+    }
+
+    // Every file the station may meet at its start: one of an older layout is brought up to
+    // date with nothing lost; one of a newer layout is left byte for byte as it is and nothing
+    // is taken from it; a damaged one is moved aside, never deleted, for a fresh one.
+    void aStateFileOfAnyVersionIsOpenedWithoutLoss_data()
+    {
+        QTest::addColumn<int>("writtenBy");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<std::optional<StoredFileProblem>>("problem");
+        for (int version = 1; version <= stateFileSchema().current(); ++version)
+            QTest::addRow("layout %d, current program", version)
+                << version << false << std::optional<StoredFileProblem>();
+        QTest::newRow("newer layout, older program")
+            << stateFileSchema().current() + 1 << false
+            << std::optional<StoredFileProblem>(StoredFileProblem::newer);
+        QTest::newRow("damaged") << 1 << true
+                                 << std::optional<StoredFileProblem>(StoredFileProblem::movedAside);
+    }
+
+    void aStateFileOfAnyVersionIsOpenedWithoutLoss()
+    {
+        QFETCH(int, writtenBy);
+        QFETCH(bool, damaged);
+        QFETCH(std::optional<StoredFileProblem>, problem);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(PrintLedger::fileName);
+        const int fixtureVersion = std::min(writtenBy, stateFileSchema().current());
+        QVERIFY(QFile::copy(schemaFixture(fixtureVersion), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        if (writtenBy > fixtureVersion)
+            QVERIFY(setSqliteUserVersion(path, writtenBy));
+        if (damaged) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write(QByteArray(100, 'x')); // the header is gone
+        }
+        const QByteArray before = contentsOf(path);
+
+        {
+            PrintLedger ledger(path);
+            awaitOutcome(ledger.open());
+            std::optional<StoredFileProblem> found;
+            if (const auto notice = ledger.takeOpeningProblem())
+                found = notice->problem;
+            QCOMPARE(found, problem);
+            QCOMPARE(ledger.isWritten(), problem != StoredFileProblem::newer);
+            if (!problem) {
+                QCOMPARE(ledger.watermark(account), std::optional<QDateTime>(nine));
+                const QList<UnsettledReport> pending = ledger.unsettled(account);
+                QCOMPARE(idsOf(pending), (QStringList{"R-1", "R-2"}));
+                QCOMPARE(pending.at(0).report, report("R-1"));
+                QCOMPARE(pending.at(0).job->id, 17);
+                QCOMPARE(pending.at(1).failedTries, 1);
+                QCOMPARE(pending.at(1).submittingTo, std::optional<QString>("ipp://p/q"));
+                QCOMPARE(ledger.knownAmong({"S-1", "S-2", "S-3"}), (QSet<QString>{"S-1", "S-2"}));
+            } else {
+                // Nothing is taken from a file the program cannot read as it is meant.
+                QVERIFY(ledger.unsettled(account).isEmpty());
+                QVERIFY(!ledger.isKnown(QStringLiteral("S-1")));
+            }
+            // Taken on from now: in a fresh file, or in memory beside a newer one.
+            ledger.recordFetched(account, nine, {report("N-1")}, nine);
+        }
+
+        const QStringList aside =
+            QDir(dir.path())
+                .entryList({QStringLiteral("station_state.damaged-*.sqlite")}, QDir::Files);
+        if (problem == StoredFileProblem::newer) {
+            QCOMPARE(contentsOf(path), before);
+        } else {
+            QCOMPARE(sqliteUserVersion(path), stateFileSchema().current());
+            PrintLedger reopened(path);
+            awaitOutcome(reopened.open());
+            QVERIFY(!reopened.takeOpeningProblem());
+            QVERIFY(reopened.isKnown(QStringLiteral("N-1")));
+        }
+        QCOMPARE(aside.size(), damaged ? 1 : 0);
+        if (damaged)
+            QCOMPARE(contentsOf(dir.filePath(aside.first())), before);
     }
 
     void theFirstFetchOfARunCatchesUpWithinItsLimit_data()

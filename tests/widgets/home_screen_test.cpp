@@ -12,6 +12,7 @@
 
 #include "platform/logging/log_sink.h"
 #include "platform/plugins/credential_store_plugin.h"
+#include "platform/storage/stored_file_notices.h"
 #include "service_simulator.h"
 
 #include "await_outcome.h"
@@ -392,6 +393,53 @@ private slots:
         credentials->failReads = false;
         QVERIFY(fetch());
         QVERIFY(!notice->isVisible());
+    }
+
+    // The state file's problems stay on the screen, in the language shown, while they hold.
+    void theStateFilesNoticesStayWhileTheyHold()
+    {
+        Ref ref = m_window->ref();
+        ref.set(serviceStartedProvider, true);
+        ref.set(reportListProvider, QList<Report>{report("a", 135, true), report("b", 59, false)});
+        const QString error = QStringLiteral("disk I/O error");
+        const QString aside = QStringLiteral(
+            "/home/station/.local/share/TARV/station_state.damaged-20240501-090000.sqlite");
+        raiseStoredFileNotice(ref, {StoredFile::state, StoredFileProblem::movedAside, aside});
+        raiseStoredFileNotice(ref, {StoredFile::state, StoredFileProblem::unwritable, error});
+        openHome();
+        const auto shown = [this] {
+            QStringList texts;
+            for (auto *label : m_window->window->findChildren<QLabel *>("storedFileNotice"))
+                if (label->isVisible())
+                    texts.append(label->text());
+            return texts;
+        };
+        for (const char *locale : {"ja_JP", "en_US"}) {
+            QCoro::waitFor(Localization::instance().setLocale(locale));
+            QCOMPARE(shown(), (QStringList{translate("stored_file.state_moved_aside", {aside}),
+                                           translate("stored_file.state_unwritable", {error})}));
+            for (const QSize size : {QSize(800, 550), QSize(1000, 600)}) {
+                m_window->window->resize(size);
+                screenshot(QStringLiteral("home-state-file-%1-%2x%3.png")
+                               .arg(QString::fromLatin1(locale).left(2))
+                               .arg(size.width())
+                               .arg(size.height()));
+            }
+        }
+        clearStoredFileNotice(ref, StoredFile::state, StoredFileProblem::unwritable);
+        QCOMPARE(shown(), QStringList{translate("stored_file.state_moved_aside", {aside})});
+
+        // A file of a newer program: the station prints nothing and says why.
+        clearStoredFileNotice(ref, StoredFile::state, StoredFileProblem::movedAside);
+        const QString path = QStringLiteral("/home/station/.local/share/TARV/station_state.sqlite");
+        raiseStoredFileNotice(ref, {StoredFile::state, StoredFileProblem::newer, path});
+        for (const char *locale : {"ja_JP", "en_US"}) {
+            QCoro::waitFor(Localization::instance().setLocale(locale));
+            QCOMPARE(shown(), QStringList{translate("stored_file.state_newer", {path})});
+            m_window->window->resize(800, 550);
+            screenshot(QStringLiteral("home-state-file-newer-%1-800x550.png")
+                           .arg(QString::fromLatin1(locale).left(2)));
+        }
     }
 
     void thePollStartsTwoSecondsAfterTheScreenShowsAndStopsWhenItGoes()

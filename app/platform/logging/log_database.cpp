@@ -2,7 +2,9 @@
 
 #include "platform/logging/logging_log.h"
 #include "platform/storage/private_file.h"
+#include "platform/storage/sqlite_schema.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -94,15 +96,34 @@ bool LogDatabase::openAt(const LogDatabaseLocation &location)
         reportFailure(QStringLiteral("cannot open ") + location.path, database.lastError().text());
         return false;
     }
+    // Before anything is written: a log of a newer program's layout is left as it is.
+    static const SqliteSchema schema{{
+        // Version 1; logs written before versions were kept have exactly this table.
+        {QStringLiteral("CREATE TABLE IF NOT EXISTS log_records ("
+                        "id INTEGER PRIMARY KEY AUTOINCREMENT, time_ms INTEGER NOT NULL, "
+                        "level TEXT NOT NULL, message TEXT NOT NULL)")},
+    }};
+    const SchemaCheck check = prepareSchema(database, schema);
+    if (check.kind == SchemaCheck::Kind::newer) {
+        reportFailure(QStringLiteral("keeps no records: it was written by a newer version of the "
+                                     "program and is left as it is:"),
+                      location.path);
+        return false;
+    }
+    if (check.kind == SchemaCheck::Kind::damaged) {
+        reportFailure(QStringLiteral("cannot read ") + location.path, check.error);
+        return false;
+    }
+    if (check.migrated)
+        qInfo().noquote() << QStringLiteral("local log: brought from version %1 to version %2")
+                                 .arg(check.foundVersion)
+                                 .arg(schema.current());
     QSqlQuery query(database);
     // WAL with NORMAL sync keeps each insert cheap; a crash loses at most the last records.
     const QStringList setup{
         QStringLiteral("PRAGMA journal_mode=WAL"),
         QStringLiteral("PRAGMA synchronous=NORMAL"),
         QStringLiteral("PRAGMA busy_timeout=2000"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS log_records ("
-                       "id INTEGER PRIMARY KEY AUTOINCREMENT, time_ms INTEGER NOT NULL, "
-                       "level TEXT NOT NULL, message TEXT NOT NULL)"),
     };
     for (const QString &statement : setup) {
         if (!query.exec(statement)) {

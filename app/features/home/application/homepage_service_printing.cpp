@@ -200,6 +200,10 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
             conclude(entry, PdfPrintResult{}, run);
             continue;
         }
+        // Nothing is handed over on a promise the state file has not taken: a stop would lose
+        // the report or print it twice.
+        if (!co_await ledger->allWritten([this, run] { return run == m_run; }))
+            co_return;
         PrintOfReport print(*this, report);
         if (!print.started()) {
             logger().info(QStringLiteral("Report ") + idText(report) +
@@ -266,6 +270,8 @@ QCoro::Task<void> HomePageService::printTakenOn(QList<UnsettledReport> entries, 
                 const QString printerUrl = ref().read(selectedPrinterUrlProvider);
                 if (const auto id = report.id())
                     ledger->recordSubmitting(*id, printerUrl);
+                if (!co_await ledger->allWritten([this, run] { return run == m_run; }))
+                    co_return;
                 entry.submittingTo = printerUrl;
                 // A named task: g++ 12 may destroy a by-value argument made inside co_await
                 // twice, and the answer's file is counted by its holders.

@@ -5,6 +5,7 @@
 #include "features/home/application/homepage_service.h"
 #include "features/home/application/printer_monitor.h"
 #include "features/home/application/report_admission.h"
+#include "features/home/application/state_file_watch.h"
 #include "features/home/data/station_account.h"
 #include "features/home/domain/home_cells.h"
 #include "platform/async/unawaited.h"
@@ -77,6 +78,7 @@ QCoro::Task<void> HomePageService::beginRun()
     co_await ledger->open();
     if (!ledger->isDurable())
         logger().error(ledger->lastError());
+    watchStateFile(ref(), *ledger);
     const QString account = co_await stationAccount();
     if (run == m_run && !account.isEmpty()) {
         m_account = account;

@@ -1,8 +1,12 @@
 #include "features/home/data/print_ledger.h"
 
+#include "features/home/data/state_file_schema.h"
+
+#include "platform/clock/clock.h"
 #include "platform/plugins/app_folders_plugin.h"
 #include "platform/plugins/plugin_registry.h"
 #include "platform/storage/private_file.h"
+#include "platform/storage/sqlite_schema.h"
 
 #include <QDebug>
 #include <QDir>
@@ -33,15 +37,6 @@ QDateTime timeFrom(const QVariant &value)
     return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
 }
 
-const char *const schema[] = {
-    "CREATE TABLE IF NOT EXISTS watermark (account TEXT PRIMARY KEY, reference TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS unsettled (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "id TEXT NOT NULL UNIQUE, account TEXT NOT NULL, report TEXT NOT NULL, due_at TEXT NOT NULL, "
-    "failed_tries INTEGER NOT NULL DEFAULT 0, job_printer TEXT, job_id INTEGER)",
-    "CREATE TABLE IF NOT EXISTS settled (seq INTEGER PRIMARY KEY AUTOINCREMENT, "
-    "id TEXT NOT NULL UNIQUE, printed INTEGER NOT NULL, settled_at TEXT NOT NULL)",
-};
-
 } // namespace
 
 // The SQLite connection; the path ":memory:" when no file could be had.
@@ -65,23 +60,29 @@ public:
 
     QSqlDatabase database() const { return QSqlDatabase::database(m_connectionName, false); }
 
-    // Empty on success, else what failed.
-    QString open()
+    // Empty on success, else what failed; `check` tells what the file's layout was.
+    QString open(SchemaCheck &check)
     {
         QSqlDatabase db = database();
         if (!db.open())
             return db.lastError().text();
+        // Before anything is written, the journal mode included: a newer file stays as it is.
+        check = prepareSchema(db, stateFileSchema());
+        if (check.kind == SchemaCheck::Kind::newer)
+            return QStringLiteral("written by a newer version (%1)").arg(check.foundVersion);
+        if (check.kind == SchemaCheck::Kind::damaged)
+            return QStringLiteral("damaged: ") + check.error;
         for (const char *statement :
              {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA busy_timeout=2000"}) {
             QSqlQuery query(db);
             query.exec(QString::fromLatin1(statement)); // tuning only; a refusal is no fault
         }
-        for (const char *statement : schema) {
-            QSqlQuery query(db);
-            if (!query.exec(QString::fromLatin1(statement)))
-                return query.lastError().text();
-        }
         return {};
+    }
+    QString open()
+    {
+        SchemaCheck check;
+        return open(check);
     }
 
     // Runs a statement with its bound values; false (and the error in lastError) on failure.
@@ -182,10 +183,29 @@ QCoro::Task<void> PrintLedger::open()
         for (const char *suffix : {"-wal", "-shm", "-journal"})
             tightenFileIfPresent(path + QLatin1String(suffix));
         m_store = std::make_unique<Store>(path);
-        problem = m_store->open();
+        SchemaCheck check;
+        problem = m_store->open(check);
+        if (check.kind == SchemaCheck::Kind::damaged) {
+            // Kept for whoever can mend it, and a fresh file keeps the promises from now on.
+            m_store.reset();
+            const QString movedTo = moveDamagedFileAside(path, appClock().now());
+            if (!movedTo.isEmpty()) {
+                m_openingProblem = {StoredFile::state, StoredFileProblem::movedAside, movedTo};
+                makePrivateFile(path);
+                m_store = std::make_unique<Store>(path);
+                problem = m_store->open(check);
+            }
+        }
         if (problem.isEmpty()) {
             m_durable = true;
+            if (check.migrated)
+                m_migratedFrom = check.foundVersion;
             co_return;
+        }
+        if (check.kind == SchemaCheck::Kind::newer) {
+            // Left as it is; nothing is printed while the station cannot keep its promises.
+            m_refused = true;
+            m_openingProblem = {StoredFile::state, StoredFileProblem::newer, path};
         }
         problem = path + QStringLiteral(": ") + problem;
     }
@@ -196,13 +216,23 @@ QCoro::Task<void> PrintLedger::open()
     m_store->open();
 }
 
+std::optional<StoredFileNotice> PrintLedger::takeOpeningProblem()
+{
+    return std::exchange(m_openingProblem, std::nullopt);
+}
+
+std::optional<int> PrintLedger::takeMigratedFrom()
+{
+    return std::exchange(m_migratedFrom, std::nullopt);
+}
+
 void PrintLedger::failed(const QString &what)
 {
     m_lastError = what;
     qWarning().noquote() << QString(QStringLiteral("Print ledger: ") + what);
 }
 
-bool PrintLedger::write(const char *what, const std::function<bool(Store &)> &change)
+bool PrintLedger::write(const char *what, Change change)
 {
     if (!m_store) {
         // Used before open(): keep the promise in memory rather than lose it.
@@ -210,27 +240,66 @@ bool PrintLedger::write(const char *what, const std::function<bool(Store &)> &ch
         m_store->open();
         m_opened = true;
     }
-    QSqlDatabase database = m_store->database();
-    if (!database.transaction()) {
-        failed(QStringLiteral("cannot begin ") + QString::fromLatin1(what) + QStringLiteral(": ") +
-               database.lastError().text());
-        return false;
+    m_unwritten.append({QString::fromLatin1(what), std::move(change)});
+    return writeUnwritten();
+}
+
+bool PrintLedger::writeUnwritten()
+{
+    while (!m_unwritten.isEmpty()) {
+        const QString error = commitError(m_unwritten.first());
+        if (!error.isEmpty()) {
+            // Said once when writes stop reaching the file, not at every try.
+            if (!std::exchange(m_writesFailing, true)) {
+                failed(error);
+                if (m_writeWatcher)
+                    m_writeWatcher(error);
+            }
+            return false;
+        }
+        m_unwritten.removeFirst();
     }
-    if (!change(*m_store)) {
+    if (std::exchange(m_writesFailing, false)) {
+        qInfo().noquote() << "Print ledger: the state file takes writes again";
+        if (m_writeWatcher)
+            m_writeWatcher({});
+    }
+    return true;
+}
+
+QString PrintLedger::commitError(const UnwrittenChange &change)
+{
+    QSqlDatabase database = m_store->database();
+    if (!database.transaction())
+        return QStringLiteral("cannot begin ") + change.what + QStringLiteral(": ") +
+               database.lastError().text();
+    if (!change.change(*m_store)) {
         const QString error = m_store->lastError();
         database.rollback();
-        failed(QStringLiteral("cannot write ") + QString::fromLatin1(what) + QStringLiteral(": ") +
-               error);
-        return false;
+        return QStringLiteral("cannot write ") + change.what + QStringLiteral(": ") + error;
     }
     if (!database.commit()) {
         const QString error = database.lastError().text();
         database.rollback();
-        failed(QStringLiteral("cannot commit ") + QString::fromLatin1(what) + QStringLiteral(": ") +
-               error);
-        return false;
+        return QStringLiteral("cannot commit ") + change.what + QStringLiteral(": ") + error;
     }
-    return true;
+    return {};
+}
+
+QCoro::Task<bool> PrintLedger::allWritten(std::function<bool()> wanted)
+{
+    while (!isWritten()) {
+        co_await appClock().sleep(writeRetryInterval);
+        if (!wanted())
+            co_return false;
+        writeUnwritten();
+    }
+    co_return true;
+}
+
+void PrintLedger::watchWrites(std::function<void(const QString &)> watcher)
+{
+    m_writeWatcher = std::move(watcher);
 }
 
 std::optional<QDateTime> PrintLedger::watermark(const QString &account)
@@ -249,8 +318,19 @@ std::optional<QDateTime> PrintLedger::watermark(const QString &account)
 void PrintLedger::recordFetched(const QString &account, const QDateTime &reference,
                                 const QList<Report> &newReports, const QDateTime &dueAt)
 {
-    const std::optional<QDateTime> previous = watermark(account);
-    write("a fetched batch", [&](Store &store) {
+    QList<QVariantList> rows;
+    rows.reserve(newReports.size());
+    const QString due = timeText(dueAt);
+    for (const Report &report : newReports) {
+        if (!report.id())
+            continue; // without an id it cannot be told apart after a restart anyway
+        const QString json = QString::fromUtf8(
+            QJsonDocument(report.copyWith(std::nullopt).toJson()).toJson(QJsonDocument::Compact));
+        rows.append({*report.id(), account, json, due});
+    }
+    write("a fetched batch", [this, account, reference, rows](Store &store) {
+        // Read when written: a change that waited for the file meets the watermark it finds.
+        const std::optional<QDateTime> previous = watermark(account);
         if (!previous || *previous < reference) {
             if (!store.run(
                     QStringLiteral("INSERT INTO watermark (account, reference) VALUES (?, ?) "
@@ -258,17 +338,6 @@ void PrintLedger::recordFetched(const QString &account, const QDateTime &referen
                                    "excluded.reference"),
                     {account, timeText(reference)}))
                 return false;
-        }
-        QList<QVariantList> rows;
-        rows.reserve(newReports.size());
-        const QString due = timeText(dueAt);
-        for (const Report &report : newReports) {
-            if (!report.id())
-                continue; // without an id it cannot be told apart after a restart anyway
-            const QString json =
-                QString::fromUtf8(QJsonDocument(report.copyWith(std::nullopt).toJson())
-                                      .toJson(QJsonDocument::Compact));
-            rows.append({*report.id(), account, json, due});
         }
         return store.runEach(QStringLiteral("INSERT OR IGNORE INTO unsettled (id, account, "
                                             "report, due_at) VALUES (?, ?, ?, ?)"),
@@ -364,7 +433,7 @@ QStringList PrintLedger::knownIds()
 
 void PrintLedger::recordSubmitting(const QString &id, const QString &printerUrl)
 {
-    write("a document handed to the printer", [&](Store &store) {
+    write("a document handed to the printer", [id, printerUrl](Store &store) {
         return store.run(
             QStringLiteral("UPDATE unsettled SET job_printer = ?, job_id = 0 WHERE id = ?"),
             {printerUrl, id});
@@ -373,7 +442,7 @@ void PrintLedger::recordSubmitting(const QString &id, const QString &printerUrl)
 
 void PrintLedger::recordJob(const QString &id, const PrintJob &job)
 {
-    write("a print job", [&](Store &store) {
+    write("a print job", [id, job](Store &store) {
         return store.run(
             QStringLiteral("UPDATE unsettled SET job_printer = ?, job_id = ? WHERE id = ?"),
             {job.printerUrl, job.id, id});
@@ -386,7 +455,7 @@ void PrintLedger::scheduleRetry(const QString &id, int failedTries, const QDateT
     // A job id of 0 keeps a hand-over without an answer; else the finished job is forgotten.
     const QVariant printer = submittingTo ? QVariant(*submittingTo) : QVariant();
     const QVariant job = submittingTo ? QVariant(0) : QVariant();
-    write("a retry", [&](Store &store) {
+    write("a retry", [id, failedTries, dueAt, printer, job](Store &store) {
         return store.run(QStringLiteral("UPDATE unsettled SET failed_tries = ?, due_at = ?, "
                                         "job_printer = ?, job_id = ? WHERE id = ?"),
                          {failedTries, timeText(dueAt), printer, job, id});
@@ -396,7 +465,7 @@ void PrintLedger::scheduleRetry(const QString &id, int failedTries, const QDateT
 void PrintLedger::settle(const QString &id, bool printed, const QDateTime &at,
                          const QDateTime &keepSince)
 {
-    write("a settled report", [&](Store &store) {
+    write("a settled report", [id, printed, at, keepSince](Store &store) {
         return store.run(QStringLiteral("DELETE FROM unsettled WHERE id = ?"), {id}) &&
                store.run(
                    QStringLiteral("INSERT INTO settled (id, printed, settled_at) "
@@ -413,7 +482,7 @@ void PrintLedger::settle(const QString &id, bool printed, const QDateTime &at,
 
 void PrintLedger::forgetAccount(const QString &account)
 {
-    write("a logout", [&](Store &store) {
+    write("a logout", [account](Store &store) {
         return store.run(QStringLiteral("DELETE FROM watermark WHERE account = ?"), {account}) &&
                store.run(QStringLiteral("DELETE FROM unsettled WHERE account = ?"), {account});
     });

@@ -3,6 +3,7 @@
 #include "features/home/domain/report_model.h"
 #include "platform/cells/cells.h"
 #include "platform/plugins/printing_plugin.h"
+#include "platform/storage/stored_file_notices.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,8 +36,12 @@ struct UnsettledReport
 // (not the preference store, which a logout clears): for each account, the reference moment of
 // the newest answered fetch (the watermark) and the reports taken on but not settled; for all
 // accounts, the ids settled lately. Every change is one transaction, written before the station
-// acts on it. A file that cannot be opened or written leaves the station printing from memory,
-// with one console line and error record per failure.
+// acts on it. The file carries its layout's version: an older one is brought up to date, a
+// damaged one moved aside for a fresh one, and one of a newer version left as it is while the
+// station prints nothing. A file that cannot be opened leaves the station printing from memory,
+// with one console line and error record. A change the file does not take waits in memory, in
+// order, and is written again before the next one; until then the station acts on nothing new
+// (allWritten).
 class PrintLedger final
 {
 public:
@@ -89,9 +95,36 @@ public:
     // An operator's logout: the account's watermark and unsettled reports are forgotten.
     void forgetAccount(const QString &account);
 
+    // Whether every change so far is on disk (or the ledger keeps memory only from the start).
+    // Never for a file of a newer version, which is left as it is.
+    bool isWritten() const { return m_unwritten.isEmpty() && !m_refused; }
+    // Writes the changes the file did not take, in order, until it takes them all or `wanted`
+    // says to stop, trying again every writeRetryInterval. Whether all are written.
+    QCoro::Task<bool> allWritten(std::function<bool()> wanted);
+    static constexpr std::chrono::seconds writeRetryInterval{30};
+    // Told when changes stop reaching the file (with the error) and when they all have again
+    // (with an empty text).
+    void watchWrites(std::function<void(const QString &error)> watcher);
+
+    // What the opening found that the operator must hear of, told once: a file of a newer
+    // version left as it is, or a damaged one moved aside (its new path the detail).
+    std::optional<StoredFileNotice> takeOpeningProblem();
+    // The version the opening brought the file up from, told once.
+    std::optional<int> takeMigratedFrom();
+
 private:
     class Store;
-    bool write(const char *what, const std::function<bool(Store &)> &change);
+    using Change = std::function<bool(Store &)>;
+    struct UnwrittenChange
+    {
+        QString what;
+        Change change;
+    };
+    // Queues the change behind those not written yet and writes what it can, in order.
+    bool write(const char *what, Change change);
+    bool writeUnwritten();
+    // Writes one change in one transaction; empty on success, else what failed.
+    QString commitError(const UnwrittenChange &change);
     void failed(const QString &what);
 
     QString m_path;
@@ -99,6 +132,12 @@ private:
     bool m_opened = false;
     bool m_durable = false;
     QString m_lastError;
+    QList<UnwrittenChange> m_unwritten;
+    bool m_writesFailing = false;
+    bool m_refused = false;
+    std::optional<StoredFileNotice> m_openingProblem;
+    std::optional<int> m_migratedFrom;
+    std::function<void(const QString &)> m_writeWatcher;
 };
 
 extern const ValueCell<std::shared_ptr<PrintLedger>> printLedgerProvider;

@@ -9,6 +9,7 @@
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/widgets/printer_info_form.h"
 #include "features/home/presentation/widgets/report_table.h"
+#include "features/home/presentation/widgets/stored_file_notices_view.h"
 #include "features/home/presentation/widgets/table_columns.h"
 #include "platform/clock/clock.h"
 #include "platform/l10n/localization.h"
@@ -51,6 +52,13 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent), m_startCheck(appClock().c
     noticeRow->addWidget(m_fetchFailingNotice, 1);
     noticeRow->addStretch();
     m_bodyLayout->addLayout(noticeRow);
+    auto *fileNotices = new StoredFileNoticesView(this);
+    fileNotices->setMaximumWidth(table_columns::tableWidth);
+    auto *fileNoticeRow = new QHBoxLayout;
+    fileNoticeRow->addStretch();
+    fileNoticeRow->addWidget(fileNotices, 1);
+    fileNoticeRow->addStretch();
+    m_bodyLayout->addLayout(fileNoticeRow);
     ref.observe(fetchHealthProvider, this, [this](const FetchHealth &) { showFetchHealth(); });
     showFetchHealth();
 

@@ -1,0 +1,60 @@
+#include "features/home/application/state_file_watch.h"
+
+#include "features/home/data/print_ledger.h"
+#include "features/home/data/state_file_schema.h"
+#include "features/home/domain/home_cells.h"
+#include "platform/async/unawaited.h"
+#include "platform/error_reporting/stack_trace.h"
+#include "platform/logging/logger.h"
+#include "platform/storage/sqlite_schema.h"
+#include "utils/sentry_helper.h"
+
+namespace {
+
+QCoro::Task<void> sendErrorReport(QString message)
+{
+    auto helper = SentryHelper::instance();
+    co_await helper->sendError(std::make_exception_ptr(std::runtime_error(message.toStdString())),
+                               StackTrace::current());
+}
+
+} // namespace
+
+void reportStoredFileProblem(Ref ref, const StoredFileNotice &notice, const QString &logText)
+{
+    Logger(ref.read(logProvider)).error(logText);
+    unawaited(sendErrorReport(logText), "reporting a problem of the station's files");
+    raiseStoredFileNotice(ref, notice);
+}
+
+void watchStateFile(Ref ref, PrintLedger &ledger)
+{
+    if (const auto from = ledger.takeMigratedFrom())
+        Logger(ref.read(logProvider))
+            .info(QStringLiteral("The state file was brought from version %1 to version %2")
+                      .arg(*from)
+                      .arg(stateFileSchema().current()));
+    if (const auto problem = ledger.takeOpeningProblem()) {
+        const QString text =
+            problem->problem == StoredFileProblem::newer
+                ? QStringLiteral("The state file %1 was written by a newer version of the program: "
+                                 "it is left as it is and no report is printed")
+                : QStringLiteral("The state file was damaged: it was moved aside to %1 and a new "
+                                 "one started");
+        reportStoredFileProblem(ref, *problem, text.arg(problem->detail));
+    }
+    ledger.watchWrites([ref](const QString &error) mutable {
+        if (error.isEmpty()) {
+            clearStoredFileNotice(ref, StoredFile::state, StoredFileProblem::unwritable);
+            Logger(ref.read(logProvider))
+                .info(QStringLiteral("The state file takes writes again: the reports held for it "
+                                     "are printed"));
+            return;
+        }
+        reportStoredFileProblem(
+            ref, {StoredFile::state, StoredFileProblem::unwritable, error},
+            QStringLiteral("The state file cannot be written, so no report is printed until it "
+                           "can be (a stop would lose it or print it twice): ") +
+                error);
+    });
+}

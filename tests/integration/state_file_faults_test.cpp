@@ -1,0 +1,244 @@
+// A state file that stops taking writes in the middle of a run (a full disk, a folder turned
+// read-only): nothing is handed to the printer on a promise that is not on disk, the operator is
+// told for as long as it lasts, and once the file takes writes again, or the station is restarted,
+// every report is printed exactly once. Against the service simulator over real HTTP on 127.0.0.1
+// and a real SQLite file.
+#include "features/home/application/homepage_service.h"
+#include "features/home/application/report_admission.h"
+#include "features/home/application/timer_controller.h"
+#include "features/home/data/print_ledger.h"
+#include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/plugins/credential_store_plugin.h"
+#include "platform/preferences/preferences.h"
+#include "platform/storage/stored_file_notices.h"
+#include "service_simulator.h"
+
+#include "await_outcome.h"
+#include "fake_connectivity.h"
+#include "fake_credential_store.h"
+#include "fake_plugins.h"
+#include "fake_printing.h"
+#include "simulator_requests.h"
+#include "sqlite_version.h"
+#include "station_fixture.h"
+#include "unwritable_files.h"
+
+#include <QFile>
+#include <QTest>
+
+Q_DECLARE_METATYPE(StoredFileProblem)
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString printerUrl = QStringLiteral("ipp://localhost/printers/Test");
+
+} // namespace
+
+class StateFileFaultsTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StationFixture> m_station;
+    std::shared_ptr<FakePrinting> m_printing;
+    std::shared_ptr<FakeCredentialStore> m_credentials;
+    std::unique_ptr<ServiceSimulator> m_simulator;
+    QList<std::shared_ptr<FakePrinting>> m_stoppedPrinting;
+
+    Ref &ref() { return m_station->ref(); }
+    FakeClock &clock() { return m_station->clock(); }
+
+    // Lets the loopback exchanges in flight finish.
+    void settle()
+    {
+        qsizetype before = -1;
+        while (before != m_simulator->requests().size()) {
+            before = m_simulator->requests().size();
+            QTest::qWait(50);
+        }
+    }
+
+    void run(std::chrono::seconds duration)
+    {
+        for (auto passed = 0s; passed < duration; passed += 1s) {
+            clock().advance(1s);
+            settle();
+        }
+    }
+
+    void startPolling()
+    {
+        ref().set(selectedPrinterUrlProvider, printerUrl);
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        ref().read(homePageControllerProvider)->initTimer();
+        settle();
+    }
+
+    void completeService(const QString &id)
+    {
+        SimulatedReport report;
+        report.id = id;
+        report.end = clock().now().addSecs(-5);
+        m_simulator->addReport(report);
+    }
+
+    // Every document handed to a print system of this or an earlier run of the station.
+    int documentsPrinted() const
+    {
+        qsizetype count = m_printing->submitted.size();
+        for (const auto &printing : m_stoppedPrinting)
+            count += printing->submitted.size();
+        return int(count);
+    }
+
+    bool stateFileNoticeShown(StoredFileProblem problem = StoredFileProblem::unwritable)
+    {
+        const QList<StoredFileNotice> notices = ref().read(storedFileNoticesProvider);
+        return std::any_of(notices.cbegin(), notices.cend(), [&](const StoredFileNotice &notice) {
+            return notice.file == StoredFile::state && notice.problem == problem;
+        });
+    }
+
+    bool errorLogged(const QString &words)
+    {
+        const QStringList errors = m_station->loggedMessages(QStringLiteral("error"));
+        return std::any_of(errors.cbegin(), errors.cend(),
+                           [&](const QString &message) { return message.contains(words); });
+    }
+
+    QStringList stateFiles() const
+    {
+        const QString path = m_station->filePath(PrintLedger::fileName);
+        return {m_station->filePath({}), path, path + QStringLiteral("-wal")};
+    }
+
+private slots:
+    void init()
+    {
+        m_station = std::make_unique<StationFixture>();
+        m_simulator = std::make_unique<ServiceSimulator>();
+        QVERIFY(m_simulator->listen());
+        m_printing = std::make_shared<FakePrinting>();
+        auto connectivity = std::make_shared<FakeConnectivity>();
+        connectivity->resolve(QStringLiteral("127.0.0.1"));
+        m_credentials = std::make_shared<FakeCredentialStore>();
+        m_credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
+        m_station->provide<PrintingPlugin>(m_printing);
+        m_station->provide<ConnectivityPlugin>(connectivity);
+        m_station->provide<CredentialStorePlugin>(m_credentials);
+        m_station->provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
+        m_station->configure(QStringLiteral("BASE_URL=") + m_simulator->baseUrl().toString() +
+                             QStringLiteral("\nDO_PRINTING=true\n"));
+        m_station->keepStationFilesIn();
+        awaitOutcome(Preferences::instance().setStringList(
+            QStringLiteral("user_info_list"),
+            {QStringLiteral("acme"), QStringLiteral("operator")}));
+    }
+
+    void cleanup()
+    {
+        ref().read(timerControllerProvider)->stop();
+        for (int i = 0; i < 18; ++i) {
+            clock().advance(10s);
+            settle();
+        }
+        m_station.reset();
+        m_stoppedPrinting.clear();
+        receivedReportIds().clear();
+        m_simulator.reset();
+    }
+
+    void aReportIsPrintedOnlyOnceItsPromiseIsOnDisk_data()
+    {
+        QTest::addColumn<bool>("stoppedWhileUnwritable");
+        QTest::newRow("the file takes writes again") << false;
+        QTest::newRow("the station is stopped meanwhile") << true;
+    }
+
+    void aReportIsPrintedOnlyOnceItsPromiseIsOnDisk()
+    {
+        QFETCH(bool, stoppedWhileUnwritable);
+        startPolling();
+        completeService(QStringLiteral("D-1"));
+        run(65s);
+        QCOMPARE(documentsPrinted(), 1);
+
+        UnwritableFiles unwritable(stateFiles());
+        if (!unwritable.made())
+            QSKIP("the state file cannot be made unwritable here (needs a privileged user)");
+        completeService(QStringLiteral("D-2"));
+        run(3min);
+        // Fetched and listed, but not printed on a promise that a stop would lose.
+        QCOMPARE(documentsPrinted(), 1);
+        QVERIFY(stateFileNoticeShown());
+
+        if (stoppedWhileUnwritable) {
+            settle();
+            m_stoppedPrinting.append(m_printing);
+            m_station->restart(std::make_shared<FakeClock>(
+                clock().now().addSecs(std::chrono::seconds(2min).count())));
+            m_printing = std::make_shared<FakePrinting>();
+            m_station->provide<PrintingPlugin>(m_printing);
+            receivedReportIds().clear();
+            unwritable.restore();
+            startPolling();
+        } else {
+            unwritable.restore();
+        }
+        run(3min);
+        QCOMPARE(pdfRequestIds(*m_simulator), (QStringList{"D-1", "D-2"}));
+        QCOMPARE(documentsPrinted(), 2);
+        QVERIFY(!stateFileNoticeShown());
+
+        // Settled on disk: a later start prints neither again.
+        m_stoppedPrinting.append(m_printing);
+        m_station->restart(std::make_shared<FakeClock>(clock().now().addSecs(60)));
+        m_printing = std::make_shared<FakePrinting>();
+        m_station->provide<PrintingPlugin>(m_printing);
+        receivedReportIds().clear();
+        startPolling();
+        run(2min);
+        QCOMPARE(documentsPrinted(), 2);
+        QVERIFY(errorLogged(QStringLiteral("The state file cannot be written")));
+    }
+
+    // What a start finds in place of a state file it can use: the operator hears of it on
+    // screen, the log and error reporting; a newer program's file is left alone and nothing is
+    // printed, a damaged file gives way to a fresh one and printing goes on.
+    void aStateFileTheStationCannotUseIsToldAndNeverPrintedFrom_data()
+    {
+        QTest::addColumn<StoredFileProblem>("problem");
+        QTest::addColumn<int>("printed");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("newer") << StoredFileProblem::newer << 0
+                               << QStringLiteral("written by a newer version");
+        QTest::newRow("damaged") << StoredFileProblem::movedAside << 1
+                                 << QStringLiteral("was damaged: it was moved aside");
+    }
+
+    void aStateFileTheStationCannotUseIsToldAndNeverPrintedFrom()
+    {
+        QFETCH(StoredFileProblem, problem);
+        QFETCH(int, printed);
+        QFETCH(QString, logged);
+        const QString path = m_station->filePath(PrintLedger::fileName);
+        if (problem == StoredFileProblem::newer) {
+            QVERIFY(setSqliteUserVersion(path, 99));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(4096, 'x'));
+        }
+        startPolling();
+        completeService(QStringLiteral("V-1"));
+        run(2min);
+        QCOMPARE(documentsPrinted(), printed);
+        QVERIFY(stateFileNoticeShown(problem));
+        QVERIFY(errorLogged(logged));
+    }
+};
+
+QTEST_MAIN(StateFileFaultsTest)
+#include "state_file_faults_test.moc"
