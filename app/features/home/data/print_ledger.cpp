@@ -17,7 +17,7 @@
 
 namespace {
 
-QString nextConnectionName()
+QString nextLedgerConnectionName()
 {
     static std::atomic<int> counter{0};
     return QStringLiteral("tarv-print-ledger-%1").arg(++counter);
@@ -48,7 +48,7 @@ const char *const schema[] = {
 class PrintLedger::Store final
 {
 public:
-    explicit Store(const QString &path) : m_connectionName(nextConnectionName())
+    explicit Store(const QString &path) : m_connectionName(nextLedgerConnectionName())
     {
         QSqlDatabase database =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
