@@ -17,7 +17,7 @@ namespace {
 // Trimming deletes by the primary key, so doing it every few hundred inserts stays cheap.
 constexpr int insertsBetweenTrims = 500;
 
-QString nextConnectionName()
+QString nextLogConnectionName()
 {
     static std::atomic<int> counter{0};
     return QStringLiteral("tarv-local-log-%1").arg(++counter);
@@ -35,7 +35,7 @@ QString likePattern(QString text)
 
 LogDatabase::LogDatabase(QFuture<LogDatabaseLocation> location, int maxRecords)
     : m_location(std::move(location)), m_maxRecords(std::max(1, maxRecords)),
-      m_connectionName(nextConnectionName())
+      m_connectionName(nextLogConnectionName())
 {}
 
 LogDatabase::~LogDatabase()

@@ -10,8 +10,8 @@ namespace {
 
 constexpr int cardMarginX = 12;
 constexpr int cardMarginY = 6;
-constexpr int paddingX = 16;
-constexpr int paddingY = 10;
+constexpr int cardPaddingX = 16;
+constexpr int cardPaddingY = 10;
 constexpr int cornerRadius = 10;
 constexpr int titleLines = 2;
 constexpr int subtitleGap = 4;
@@ -64,7 +64,7 @@ void LogRecordDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setPen(QColor(0xE3, 0xE3, 0xE3));
     painter->drawRoundedRect(card, cornerRadius, cornerRadius);
 
-    const QRect content = card.adjusted(paddingX, paddingY, -paddingX, -paddingY);
+    const QRect content = card.adjusted(cardPaddingX, cardPaddingY, -cardPaddingX, -cardPaddingY);
     const QFont title = titleFont(option.font);
     const QFontMetrics titleMetrics(title);
     painter->setFont(title);
@@ -93,7 +93,7 @@ QSize LogRecordDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
 {
     const int height = titleLines * QFontMetrics(titleFont(option.font)).lineSpacing() +
                        subtitleGap + QFontMetrics(option.font).height() +
-                       2 * (paddingY + cardMarginY);
+                       2 * (cardPaddingY + cardMarginY);
     // No width of its own: an entry is as wide as the list, whatever width the list had before.
     return {0, height};
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-QStringList reasonsOf(const QString &text)
+QStringList reasonListOf(const QString &text)
 {
     QStringList reasons;
     for (const QString &reason : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -62,7 +62,7 @@ PrintVerdict judgePrintJob(const PrintJobStatus &status, bool limitReached)
     const bool notStarted =
         status.state == PrintJobState::Pending || status.state == PrintJobState::Held;
     if (status.printerStopped || (!status.printerAccepting && notStarted) ||
-        reasonsOf(status.jobStateReasons).contains(QStringLiteral("printer-stopped")))
+        reasonListOf(status.jobStateReasons).contains(QStringLiteral("printer-stopped")))
         return PrintVerdict::NotPrinted;
     if (!limitReached)
         return PrintVerdict::Undecided;

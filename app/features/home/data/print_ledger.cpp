@@ -21,7 +21,7 @@
 
 namespace {
 
-QString nextConnectionName()
+QString nextLedgerConnectionName()
 {
     static std::atomic<int> counter{0};
     return QStringLiteral("tarv-print-ledger-%1").arg(++counter);
@@ -43,7 +43,7 @@ QDateTime timeFrom(const QVariant &value)
 class PrintLedger::Store final
 {
 public:
-    explicit Store(const QString &path) : m_connectionName(nextConnectionName())
+    explicit Store(const QString &path) : m_connectionName(nextLedgerConnectionName())
     {
         QSqlDatabase database =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
