@@ -37,9 +37,8 @@ public:
 
     // The multi-line text the operator can open and copy from a login failure's notice. Never
     // holds the password or the token: only the address, the answer and the failure.
-    // The frames are looked up beforehand (a lookup takes a moment: not on the UI thread).
     QString _buildErrorDetails(const QString &address, const std::optional<ApiResponse> &answer,
-                               std::exception_ptr error, const QList<StackFrame> &frames) const;
+                               std::exception_ptr error, const StackTrace &stackTrace) const;
 
 private:
     std::shared_ptr<SentryHelper> m_sentryHelper;

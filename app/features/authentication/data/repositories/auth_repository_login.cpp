@@ -12,12 +12,10 @@
 #include "utils/sentry_helper.h"
 #include "utils/token_helper.h"
 
-#include <QCoro/QCoroFuture>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSysInfo>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -34,9 +32,10 @@ QCoro::Task<void> leaveBreadcrumb(std::shared_ptr<SentryHelper> sentryHelper, QS
     co_await sentryHelper->addBreadrumb(std::move(message));
 }
 
-QString stackText(const QList<StackFrame> &frames)
+QString stackText(const StackTrace &stackTrace)
 {
     QStringList lines;
+    const QList<StackFrame> frames = stackTrace.frames();
     for (qsizetype i = 0; i < frames.size(); ++i) {
         const StackFrame &frame = frames.at(i);
         QString line = u'#' + QString::number(i) + u' ' +
@@ -126,16 +125,14 @@ QCoro::Task<std::optional<SnackbarInfo>> AuthRepository::logIn(QString companyId
     if (tokenNotStored)
         answer->body = QByteArrayLiteral("(not shown: it holds the sign-in token)");
     co_await m_sentryHelper->sendError(error, stackTrace);
-    const QList<StackFrame> frames =
-        co_await QtConcurrent::run([stackTrace] { return stackTrace.frames(); });
     co_return SnackbarInfo{translate(QStringLiteral("error.occurred")), SnackbarType::danger,
-                           _buildErrorDetails(address, answer, error, frames)};
+                           _buildErrorDetails(address, answer, error, stackTrace)};
 }
 
 QString AuthRepository::_buildErrorDetails(const QString &address,
                                            const std::optional<ApiResponse> &answer,
                                            std::exception_ptr error,
-                                           const QList<StackFrame> &frames) const
+                                           const StackTrace &stackTrace) const
 {
     const QString noResponse = QStringLiteral("(no response)");
     QString body = noResponse;
@@ -154,5 +151,5 @@ QString AuthRepository::_buildErrorDetails(const QString &address,
                         (answer ? QString::number(answer->status) : noResponse) +
                         QStringLiteral("\nResponse body: ") + body +
                         QStringLiteral("\n\nException: ") + exceptionText(error) +
-                        QStringLiteral("\n\nStack trace:\n") + stackText(frames));
+                        QStringLiteral("\n\nStack trace:\n") + stackText(stackTrace));
 }
