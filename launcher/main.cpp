@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
 
     // One station per user session: a second start brings the first one's window to the front
     // and ends before it polls or shows anything, so that no report is printed twice.
-    SingleInstance instance(SingleInstance::defaultFolder());
+    SingleInstance instance(SingleInstance::defaultFolders());
     switch (instance.claim()) {
     case SingleInstance::Claim::Claimed:
     case SingleInstance::Claim::Unprotected:

@@ -46,18 +46,25 @@ QString stemFor(const QString &application)
 
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject *parent)
-    : QObject(parent), m_folder(std::move(folder)),
+SingleInstance::SingleInstance(QStringList folders, QObject *parent)
+    : QObject(parent), m_folders(std::move(folders)), m_folder(m_folders.value(0)),
       m_stem(stemFor(QCoreApplication::applicationName()))
+{}
+
+SingleInstance::SingleInstance(const QString &folder, QObject *parent)
+    : SingleInstance(QStringList{folder}, parent)
 {}
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::defaultFolder()
+QStringList SingleInstance::defaultFolders()
 {
+    QStringList folders;
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                             : runtime;
+    if (!runtime.isEmpty())
+        folders.append(runtime);
+    folders.append(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    return folders;
 }
 
 QString SingleInstance::lockPath() const
@@ -71,6 +78,22 @@ QString SingleInstance::serverPath() const
 }
 
 SingleInstance::Claim SingleInstance::claim()
+{
+    for (const QString &folder : std::as_const(m_folders)) {
+        m_folder = folder;
+        if (const std::optional<Claim> claim = claimIn())
+            return *claim;
+        qWarning().noquote()
+            << QStringLiteral("The lock file %1 cannot be created").arg(lockPath());
+    }
+    qWarning().noquote() << QStringLiteral("Cannot make sure that only one copy of %1 runs: no "
+                                           "lock file can be created in %2")
+                                .arg(QCoreApplication::applicationName(),
+                                     m_folders.join(QStringLiteral(", ")));
+    return Claim::Unprotected;
+}
+
+std::optional<SingleInstance::Claim> SingleInstance::claimIn()
 {
     const PrivateFiles privateFiles;
     QDir().mkpath(m_folder);
@@ -86,11 +109,8 @@ SingleInstance::Claim SingleInstance::claim()
             return Claim::Claimed;
         }
         if (m_lock->error() != QLockFile::LockFailedError) {
-            qWarning().noquote() << QStringLiteral("Cannot make sure that only one copy of %1 "
-                                                   "runs: the lock file %2 cannot be created")
-                                        .arg(QCoreApplication::applicationName(), lockPath());
             m_lock.reset();
-            return Claim::Unprotected;
+            return std::nullopt;
         }
         if (const std::optional<bool> raised = askHolderToRaise())
             return *raised ? Claim::OtherRaised : Claim::OtherSilent;

@@ -2,6 +2,7 @@
 
 #include <QLockFile>
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -21,15 +22,18 @@ public:
         Claimed,     // this copy is the station: it holds the lock and answers later copies
         OtherRaised, // another copy holds the lock and brought its window to the front
         OtherSilent, // another copy holds the lock but did not answer
-        Unprotected, // the lock could not be made at all: this copy runs without one
+        Unprotected, // the lock could be made in none of the folders: this copy runs without one
     };
 
-    // folder: where the lock and the socket live; defaultFolder() for the real program.
-    explicit SingleInstance(QString folder, QObject *parent = nullptr);
+    // folders: where the lock and the socket may live, in order; defaultFolders() for the real
+    // program. The lock is made in the first folder where a file can be made, so every copy that
+    // meets the same folders meets on the same lock.
+    explicit SingleInstance(QStringList folders, QObject *parent = nullptr);
+    explicit SingleInstance(const QString &folder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // The user's runtime folder, or the application data folder where there is none.
-    static QString defaultFolder();
+    // The user's runtime folder, then the application data folder.
+    static QStringList defaultFolders();
 
     Claim claim();
 
@@ -41,12 +45,15 @@ signals:
     void activationRequested();
 
 private:
+    // The claim in m_folder; nothing when no lock file can be made there.
+    std::optional<Claim> claimIn();
     void listen();
     // Whether the holder answered that its window is in front; nothing when it cannot be reached.
     std::optional<bool> askHolderToRaise() const;
     void answer();
 
-    QString m_folder;
+    QStringList m_folders;
+    QString m_folder; // the one of m_folders that holds the lock, or is tried now
     QString m_stem;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;

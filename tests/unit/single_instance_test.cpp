@@ -19,9 +19,10 @@
 
 namespace {
 
-int runCopy(const QString &folder)
+// folders: where the lock may be made, in order, separated by commas.
+int runCopy(const QString &folders)
 {
-    SingleInstance instance(folder);
+    SingleInstance instance(folders.split(QLatin1Char(',')));
     const SingleInstance::Claim claim = instance.claim();
     if (claim != SingleInstance::Claim::Claimed) {
         std::printf("refused %d\n", int(claim)); // the claim's number
@@ -79,6 +80,25 @@ private slots:
         QCOMPARE(later.claim(), SingleInstance::Claim::OtherRaised);
     }
 
+    // A runtime folder where no file can be made (here a file stands at its path): every copy
+    // takes its lock in the next folder, so two copies still meet there and only one runs.
+    void copiesMeetInTheNextFolderWhereTheFirstCannotHoldALock()
+    {
+        const QString blocked = m_folder->filePath(QStringLiteral("runtime"));
+        QFile blocker(blocked);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString fallback = m_folder->filePath(QStringLiteral("data"));
+        const QStringList folders{blocked, fallback};
+
+        auto holder = startHolder(QCoreApplication::applicationFilePath(), folders.join(u','));
+        QVERIFY(holder);
+        SingleInstance later(folders);
+        QCOMPARE(later.claim(), SingleInstance::Claim::OtherRaised);
+        QVERIFY(QFile::exists(later.lockPath()));
+        QCOMPARE(QFileInfo(later.lockPath()).absolutePath(), fallback);
+    }
+
     // How a station can be gone while its files stay behind: what a session service's restart
     // after a crash finds.
     void theLockOfAHolderThatIsGoneIsTakenOver_data()
@@ -127,15 +147,18 @@ private slots:
 
 private:
     std::unique_ptr<QProcess>
-    startHolder(const QString &program = QCoreApplication::applicationFilePath())
+    startHolder(const QString &program = QCoreApplication::applicationFilePath(),
+                QString folders = {})
     {
+        if (folders.isEmpty())
+            folders = m_folder->path();
         auto holder = std::make_unique<QProcess>();
         // A holder ended by a signal leaves no core file behind.
         holder->setChildProcessModifier([] {
             const rlimit none{0, 0};
             ::setrlimit(RLIMIT_CORE, &none);
         });
-        holder->start(program, {"--copy", m_folder->path()});
+        holder->start(program, {"--copy", folders});
         if (!holder->waitForReadyRead(10000) || holder->readLine() != "claimed\n")
             return nullptr;
         return holder;
