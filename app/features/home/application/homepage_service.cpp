@@ -23,6 +23,8 @@ QCoro::Task<QList<Report>> HomePageService::fetchReports()
     const QStringList restored = co_await admittedIdsMemory().restore();
     for (const QString &id : restored)
         receivedReportIds().insert(id);
+    if (run != m_run)
+        co_return QList<Report>{}; // signed out meanwhile: nothing is fetched for this run
     const QDateTime fetchStart = appClock().now();
     followWallClockStep(fetchStart, appClock().elapsed());
     const QDateTime reference = referenceMoment(fetchStart);
@@ -32,13 +34,14 @@ QCoro::Task<QList<Report>> HomePageService::fetchReports()
     const std::optional<QList<Report>> &answer = fetched.reports;
     for (const QString &skipped : fetched.skippedEntries)
         logger().error(skipped);
-    if (answer) {
+    // An answer after a logout leaves the window and the health as the logout reset them.
+    if (answer && run == m_run) {
         // Only an answer that arrived moves the window; a failed fetch is asked for again.
         const auto last = ref().read(lastSuccessTimeProvider);
         if (!last || *last < reference)
             ref().set(lastSuccessTimeProvider, std::optional<QDateTime>(reference));
         ref().set(fetchHealthProvider, FetchHealth{});
-    } else {
+    } else if (run == m_run) {
         const int failures = ref().read(fetchHealthProvider).consecutiveFailures + 1;
         ref().set(fetchHealthProvider, FetchHealth{failures, fetched.failure});
     }

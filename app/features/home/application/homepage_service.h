@@ -48,6 +48,8 @@ public:
     // Once per run, before its first poll: the account's watermark and the reports a previous
     // run took on and did not settle (printed when due, before the first poll's new batch).
     QCoro::Task<void> resumeRun();
+    // The run under way: a tick that began in another one outlived its sign-in and stops.
+    quint64 currentRun() const { return m_run; }
     // The run ends (a logout): ticks, delays and tries under way admit and print nothing more.
     // An operator's logout forgets the account's watermark and unsettled reports; a lost
     // sign-in keeps them for the next sign-in of the same account.

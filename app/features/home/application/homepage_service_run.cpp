@@ -78,6 +78,10 @@ QCoro::Task<void> HomePageService::beginRun()
     if (!ledger->isDurable())
         logger().error(ledger->lastError());
     const QString account = co_await stationAccount();
+    if (account.isEmpty() && m_begunRun == run) {
+        // Nobody signed in (work that outlived its sign-in): the next sign-in begins the run.
+        m_begunRun.reset();
+    }
     if (run == m_run && !account.isEmpty()) {
         m_account = account;
         const auto watermark = ledger->watermark(account);
