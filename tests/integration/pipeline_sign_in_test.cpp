@@ -1,6 +1,7 @@
-// Where a run's promise ends, against the service simulator over real HTTP on 127.0.0.1 over
-// virtual minutes: work that outlives its sign-in leaves the next sign-in's run and fetch window
-// alone.
+// Where a run's promise begins and ends, against the service simulator over real HTTP on
+// 127.0.0.1 over virtual minutes: work that outlives its sign-in leaves the next sign-in's run
+// and fetch window alone, and a first run stopped before its first answered poll catches up from
+// the moment the operator saved the settings.
 #include "features/authentication/application/auth_service.h"
 #include "features/home/application/fetch_window.h"
 #include "features/home/application/homepage_service.h"
@@ -241,6 +242,36 @@ private slots:
                        : referenceMoment(signedIn.addSecs(60));
         QCOMPARE(latestQueries(*m_simulator), QList<QByteArray>{askedSince(since)});
         QCOMPARE(pdfRequestIds(*m_simulator), QStringList());
+    }
+
+    // Signed in and set up, the station stops before its first poll is answered; two services
+    // complete while it is off. The first poll after the start asks from the moment the first
+    // poll would have asked from.
+    void aFirstRunStoppedBeforeItsFirstPollCatchesUpFromTheSave()
+    {
+        signIn();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        const QDateTime savedAt = clock().now();
+        QVERIFY(!awaitOutcome(controller()->savePrintingParameters(
+                                  QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("7"),
+                                  QStringLiteral("7"), printerUrl, QStringLiteral("0"),
+                                  QStringLiteral("100"), 0))
+                     .failed());
+        controller()->initTimer();
+        run(10s);
+        QCOMPARE(latestQueries(*m_simulator).size(), 0);
+
+        const QDateTime stoppedAt = clock().now();
+        restartAfter(240s);
+        completeService(QStringLiteral("P-1"), stoppedAt.addSecs(60));
+        completeService(QStringLiteral("P-2"), stoppedAt.addSecs(150));
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        controller()->initTimer();
+        run(65s);
+        const QDateTime firstPollSince = referenceMoment(savedAt.addSecs(60));
+        QCOMPARE(latestQueries(*m_simulator), QList<QByteArray>{askedSince(firstPollSince)});
+        QCOMPARE(pdfRequestIds(*m_simulator), (QStringList{"P-1", "P-2"}));
+        QCOMPARE(m_printing->submitted.size(), 2);
     }
 };
 

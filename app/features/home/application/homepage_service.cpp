@@ -130,6 +130,7 @@ QCoro::Task<void> HomePageService::savePrintingParameters(QString top, QString b
         .read(homePageRepositoryProvider)
         ->savePrintingParameters(top, bottom, left, right, printerUrl, delay, scale,
                                  reportTypeIndex);
+    co_await keepWindowFromSave();
 }
 
 QCoro::Task<void> HomePageService::savePrinterUrl(QString url)

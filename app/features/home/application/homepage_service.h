@@ -123,6 +123,10 @@ private:
     void followWallClockStep(const QDateTime &wallNow, std::chrono::milliseconds elapsedNow);
     QCoro::Task<PrintSettings> readPrintSettings();
     QCoro::Task<void> beginRun();
+    // A first run's promise starts with the saved settings: the account's watermark, when it has
+    // none yet, is where the first poll would ask from, so a stop before that poll's answer
+    // catches up from there.
+    QCoro::Task<void> keepWindowFromSave();
     // Records the reports of the answer that are new to the station; `known` are those the state
     // file knew before.
     void takeOn(const QList<Report> &answer, const QSet<QString> &known, const QDateTime &reference,

@@ -112,6 +112,20 @@ QCoro::Task<void> HomePageService::beginRun()
     }
 }
 
+QCoro::Task<void> HomePageService::keepWindowFromSave()
+{
+    auto self = shared_from_this();
+    const QDateTime firstPollFrom = referenceMoment(appClock().now());
+    const QString account = co_await stationAccount();
+    if (account.isEmpty())
+        co_return;
+    auto ledger = ref().read(printLedgerProvider);
+    co_await ledger->open();
+    // Only a first one: moving a watermark on would skip what its unanswered span holds.
+    if (!ledger->watermark(account))
+        ledger->recordFetched(account, firstPollFrom, {}, appClock().now());
+}
+
 void HomePageService::takeOn(const QList<Report> &answer, const QSet<QString> &known,
                              const QDateTime &reference, const QDateTime &dueAt)
 {
