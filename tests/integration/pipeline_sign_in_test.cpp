@@ -182,6 +182,11 @@ private slots:
         m_simulator->injectFault(SimulatedRoute::Latest, unavailable);
         run(5s);
         m_connectivity->answerAfter = 0ms;
+        QCOMPARE(latestQueries(*m_simulator).size(), 0); // the tick ended with its sign-in
+        // A fetch begun with nobody signed in meets the failure instead, and begins no run.
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        QVERIFY(!awaitOutcome(service()->fetchReports()).failed());
+        QCOMPARE(latestQueries(*m_simulator).size(), 1);
         QCOMPARE(m_printing->submitted.size(), 0);
 
         signIn();
