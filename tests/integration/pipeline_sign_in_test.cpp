@@ -278,6 +278,30 @@ private slots:
         QCOMPARE(pdfRequestIds(*m_simulator), (QStringList{"P-1", "P-2"}));
         QCOMPARE(m_printing->submitted.size(), 2);
     }
+
+    // The same while the station runs on: a first poll that fails leaves the next one asking
+    // from the save.
+    void aFirstPollThatFailsLeavesTheNextAskingFromTheSave()
+    {
+        signIn();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        const QDateTime savedAt = clock().now();
+        QVERIFY(!awaitOutcome(controller()->savePrintingParameters(
+                                  QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("7"),
+                                  QStringLiteral("7"), printerUrl, QStringLiteral("0"),
+                                  QStringLiteral("100"), 0))
+                     .failed());
+        controller()->initTimer();
+        completeService(QStringLiteral("F-1"), savedAt.addSecs(20));
+        Fault unavailable;
+        unavailable.status = 503;
+        m_simulator->injectFault(SimulatedRoute::Latest, unavailable);
+        run(121s);
+        const QDateTime firstPollSince = referenceMoment(savedAt.addSecs(60));
+        QCOMPARE(latestQueries(*m_simulator),
+                 (QList<QByteArray>{askedSince(firstPollSince), askedSince(firstPollSince)}));
+        QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"F-1"});
+    }
 };
 
 QTEST_MAIN(PipelineSignInTest)

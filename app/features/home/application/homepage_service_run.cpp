@@ -122,8 +122,12 @@ QCoro::Task<void> HomePageService::keepWindowFromSave()
     auto ledger = ref().read(printLedgerProvider);
     co_await ledger->open();
     // Only a first one: moving a watermark on would skip what its unanswered span holds.
-    if (!ledger->watermark(account))
-        ledger->recordFetched(account, firstPollFrom, {}, appClock().now());
+    if (ledger->watermark(account))
+        co_return;
+    ledger->recordFetched(account, firstPollFrom, {}, appClock().now());
+    // The running station keeps the same promise: a first poll that fails is asked for again.
+    if (!ref().read(lastSuccessTimeProvider))
+        ref().set(lastSuccessTimeProvider, std::optional<QDateTime>(firstPollFrom));
 }
 
 void HomePageService::takeOn(const QList<Report> &answer, const QSet<QString> &known,
