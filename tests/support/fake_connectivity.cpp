@@ -1,5 +1,7 @@
 #include "fake_connectivity.h"
 
+#include "platform/clock/clock.h"
+
 QCoro::Task<QList<ConnectionKind>> FakeConnectivity::connectionKinds()
 {
     co_return QList<ConnectionKind>(kinds); // a copy: QCoro moves from a returned lvalue
@@ -8,6 +10,8 @@ QCoro::Task<QList<ConnectionKind>> FakeConnectivity::connectionKinds()
 QCoro::Task<QList<QHostAddress>> FakeConnectivity::lookup(QString hostName)
 {
     lookups.append(hostName);
+    if (answerAfter.count() > 0)
+        co_await appClock().sleep(answerAfter);
     co_return hosts.value(hostName);
 }
 

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <chrono>
+
 // Connection kinds and host names as a test sets them.
 class FakeConnectivity final : public ConnectivityPlugin
 {
@@ -18,4 +20,6 @@ public:
     QList<ConnectionKind> kinds{ConnectionKind::Ethernet};
     QHash<QString, QList<QHostAddress>> hosts;
     QStringList lookups;
+    // How long a lookup takes on the app clock, as a slow resolver would.
+    std::chrono::milliseconds answerAfter{0};
 };

@@ -24,6 +24,8 @@ QCoro::Task<QList<Report>> HomePageService::fetchReports()
     const QStringList restored = co_await admittedIdsMemory().restore();
     for (const QString &id : restored)
         receivedReportIds().insert(id);
+    if (run != m_run)
+        co_return QList<Report>{}; // signed out meanwhile: nothing is fetched for this run
     const QDateTime fetchStart = appClock().now();
     followWallClockStep(fetchStart, appClock().elapsed());
     const QDateTime reference = referenceMoment(fetchStart);
@@ -33,13 +35,14 @@ QCoro::Task<QList<Report>> HomePageService::fetchReports()
     const std::optional<QList<Report>> &answer = fetched.reports;
     for (const QString &skipped : fetched.skippedEntries)
         logger().error(skipped);
-    if (answer) {
+    // An answer after a logout leaves the window and the health as the logout reset them.
+    if (answer && run == m_run) {
         // Only an answer that arrived moves the window; a failed fetch is asked for again.
         const auto last = ref().read(lastSuccessTimeProvider);
         if (!last || *last < reference)
             ref().set(lastSuccessTimeProvider, std::optional<QDateTime>(reference));
         ref().set(fetchHealthProvider, FetchHealth{});
-    } else {
+    } else if (run == m_run) {
         const int failures = ref().read(fetchHealthProvider).consecutiveFailures + 1;
         ref().set(fetchHealthProvider, FetchHealth{failures, fetched.failure});
     }
@@ -129,6 +132,7 @@ QCoro::Task<void> HomePageService::savePrintingParameters(QString top, QString b
         .read(homePageRepositoryProvider)
         ->savePrintingParameters(top, bottom, left, right, printerUrl, delay, scale,
                                  reportTypeIndex);
+    co_await keepWindowFromSave();
 }
 
 QCoro::Task<void> HomePageService::savePrinterUrl(QString url)

@@ -48,6 +48,8 @@ public:
     // Once per run, before its first poll: the account's watermark and the reports a previous
     // run took on and did not settle (printed when due, before the first poll's new batch).
     QCoro::Task<void> resumeRun();
+    // The run under way: a tick that began in another one outlived its sign-in and stops.
+    quint64 currentRun() const { return m_run; }
     // The run ends (a logout): ticks, delays and tries under way admit and print nothing more.
     // An operator's logout forgets the account's watermark and unsettled reports; a lost
     // sign-in keeps them for the next sign-in of the same account.
@@ -123,6 +125,10 @@ private:
     void followWallClockStep(const QDateTime &wallNow, std::chrono::milliseconds elapsedNow);
     QCoro::Task<PrintSettings> readPrintSettings();
     QCoro::Task<void> beginRun();
+    // A first run's promise starts with the saved settings: the account's watermark, when it has
+    // none yet, is where the first poll would ask from, so a stop before that poll's answer
+    // catches up from there.
+    QCoro::Task<void> keepWindowFromSave();
     // Records the reports of the answer that are new to the station; `known` are those the state
     // file knew before.
     void takeOn(const QList<Report> &answer, const QSet<QString> &known, const QDateTime &reference,

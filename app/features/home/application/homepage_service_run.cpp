@@ -80,6 +80,10 @@ QCoro::Task<void> HomePageService::beginRun()
         logger().error(ledger->lastError());
     watchStateFile(ref(), *ledger);
     const QString account = co_await stationAccount();
+    if (account.isEmpty() && m_begunRun == run) {
+        // Nobody signed in (work that outlived its sign-in): the next sign-in begins the run.
+        m_begunRun.reset();
+    }
     if (run == m_run && !account.isEmpty()) {
         m_account = account;
         const auto watermark = ledger->watermark(account);
@@ -108,6 +112,24 @@ QCoro::Task<void> HomePageService::beginRun()
             scheduleDue();
         }
     }
+}
+
+QCoro::Task<void> HomePageService::keepWindowFromSave()
+{
+    auto self = shared_from_this();
+    const QDateTime firstPollFrom = referenceMoment(appClock().now());
+    const QString account = co_await stationAccount();
+    if (account.isEmpty())
+        co_return;
+    auto ledger = ref().read(printLedgerProvider);
+    co_await ledger->open();
+    // Only a first one: moving a watermark on would skip what its unanswered span holds.
+    if (ledger->watermark(account))
+        co_return;
+    ledger->recordFetched(account, firstPollFrom, {}, appClock().now());
+    // The running station keeps the same promise: a first poll that fails is asked for again.
+    if (!ref().read(lastSuccessTimeProvider))
+        ref().set(lastSuccessTimeProvider, std::optional<QDateTime>(firstPollFrom));
 }
 
 void HomePageService::takeOn(const QList<Report> &answer, const QSet<QString> &known,

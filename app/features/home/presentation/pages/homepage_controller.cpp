@@ -91,7 +91,11 @@ QCoro::Task<void> HomePageController::checkServer()
     auto self = shared_from_this();
     // First, so the next tick comes a period after this one began, however long this one takes.
     m_ref.read(timerControllerProvider)->restart();
-    if (!co_await hasNetwork()) {
+    const quint64 run = m_homePageService->currentRun();
+    const bool online = co_await hasNetwork();
+    if (run != m_homePageService->currentRun())
+        co_return; // logged out during the lookup: this tick belongs to no sign-in any more
+    if (!online) {
         showSnackbar(SnackbarInfo{translate(QStringLiteral("error.no_internet")),
                                   SnackbarType::danger, std::nullopt});
         co_return;
