@@ -150,9 +150,19 @@ QCoro::Task<void> SettingsPreferences::clear()
     co_return;
 }
 
+QCoro::Task<std::optional<QString>> SettingsPreferences::writtenByNewerProgram()
+{
+    co_return isOfNewerLayout() ? std::optional<QString>(m_settings->fileName()) : std::nullopt;
+}
+
+bool SettingsPreferences::isOfNewerLayout() const
+{
+    return m_settings->value(versionKey, schemaVersion).toInt() > schemaVersion;
+}
+
 void SettingsPreferences::refuseChangesToNewerFile() const
 {
-    if (m_settings->value(versionKey, schemaVersion).toInt() > schemaVersion)
+    if (isOfNewerLayout())
         throw std::runtime_error("The preference file " + m_settings->fileName().toStdString() +
                                  " was written by a newer version of the program and is left as "
                                  "it is");

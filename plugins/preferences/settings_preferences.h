@@ -20,6 +20,7 @@ public:
     QCoro::Task<void> write(QString key, QVariant value) override;
     QCoro::Task<void> remove(QString key) override;
     QCoro::Task<void> clear() override;
+    QCoro::Task<std::optional<QString>> writtenByNewerProgram() override;
 
     static QVariant encode(const QVariant &value);
     static QVariant decode(const QVariant &stored);
@@ -29,6 +30,7 @@ public:
     static inline const QString versionKey = QStringLiteral("schema_version");
 
 private:
+    bool isOfNewerLayout() const;
     // A file of a newer program's layout is read but never changed.
     void refuseChangesToNewerFile() const;
     // Settings files on disk are created, or tightened, to mode 0600.

@@ -209,20 +209,26 @@ void LogSinkTest::unusableDatabaseIsReportedOnceAndLeftAlone_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("existingContent"); // written to path first, when not empty
+    QTest::addColumn<bool>("newer");
 
     const QString blocker = m_dataHome.filePath(QStringLiteral("a-file"));
     QFile file(blocker);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    QTest::newRow("folder is a file") << blocker + QStringLiteral("/logs.sqlite") << QByteArray();
+    QTest::newRow("folder is a file")
+        << blocker + QStringLiteral("/logs.sqlite") << QByteArray() << false;
     QTest::newRow("not a database")
-        << m_dataHome.filePath(QStringLiteral("corrupt.sqlite")) << QByteArray(4096, 'x');
+        << m_dataHome.filePath(QStringLiteral("corrupt.sqlite")) << QByteArray(4096, 'x') << false;
 
-    // A log a newer program wrote: left byte for byte as it is.
+    // A log a newer program wrote, with records of its own: left byte for byte as it is.
     const QString newer = m_dataHome.filePath(QStringLiteral("newer.sqlite"));
+    QVERIFY(QFile::copy(qEnvironmentVariable("TARV_SOURCE_DIR") +
+                            QStringLiteral("/tests/fixtures/schema-1/logs.sqlite"),
+                        newer));
+    QFile::setPermissions(newer, QFile::ReadOwner | QFile::WriteOwner);
     QVERIFY(setSqliteUserVersion(newer, 99));
     QFile written(newer);
     QVERIFY(written.open(QIODevice::ReadOnly));
-    QTest::newRow("written by a newer version") << newer << written.readAll();
+    QTest::newRow("written by a newer version") << newer << written.readAll() << true;
 }
 
 namespace {
@@ -241,6 +247,7 @@ void LogSinkTest::unusableDatabaseIsReportedOnceAndLeftAlone()
 {
     QFETCH(QString, path);
     QFETCH(QByteArray, existingContent);
+    QFETCH(bool, newer);
     if (!existingContent.isEmpty()) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -255,6 +262,9 @@ void LogSinkTest::unusableDatabaseIsReportedOnceAndLeftAlone()
             sink.add(LogLevel::Error, QStringLiteral("Print failed"));
         QCOMPARE(records(sink).size(), 0);
         QCoro::waitFor(sink.clear());
+        // Only a newer program's file is one the station tells the operator of as such.
+        QCOMPARE(QCoro::waitFor(sink.writtenByNewerProgram()),
+                 newer ? std::optional<QString>(path) : std::nullopt);
     }
     qInstallMessageHandler(previousHandler);
 

@@ -8,24 +8,30 @@
 #include "features/home/application/timer_controller.h"
 #include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/error_reporting/sentry_client.h"
+#include "platform/logging/log_sink.h"
 #include "platform/plugins/credential_store_plugin.h"
 #include "platform/preferences/preferences.h"
 #include "platform/storage/stored_file_notices.h"
 #include "service_simulator.h"
+#include "settings_preferences.h"
 
 #include "await_outcome.h"
 #include "fake_connectivity.h"
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
 #include "fake_printing.h"
+#include "sentry_ingest_endpoint.h"
 #include "simulator_requests.h"
 #include "sqlite_version.h"
 #include "station_fixture.h"
 #include "unwritable_files.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QTest>
 
+Q_DECLARE_METATYPE(StoredFile)
 Q_DECLARE_METATYPE(StoredFileProblem)
 
 using namespace std::chrono_literals;
@@ -46,6 +52,7 @@ private:
     std::shared_ptr<FakeCredentialStore> m_credentials;
     std::unique_ptr<ServiceSimulator> m_simulator;
     QList<std::shared_ptr<FakePrinting>> m_stoppedPrinting;
+    std::unique_ptr<SentryIngestEndpoint> m_ingest; // started by the first test that reports
 
     Ref &ref() { return m_station->ref(); }
     FakeClock &clock() { return m_station->clock(); }
@@ -108,6 +115,38 @@ private:
                            [&](const QString &message) { return message.contains(words); });
     }
 
+    // Error reports go to the test's error-reporting endpoint from now on.
+    void reportErrors()
+    {
+        if (!m_ingest)
+            m_ingest = std::make_unique<SentryIngestEndpoint>();
+        QVERIFY2(m_ingest->problem().isEmpty(), qPrintable(m_ingest->problem()));
+        QVERIFY(m_ingest->control(QStringLiteral("reset")));
+        SentryOptions options;
+        options.dsn = m_ingest->dsn(QStringLiteral("stationkey"), QStringLiteral("7"));
+        SentryClient::instance().start(options);
+    }
+
+    // The messages of the errors the endpoint took, once everything sent has been answered.
+    QStringList reportedErrors()
+    {
+        (void)QTest::qWaitFor([] { return SentryClient::instance().pendingEventCount() == 0; },
+                              10000);
+        QStringList messages;
+        for (const QJsonValue &entry : m_ingest->received().events)
+            for (const QJsonValue &exception : entry[QStringLiteral("event")][QStringLiteral(
+                     "exception")][QStringLiteral("values")]
+                                                   .toArray())
+                messages.append(exception[QStringLiteral("value")].toString());
+        return messages;
+    }
+
+    static QByteArray contentsOf(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     QStringList stateFiles() const
     {
         const QString path = m_station->filePath(PrintLedger::fileName);
@@ -137,6 +176,8 @@ private slots:
             {QStringLiteral("acme"), QStringLiteral("operator")}));
     }
 
+    void cleanupTestCase() { m_ingest.reset(); }
+
     void cleanup()
     {
         ref().read(timerControllerProvider)->stop();
@@ -144,6 +185,7 @@ private slots:
             clock().advance(10s);
             settle();
         }
+        SentryClient::instance().start({}); // the process's client is off again
         m_station.reset();
         m_stoppedPrinting.clear();
         receivedReportIds().clear();
@@ -237,6 +279,67 @@ private slots:
         QCOMPARE(documentsPrinted(), printed);
         QVERIFY(stateFileNoticeShown(problem));
         QVERIFY(errorLogged(logged));
+    }
+
+    // A log or settings file of a newer program: left byte for byte as it is, while the operator
+    // hears of it on screen and through error reporting (a newer log cannot even hold the line).
+    void aLogOrSettingsFileOfANewerProgramIsToldAndLeftAlone_data()
+    {
+        QTest::addColumn<StoredFile>("file");
+        QTest::addColumn<QString>("reported"); // %1: the file
+        QTest::newRow("log") << StoredFile::log
+                             << QStringLiteral("The local log %1 was written by a newer version of "
+                                               "the program: it is left as it is and keeps no "
+                                               "records");
+        QTest::newRow("settings")
+            << StoredFile::settings
+            << QStringLiteral("The settings file %1 was written by a newer version of the "
+                              "program: it is read but left as it is, so changes to the settings "
+                              "are not saved");
+    }
+
+    void aLogOrSettingsFileOfANewerProgramIsToldAndLeftAlone()
+    {
+        QFETCH(StoredFile, file);
+        QFETCH(QString, reported);
+        reportErrors();
+        const QString fixtures =
+            qEnvironmentVariable("TARV_SOURCE_DIR") + QStringLiteral("/tests/fixtures/schema-1/");
+        QString path;
+        if (file == StoredFile::log) {
+            // In place of the log the station would have opened.
+            ref().set(logProvider, std::shared_ptr<LogSink>());
+            path = m_station->logPath();
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(suffix));
+            QVERIFY(QFile::copy(fixtures + QStringLiteral("logs.sqlite"), path));
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            QVERIFY(setSqliteUserVersion(path, 99));
+            m_station->keepStationFilesIn();
+        } else {
+            path = m_station->filePath(QStringLiteral("settings.ini"));
+            QVERIFY(QFile::copy(fixtures + QStringLiteral("settings.ini"), path));
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            QFile settings(path);
+            QVERIFY(settings.open(QIODevice::Append));
+            settings.write(QByteArrayLiteral("\n[General]\nschema_version=") +
+                           QByteArray::number(SettingsPreferences::schemaVersion + 1) + '\n');
+            settings.close();
+            Preferences::resetInstance();
+            m_station->provide<PreferencesPlugin>(std::make_shared<SettingsPreferences>(path));
+        }
+        const QByteArray before = contentsOf(path);
+
+        startPolling();
+        completeService(QStringLiteral("N-1"));
+        run(2min);
+        QVERIFY(ref()
+                    .read(storedFileNoticesProvider)
+                    .contains(StoredFileNotice{file, StoredFileProblem::newer, path}));
+        QVERIFY2(reportedErrors().contains(reported.arg(path)),
+                 qPrintable(reportedErrors().join(u'\n')));
+        ref().read(timerControllerProvider)->stop();
+        QCOMPARE(contentsOf(path), before);
     }
 };
 

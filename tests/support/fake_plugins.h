@@ -13,6 +13,8 @@ public:
     QCoro::Task<void> write(QString key, QVariant value) override;
     QCoro::Task<void> remove(QString key) override;
     QCoro::Task<void> clear() override;
+    // Held in memory: no file of another program's layout.
+    QCoro::Task<std::optional<QString>> writtenByNewerProgram() override { co_return std::nullopt; }
 
     QVariantMap stored;
     QStringList operations; // "write key", "remove key", "clear"

@@ -288,6 +288,9 @@ private slots:
         QCOMPARE(QCoro::waitFor(store.getStringList("user_info_list")),
                  (QStringList{"c-1", "operator"}));
         const bool newer = writtenBy > SettingsPreferences::schemaVersion;
+        // What the station asks at its start, to tell the operator.
+        QCOMPARE(QCoro::waitFor(plugin.writtenByNewerProgram()),
+                 newer ? std::optional<QString>(path) : std::nullopt);
         QCOMPARE(awaitOutcome(store.setString("scale_value", "80")).failed(), newer);
         if (newer) {
             QCOMPARE(contents(), before);

@@ -28,6 +28,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(StoredFile)
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -439,6 +441,42 @@ private slots:
             m_window->window->resize(800, 550);
             screenshot(QStringLiteral("home-state-file-newer-%1-800x550.png")
                            .arg(QString::fromLatin1(locale).left(2)));
+        }
+    }
+
+    // The log and the settings of a newer program: the operator reads which file and what the
+    // station does without it, in the language shown.
+    void aLogOrSettingsFileOfANewerProgramIsToldOnTheScreen_data()
+    {
+        QTest::addColumn<StoredFile>("file");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("log") << StoredFile::log
+                             << QStringLiteral("/home/station/.local/share/TARV/logs.sqlite")
+                             << QStringLiteral("stored_file.log_newer");
+        QTest::newRow("settings") << StoredFile::settings
+                                  << QStringLiteral("/home/station/.config/TARV/TARV Printer.conf")
+                                  << QStringLiteral("stored_file.settings_newer");
+    }
+
+    void aLogOrSettingsFileOfANewerProgramIsToldOnTheScreen()
+    {
+        QFETCH(StoredFile, file);
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        Ref ref = m_window->ref();
+        ref.set(serviceStartedProvider, true);
+        ref.set(reportListProvider, QList<Report>{report("a", 135, true), report("b", 59, false)});
+        raiseStoredFileNotice(ref, {file, StoredFileProblem::newer, path});
+        openHome();
+        for (const char *locale : {"ja_JP", "en_US"}) {
+            QCoro::waitFor(Localization::instance().setLocale(locale));
+            QCOMPARE(texts("storedFileNotice"), QStringList{translate(text, {path})});
+            QVERIFY(texts("storedFileNotice")[0].contains(path));
+            m_window->window->resize(800, 550);
+            screenshot(QStringLiteral("home-%1-newer-%2-800x550.png")
+                           .arg(QLatin1String(QTest::currentDataTag()),
+                                QString::fromLatin1(locale).left(2)));
         }
     }
 

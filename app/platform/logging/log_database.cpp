@@ -67,6 +67,7 @@ bool LogDatabase::ensureOpen()
 
 bool LogDatabase::openAt(const LogDatabaseLocation &location)
 {
+    m_newerProgramsFile.reset();
     if (location.path.isEmpty()) {
         reportFailure(QStringLiteral("the log database has no folder"), {});
         return false;
@@ -105,6 +106,7 @@ bool LogDatabase::openAt(const LogDatabaseLocation &location)
     }};
     const SchemaCheck check = prepareSchema(database, schema);
     if (check.kind == SchemaCheck::Kind::newer) {
+        m_newerProgramsFile = location.path;
         reportFailure(QStringLiteral("keeps no records: it was written by a newer version of the "
                                      "program and is left as it is:"),
                       location.path);
@@ -143,6 +145,12 @@ bool LogDatabase::openAt(const LogDatabaseLocation &location)
     trim();
     reportSuccess();
     return true;
+}
+
+std::optional<QString> LogDatabase::writtenByNewerProgram()
+{
+    ensureOpen();
+    return m_newerProgramsFile;
 }
 
 void LogDatabase::insert(const LogRecord &record)

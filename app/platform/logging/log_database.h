@@ -31,6 +31,8 @@ public:
     QList<LogRecord> list(const LogQuery &query);
     void clear();
     void close();
+    // The file, when a newer version of the program wrote it (and it is left as it is).
+    std::optional<QString> writtenByNewerProgram();
 
 private:
     bool ensureOpen();
@@ -44,6 +46,7 @@ private:
     QString m_connectionName;
     bool m_open = false;
     bool m_failureReported = false;
+    std::optional<QString> m_newerProgramsFile;
     int m_insertsSinceTrim = 0;
     std::optional<QSqlQuery> m_insert;
 };

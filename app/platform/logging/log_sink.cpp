@@ -70,6 +70,14 @@ QCoro::Task<void> LogSink::clear()
         emit self->changed();
 }
 
+QCoro::Task<std::optional<QString>> LogSink::writtenByNewerProgram()
+{
+    locateDatabase();
+    auto asking = QtConcurrent::run(
+        &m_worker, [database = m_database] { return database->writtenByNewerProgram(); });
+    co_return co_await asking;
+}
+
 void LogSink::locateDatabase()
 {
     if (m_locating)

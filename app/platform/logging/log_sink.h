@@ -33,6 +33,9 @@ public:
     // Newest first.
     QCoro::Task<QList<LogRecord>> records(LogQuery query);
     QCoro::Task<void> clear();
+    // The database's file when a newer version of the program wrote it: left as it is, it keeps
+    // no records.
+    QCoro::Task<std::optional<QString>> writtenByNewerProgram();
 
 signals:
     // Records were added or cleared.

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 // Native side of the per-user preference store. Values are QString, qint64, bool or QStringList.
 // Every call may fail by throwing std::exception; writes are applied in the order issued.
 class PreferencesPlugin
@@ -15,4 +17,7 @@ public:
     virtual QCoro::Task<void> write(QString key, QVariant value) = 0;
     virtual QCoro::Task<void> remove(QString key) = 0;
     virtual QCoro::Task<void> clear() = 0;
+    // The store's file when a newer version of the program wrote it: it is read, but every
+    // change throws and it is left as it is.
+    virtual QCoro::Task<std::optional<QString>> writtenByNewerProgram() = 0;
 };

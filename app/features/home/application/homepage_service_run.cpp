@@ -3,6 +3,7 @@
 // end of a run at a logout.
 #include "features/home/application/fetch_window.h"
 #include "features/home/application/homepage_service.h"
+#include "features/home/application/newer_stored_files.h"
 #include "features/home/application/printer_monitor.h"
 #include "features/home/application/report_admission.h"
 #include "features/home/application/state_file_watch.h"
@@ -79,6 +80,7 @@ QCoro::Task<void> HomePageService::beginRun()
     if (!ledger->isDurable())
         logger().error(ledger->lastError());
     watchStateFile(ref(), *ledger);
+    unawaited(reportNewerStoredFiles(ref()), "telling of files of a newer program");
     const QString account = co_await stationAccount();
     if (account.isEmpty() && m_begunRun == run) {
         // Nobody signed in (work that outlived its sign-in): the next sign-in begins the run.

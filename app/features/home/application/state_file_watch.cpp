@@ -9,6 +9,8 @@
 #include "platform/storage/sqlite_schema.h"
 #include "utils/sentry_helper.h"
 
+#include <QDebug>
+
 namespace {
 
 QCoro::Task<void> sendErrorReport(QString message)
@@ -23,6 +25,9 @@ QCoro::Task<void> sendErrorReport(QString message)
 void reportStoredFileProblem(Ref ref, const StoredFileNotice &notice, const QString &logText)
 {
     Logger(ref.read(logProvider)).error(logText);
+    // A log that cannot hold the line leaves the console and the error report to carry it.
+    if (notice.file == StoredFile::log)
+        qWarning().noquote() << logText;
     unawaited(sendErrorReport(logText), "reporting a problem of the station's files");
     raiseStoredFileNotice(ref, notice);
 }

@@ -14,7 +14,15 @@ QString textOf(const StoredFileNotice &notice)
     case StoredFileProblem::unwritable:
         return translate(QStringLiteral("stored_file.state_unwritable"), {notice.detail});
     case StoredFileProblem::newer:
-        return translate(QStringLiteral("stored_file.state_newer"), {notice.detail});
+        switch (notice.file) {
+        case StoredFile::state:
+            return translate(QStringLiteral("stored_file.state_newer"), {notice.detail});
+        case StoredFile::log:
+            return translate(QStringLiteral("stored_file.log_newer"), {notice.detail});
+        case StoredFile::settings:
+            return translate(QStringLiteral("stored_file.settings_newer"), {notice.detail});
+        }
+        break;
     case StoredFileProblem::movedAside:
         return translate(QStringLiteral("stored_file.state_moved_aside"), {notice.detail});
     }
@@ -45,8 +53,6 @@ void StoredFileNoticesView::showNotices()
         delete item;
     }
     for (const StoredFileNotice &notice : notices) {
-        if (notice.file != StoredFile::state)
-            continue;
         auto *label = new QLabel(textOf(notice), this);
         label->setObjectName(QStringLiteral("storedFileNotice"));
         label->setWordWrap(true);

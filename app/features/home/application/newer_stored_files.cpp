@@ -1,0 +1,28 @@
+#include "features/home/application/newer_stored_files.h"
+
+#include "features/home/application/state_file_watch.h"
+#include "features/home/domain/home_cells.h"
+#include "platform/logging/log_sink.h"
+#include "platform/plugins/plugin_registry.h"
+#include "platform/plugins/preferences_plugin.h"
+
+QCoro::Task<void> reportNewerStoredFiles(Ref ref)
+{
+    if (const auto log = ref.read(logProvider)) {
+        if (const auto file = co_await log->writtenByNewerProgram())
+            reportStoredFileProblem(
+                ref, {StoredFile::log, StoredFileProblem::newer, *file},
+                QStringLiteral("The local log %1 was written by a newer version of the program: "
+                               "it is left as it is and keeps no records")
+                    .arg(*file));
+    }
+    if (const auto preferences = PluginRegistry::instance().find<PreferencesPlugin>()) {
+        if (const auto file = co_await preferences->writtenByNewerProgram())
+            reportStoredFileProblem(
+                ref, {StoredFile::settings, StoredFileProblem::newer, *file},
+                QStringLiteral("The settings file %1 was written by a newer version of the "
+                               "program: it is read but left as it is, so changes to the "
+                               "settings are not saved")
+                    .arg(*file));
+    }
+}
