@@ -70,15 +70,21 @@ public:
 
     qint64 pid() const { return m_process.processId(); }
 
+    // "running", or how it ended.
+    QString state() const
+    {
+        if (m_process.state() == QProcess::Running)
+            return QStringLiteral("running");
+        return m_process.exitStatus() == QProcess::CrashExit
+                   ? QStringLiteral("killed or crashed")
+                   : QStringLiteral("exited with status %1").arg(m_process.exitCode());
+    }
+
     // Throws BenchFailure unless the program still runs; `what` names it.
     void requireRunning(const QString &what) const
     {
         require(m_process.state() == QProcess::Running,
-                QStringLiteral("%1 is not running (%2, exit status %3)")
-                    .arg(what, m_process.exitStatus() == QProcess::CrashExit
-                                   ? QStringLiteral("killed or crashed")
-                                   : QStringLiteral("exited"))
-                    .arg(m_process.exitCode()));
+                QStringLiteral("%1 is not running (%2)").arg(what, state()));
         process_figures::requireAlive(pid(), what);
     }
 
@@ -136,8 +142,8 @@ void baselineFirstFrame(const QString &baseline, const QString &name, const QStr
 {
     Program program(baseline, true, arguments);
     const auto first = program.firstPaintOf("any", 20s);
-    require(first.has_value(),
-            QStringLiteral("the %1 window painted no frame within 20 s").arg(name));
+    require(first.has_value(), QStringLiteral("the %1 window painted no frame within 20 s (%2)")
+                                   .arg(name, program.state()));
     const auto libraries = program.loadedLibraries(5s);
     require(libraries.has_value(),
             QStringLiteral("the %1 window did not say its loaded libraries").arg(name));
@@ -157,10 +163,13 @@ int coldStart(const QString &station, const QString &baseline, int runs)
         {
             Program program(station, true);
             const auto first = program.firstPaintOf("any", 20s);
-            require(first.has_value(), QStringLiteral("the station painted no frame within 20 s"));
+            require(first.has_value(),
+                    QStringLiteral("the station painted no frame within 20 s (%1)")
+                        .arg(program.state()));
             const auto login = program.firstPaintOf("LogInPage", 20s);
             require(login.has_value(),
-                    QStringLiteral("the station painted no login screen within 20 s"));
+                    QStringLiteral("the station painted no login screen within 20 s (%1)")
+                        .arg(program.state()));
             const auto libraries = program.loadedLibraries(5s);
             require(libraries.has_value(),
                     QStringLiteral("the station did not say its loaded libraries"));
@@ -194,10 +203,11 @@ void signInStoredState(const QUrl &baseUrl, const QString &printerUrl)
 }
 
 // The station's own libraries (the files it maps from the folder it was built in) must not be
-// mapped by this program or by the simulator, or their pages would count as shared. Other files
-// the station shares with them and the baseline does not map (QtNetwork) are named on stderr.
-void requireOwnLibrariesUnshared(const QString &station, qint64 stationPid, qint64 simulatorPid,
-                                 qint64 baselinePid)
+// mapped by this program or by the simulator, or their pages would count as shared. Returns the
+// other files the station shares with them and the baseline does not map (QtNetwork, the CJK fonts
+// the simulator renders its PDFs with): their pages are shared only because of the benchmark.
+QStringList requireOwnLibrariesUnshared(const QString &station, qint64 stationPid,
+                                        qint64 simulatorPid, qint64 baselinePid)
 {
     const QString buildRoot =
         QFileInfo(QFileInfo(station).canonicalPath() + QStringLiteral("/..")).canonicalFilePath() +
@@ -217,16 +227,20 @@ void requireOwnLibrariesUnshared(const QString &station, qint64 stationPid, qint
                                        "simulator: its pages would not count as private")
                             .arg(file));
         if (!baselineFiles.contains(file))
-            sharedBeyondBaseline.append(QFileInfo(file).fileName());
+            sharedBeyondBaseline.append(file);
     }
     require(own > 0,
             QStringLiteral("the station maps no file from %1: is it the station?").arg(buildRoot));
-    sharedBeyondBaseline.sort();
+    QStringList names;
+    for (const QString &file : sharedBeyondBaseline)
+        names.append(QFileInfo(file).fileName());
+    names.sort();
     printNote(QStringLiteral("footprint: the station maps %1 files of its own build, none shared; "
                              "shared with the benchmark or the simulator and not mapped by the "
                              "baseline: %2")
                   .arg(own)
-                  .arg(sharedBeyondBaseline.join(QStringLiteral(", "))));
+                  .arg(names.join(QStringLiteral(", "))));
+    return sharedBeyondBaseline;
 }
 
 int footprint(const QString &station, const QString &baseline, const QString &simulatorPath,
@@ -261,8 +275,8 @@ int footprint(const QString &station, const QString &baseline, const QString &si
         waitReal(60s);
         stationProgram.requireRunning(QStringLiteral("the station"));
         baselineProgram.requireRunning(QStringLiteral("the baseline window"));
-        requireOwnLibrariesUnshared(station, stationProgram.pid(), simulator.pid(),
-                                    baselineProgram.pid());
+        const QStringList sharedWithBench = requireOwnLibrariesUnshared(
+            station, stationProgram.pid(), simulator.pid(), baselineProgram.pid());
         const qint64 stationKiB = process_figures::residentKiB(stationProgram.pid());
         const qint64 baselineKiB = process_figures::residentKiB(baselineProgram.pid());
         printFigure(QStringLiteral("footprint.station_rss"), stationKiB / 1024.0, "MiB");
@@ -278,6 +292,12 @@ int footprint(const QString &station, const QString &baseline, const QString &si
                     "MiB");
         printFigure(QStringLiteral("footprint.private_above_baseline"),
                     (stationPrivateKiB - baselinePrivateKiB) / 1024.0, "MiB");
+        // The same with the station's resident pages of the files it shares only with the
+        // benchmark's own processes counted as its own, as they would be on a station.
+        const qint64 benchSharedKiB =
+            process_figures::residentKiBOfFiles(stationProgram.pid(), sharedWithBench);
+        printFigure(QStringLiteral("footprint.private_above_baseline_with_bench_shared_files"),
+                    (stationPrivateKiB + benchSharedKiB - baselinePrivateKiB) / 1024.0, "MiB");
 
         if (run == 0 && cpuSeconds > 0) {
             require(!simulator.control("DELETE", QStringLiteral("requests")).isNull(),

@@ -90,6 +90,12 @@ goal("2 footprint", "private memory (USS), the same moment, read by a process th
      "the station's libraries",
      spread("footprint.station_private"), spread("footprint.baseline_private"),
      fmt(above, " MiB above"), "≤ 18 MiB above", None if above is None else above <= 18)
+above = median("footprint.private_above_baseline_with_bench_shared_files")
+goal("2 footprint", "private memory (USS) as above, with the station's pages of the files it shares "
+     "only with the benchmark's own processes (QtNetwork, the CJK fonts the simulator renders with) "
+     "counted as its own",
+     spread("footprint.private_above_baseline_with_bench_shared_files"), "—",
+     fmt(above, " MiB above"), "report", None if above is None else "reported")
 cpu = median("footprint.idle_cpu_percent")
 goal("2 footprint", "CPU while idle and polling, 5 min", spread("footprint.idle_cpu_percent"), "—",
      fmt(cpu, " %"), "< 0.2 % of one core", None if cpu is None else cpu < 0.2)

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QRegularExpression>
 #include <QSet>
 #include <QString>
 
@@ -133,6 +134,26 @@ QStringList mappedFiles(qint64 pid)
             files.insert(QString::fromUtf8(line.mid(slash)));
     }
     return QStringList(files.begin(), files.end());
+}
+
+qint64 residentKiBOfFiles(qint64 pid, const QStringList &files)
+{
+    requireAlive(pid, processName(pid));
+    const QSet<QString> wanted(files.begin(), files.end());
+    qint64 sum = 0;
+    bool counting = false;
+    static const QRegularExpression header(QStringLiteral("^[0-9a-f]+-[0-9a-f]+ "));
+    for (const QByteArray &line : readProcFile(pid, "smaps").split('\n')) {
+        // A mapping's header ("7f..-7f.. r-xp 0 08:01 1234 /usr/lib/..."), then its fields
+        // ("Rss:   12 kB").
+        if (header.match(QString::fromLatin1(line.left(40))).hasMatch()) {
+            const qsizetype slash = line.indexOf('/');
+            counting = slash > 0 && wanted.contains(QString::fromUtf8(line.mid(slash)));
+        } else if (counting && line.startsWith("Rss:")) {
+            sum += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return sum;
 }
 
 } // namespace process_figures

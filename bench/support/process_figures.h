@@ -33,5 +33,7 @@ qint64 heapInUseKiB();
 double cpuSeconds(qint64 pid = 0);
 // The files the process maps (its libraries, fonts), by path.
 QStringList mappedFiles(qint64 pid = 0);
+// The resident memory of the process's mappings of `files` (Rss in /proc/PID/smaps), in KiB.
+qint64 residentKiBOfFiles(qint64 pid, const QStringList &files);
 
 } // namespace process_figures
