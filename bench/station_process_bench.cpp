@@ -1,25 +1,22 @@
 // The station as a program, under the display bench/run gives it (Xvfb), against the smallest Qt
 // Widgets program that opens the same window:
 //   cold-start  time from process start to the first painted frame (and to the login screen)
-//   footprint   resident memory once signed in with 49 reports listed and idle for a minute, and
-//               the CPU it uses over five idle minutes of polling with nothing new
+//   footprint   resident and private memory once signed in with 49 reports listed and idle for a
+//               minute, and the CPU it uses over five idle minutes of polling with nothing new
+// This program links none of the station's libraries (the sign-in is a program of its own): a
+// library page mapped by two processes is private to neither, so a benchmark that mapped them
+// would hide them from the station's private memory.
 #include "bench_arguments.h"
 
-#include "credential_store_registration.h"
-#include "features/authentication/application/auth_service.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/preferences/preferences.h"
-#include "preferences_registration.h"
-
-#include "await_outcome.h"
+#include "bench_check.h"
 #include "figures_output.h"
 #include "job_log_watch.h"
 #include "process_figures.h"
 #include "simulator_process.h"
-#include "station_fixture.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -71,6 +68,24 @@ public:
     }
 
     qint64 pid() const { return m_process.processId(); }
+
+    // "running", or how it ended.
+    QString state() const
+    {
+        if (m_process.state() == QProcess::Running)
+            return QStringLiteral("running");
+        return m_process.exitStatus() == QProcess::CrashExit
+                   ? QStringLiteral("killed or crashed")
+                   : QStringLiteral("exited with status %1").arg(m_process.exitCode());
+    }
+
+    // Throws BenchFailure unless the program still runs; `what` names it.
+    void requireRunning(const QString &what) const
+    {
+        require(m_process.state() == QProcess::Running,
+                QStringLiteral("%1 is not running (%2)").arg(what, state()));
+        process_figures::requireAlive(pid(), what);
+    }
 
     // The probe's moment for `what` ("any" or a class name), read from the program's output.
     std::optional<steady_clock::time_point> firstPaintOf(const QByteArray &what, milliseconds limit)
@@ -125,13 +140,15 @@ double millisecondsBetween(steady_clock::time_point from, steady_clock::time_poi
 void baselineFirstFrame(const QString &baseline, const QString &name, const QStringList &arguments)
 {
     Program program(baseline, true, arguments);
-    if (const auto first = program.firstPaintOf("any", 20s)) {
-        printFigure(QStringLiteral("cold_start.%1.first_frame").arg(name),
-                    millisecondsBetween(program.started, *first), "ms");
-        if (const auto libraries = program.loadedLibraries(5s))
-            printFigure(QStringLiteral("cold_start.%1.libraries").arg(name), *libraries,
-                        "libraries");
-    }
+    const auto first = program.firstPaintOf("any", 20s);
+    require(first.has_value(), QStringLiteral("the %1 window painted no frame within 20 s (%2)")
+                                   .arg(name, program.state()));
+    const auto libraries = program.loadedLibraries(5s);
+    require(libraries.has_value(),
+            QStringLiteral("the %1 window did not say its loaded libraries").arg(name));
+    printFigure(QStringLiteral("cold_start.%1.first_frame").arg(name),
+                millisecondsBetween(program.started, *first), "ms");
+    printFigure(QStringLiteral("cold_start.%1.libraries").arg(name), *libraries, "libraries");
 }
 
 int coldStart(const QString &station, const QString &baseline, int runs)
@@ -145,16 +162,22 @@ int coldStart(const QString &station, const QString &baseline, int runs)
         {
             Program program(station, true);
             const auto first = program.firstPaintOf("any", 20s);
+            require(first.has_value(),
+                    QStringLiteral("the station painted no frame within 20 s (%1)")
+                        .arg(program.state()));
             const auto login = program.firstPaintOf("LogInPage", 20s);
-            if (first)
-                printFigure(QStringLiteral("cold_start.station.first_frame"),
-                            millisecondsBetween(program.started, *first), "ms");
-            if (const auto libraries = program.loadedLibraries(5s))
-                printFigure(QStringLiteral("cold_start.station.libraries"), *libraries,
-                            "libraries");
-            if (login)
-                printFigure(QStringLiteral("cold_start.station.login_screen"),
-                            millisecondsBetween(program.started, *login), "ms");
+            require(login.has_value(),
+                    QStringLiteral("the station painted no login screen within 20 s (%1)")
+                        .arg(program.state()));
+            const auto libraries = program.loadedLibraries(5s);
+            require(libraries.has_value(),
+                    QStringLiteral("the station did not say its loaded libraries"));
+            program.requireRunning(QStringLiteral("the station"));
+            printFigure(QStringLiteral("cold_start.station.first_frame"),
+                        millisecondsBetween(program.started, *first), "ms");
+            printFigure(QStringLiteral("cold_start.station.libraries"), *libraries, "libraries");
+            printFigure(QStringLiteral("cold_start.station.login_screen"),
+                        millisecondsBetween(program.started, *login), "ms");
         }
         baselineFirstFrame(baseline, QStringLiteral("baseline"), {});
         baselineFirstFrame(baseline, QStringLiteral("text_baseline"), withText);
@@ -163,28 +186,60 @@ int coldStart(const QString &station, const QString &baseline, int runs)
     return 0;
 }
 
-// Signs the station in the way its login does, with its own preference and credential store
-// plug-ins (the private keyring, the preference file under XDG_CONFIG_HOME), and saves the
-// settings form with a delay of 0 and the virtual printer: the next start resumes printing.
-bool signInStoredState(const QUrl &baseUrl, const QString &printerUrl)
+// Signs the station in with bench_sign_in, beside this program, in a process of its own.
+void signInStoredState(const QUrl &baseUrl, const QString &printerUrl)
 {
-    StationFixture station(std::make_shared<RealClock>());
-    station.registerPlugin(QStringLiteral("PreferencesPlugin"), registerPreferencesPlugin);
-    station.registerPlugin(QStringLiteral("CredentialStorePlugin"), registerCredentialStorePlugin);
-    station.configure(QStringLiteral("BASE_URL=") + baseUrl.toString() +
-                      QStringLiteral("\nDO_PRINTING=true\n"));
-    awaitOutcome(Preferences::instance().clear());
-    const auto login =
-        awaitOutcome(station.ref().read(authServiceProvider)->logIn(companyId, userId, password));
-    auto controller = station.ref().read(homePageControllerProvider);
-    awaitOutcome(controller->savePrintingParameters(
-        QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("7"),
-        printerUrl, QStringLiteral("0"), QStringLiteral("100"), 0));
-    awaitOutcome(controller->startService());
-    waitReal(1s); // writes that nobody waits for
-    // The fixture's end drops the preference cache: the preference file is written when its store
-    // goes.
-    return login.value && !*login.value;
+    QProcess signIn;
+    signIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    signIn.setStandardOutputFile(QProcess::nullDevice());
+    signIn.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_sign_in"),
+                 {QStringLiteral("--base-url"), baseUrl.toString(), QStringLiteral("--printer"),
+                  printerUrl, QStringLiteral("--account"),
+                  companyId + u':' + userId + u':' + password});
+    require(signIn.waitForFinished(120000) && signIn.exitStatus() == QProcess::NormalExit &&
+                signIn.exitCode() == 0,
+            QStringLiteral("the sign-in failed (%1)").arg(signIn.errorString()));
+}
+
+// The station's own libraries (the files it maps from the folder it was built in) must not be
+// mapped by this program or by the simulator, or their pages would count as shared. Returns the
+// other files the station shares with them and the baseline does not map (QtNetwork, the CJK fonts
+// the simulator renders its PDFs with): their pages are shared only because of the benchmark.
+QStringList requireOwnLibrariesUnshared(const QString &station, qint64 stationPid,
+                                        qint64 simulatorPid, qint64 baselinePid)
+{
+    const QString buildRoot =
+        QFileInfo(QFileInfo(station).canonicalPath() + QStringLiteral("/..")).canonicalFilePath() +
+        u'/';
+    const QStringList stationFiles = process_figures::mappedFiles(stationPid);
+    const QStringList baselineFiles = process_figures::mappedFiles(baselinePid);
+    QStringList others = process_figures::mappedFiles();
+    others += process_figures::mappedFiles(simulatorPid);
+    int own = 0;
+    QStringList sharedBeyondBaseline;
+    for (const QString &file : stationFiles) {
+        const bool isOwn = file.startsWith(buildRoot);
+        own += isOwn;
+        if (!others.contains(file))
+            continue;
+        require(!isOwn, QStringLiteral("the station's own %1 is mapped by the benchmark or the "
+                                       "simulator: its pages would not count as private")
+                            .arg(file));
+        if (!baselineFiles.contains(file))
+            sharedBeyondBaseline.append(file);
+    }
+    require(own > 0,
+            QStringLiteral("the station maps no file from %1: is it the station?").arg(buildRoot));
+    QStringList names;
+    for (const QString &file : sharedBeyondBaseline)
+        names.append(QFileInfo(file).fileName());
+    names.sort();
+    printNote(QStringLiteral("footprint: the station maps %1 files of its own build, none shared; "
+                             "shared with the benchmark or the simulator and not mapped by the "
+                             "baseline: %2")
+                  .arg(own)
+                  .arg(names.join(QStringLiteral(", "))));
+    return sharedBeyondBaseline;
 }
 
 int footprint(const QString &station, const QString &baseline, const QString &simulatorPath,
@@ -199,29 +254,28 @@ int footprint(const QString &station, const QString &baseline, const QString &si
         SimulatorProcess simulator(
             simulatorPath, port,
             {QStringLiteral("--account"), companyId + u':' + userId + u':' + password});
-        if (!simulator.isRunning())
-            return 1;
-        if (!signInStoredState(simulator.baseUrl(),
-                               qEnvironmentVariable("TARV_TEST_PRINTER_URL"))) {
-            printNote(QStringLiteral("footprint: the sign-in failed"));
-            return 1;
-        }
+        require(simulator.isRunning(), QStringLiteral("the service simulator did not start"));
+        signInStoredState(simulator.baseUrl(), qEnvironmentVariable("TARV_TEST_PRINTER_URL"));
         QJsonArray reports;
         for (int i = 0; i < listedReports; ++i)
             reports.append(QJsonObject{});
-        simulator.addReports(QJsonDocument(reports));
+        require(simulator.addReports(QJsonDocument(reports)).array().size() == listedReports,
+                QStringLiteral("the simulator did not take the %1 reports").arg(listedReports));
 
         JobLogWatch jobs(qEnvironmentVariable("TARV_TEST_PRINTER_JOBLOG"));
         const qint64 before = jobs.completedJobs();
         Program stationProgram(station, false);
-        if (!jobs.waitForJobs(before + listedReports, 10min)) {
-            printNote(QStringLiteral("footprint: the station printed %1 of %2 reports")
-                          .arg(jobs.completedJobs() - before)
-                          .arg(listedReports));
-            return 1;
-        }
+        const bool printed = jobs.waitForJobs(before + listedReports, 10min).has_value();
+        stationProgram.requireRunning(QStringLiteral("the station"));
+        require(printed, QStringLiteral("the station printed %1 of %2 reports")
+                             .arg(jobs.completedJobs() - before)
+                             .arg(listedReports));
         Program baselineProgram(baseline, false);
         waitReal(60s);
+        stationProgram.requireRunning(QStringLiteral("the station"));
+        baselineProgram.requireRunning(QStringLiteral("the baseline window"));
+        const QStringList sharedWithBench = requireOwnLibrariesUnshared(
+            station, stationProgram.pid(), simulator.pid(), baselineProgram.pid());
         const qint64 stationKiB = process_figures::residentKiB(stationProgram.pid());
         const qint64 baselineKiB = process_figures::residentKiB(baselineProgram.pid());
         printFigure(QStringLiteral("footprint.station_rss"), stationKiB / 1024.0, "MiB");
@@ -237,19 +291,37 @@ int footprint(const QString &station, const QString &baseline, const QString &si
                     "MiB");
         printFigure(QStringLiteral("footprint.private_above_baseline"),
                     (stationPrivateKiB - baselinePrivateKiB) / 1024.0, "MiB");
+        // The same with the station's resident pages of the files it shares only with the
+        // benchmark's own processes counted as its own, as they would be on a station.
+        const qint64 benchSharedKiB =
+            process_figures::residentKiBOfFiles(stationProgram.pid(), sharedWithBench);
+        printFigure(QStringLiteral("footprint.private_above_baseline_with_bench_shared_files"),
+                    (stationPrivateKiB + benchSharedKiB - baselinePrivateKiB) / 1024.0, "MiB");
 
         if (run == 0 && cpuSeconds > 0) {
-            simulator.control("DELETE", QStringLiteral("requests"));
+            require(!simulator.control("DELETE", QStringLiteral("requests")).isNull(),
+                    QStringLiteral("the simulator's request record could not be emptied"));
             const double cpuBefore = process_figures::cpuSeconds(stationProgram.pid());
-            waitReal(seconds(cpuSeconds));
+            // Sampled each minute: a station that went away in between gives no figure.
+            for (int left = cpuSeconds; left > 0; left -= 60) {
+                waitReal(seconds(std::min(left, 60)));
+                stationProgram.requireRunning(QStringLiteral("the station"));
+            }
             const double used = process_figures::cpuSeconds(stationProgram.pid()) - cpuBefore;
-            printFigure(QStringLiteral("footprint.idle_cpu_percent"), used / cpuSeconds * 100.0,
-                        "%");
             int polls = 0;
             for (const QJsonValue request :
                  simulator.control("GET", QStringLiteral("requests")).array())
                 polls +=
                     request.toObject().value(QStringLiteral("route")) == QStringLiteral("latest");
+            // A poll each minute: the idle time measured is that of a station that polls.
+            const int expectedPolls = std::max(1, cpuSeconds / 60 - 1);
+            require(polls >= expectedPolls,
+                    QStringLiteral("the station polled %1 times in %2 s (at least %3 expected)")
+                        .arg(polls)
+                        .arg(cpuSeconds)
+                        .arg(expectedPolls));
+            printFigure(QStringLiteral("footprint.idle_cpu_percent"), used / cpuSeconds * 100.0,
+                        "%");
             printFigure(QStringLiteral("footprint.polls_while_idle"), polls, "polls");
             printFigure(QStringLiteral("footprint.station_rss_after_idle_polling"),
                         process_figures::residentKiB(stationProgram.pid()) / 1024.0, "MiB");
@@ -263,18 +335,21 @@ int footprint(const QString &station, const QString &baseline, const QString &si
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
+    QCoreApplication application(argc, argv);
     const QString mode = QCoreApplication::arguments().value(1);
     const QString station = benchArgument(QStringLiteral("station"));
     const QString baseline = benchArgument(QStringLiteral("baseline"));
     const int runs = benchArgument(QStringLiteral("runs"), QStringLiteral("5")).toInt();
     if (mode == QLatin1String("cold-start"))
-        return coldStart(station, baseline, runs);
+        return runBench(QStringLiteral("cold_start"),
+                        [&] { return coldStart(station, baseline, runs); });
     if (mode == QLatin1String("footprint"))
-        return footprint(
-            station, baseline, benchArgument(QStringLiteral("simulator")),
-            quint16(benchArgument(QStringLiteral("port")).toUInt()), runs,
-            benchArgument(QStringLiteral("cpu-seconds"), QStringLiteral("300")).toInt());
+        return runBench(QStringLiteral("footprint"), [&] {
+            return footprint(
+                station, baseline, benchArgument(QStringLiteral("simulator")),
+                quint16(benchArgument(QStringLiteral("port")).toUInt()), runs,
+                benchArgument(QStringLiteral("cpu-seconds"), QStringLiteral("300")).toInt());
+        });
     printNote(QStringLiteral("usage: station_process_bench cold-start|footprint --station PATH "
                              "--baseline PATH [--simulator PATH --port N] [--runs N]"));
     return 64;

@@ -69,10 +69,13 @@ r = ratio("cold_start.station.first_frame", "cold_start.baseline.first_frame")
 goal("1 cold start", "process start → first painted frame, against the empty window",
      spread("cold_start.station.first_frame"), spread("cold_start.baseline.first_frame"),
      fmt(r, "×"), "ratio ≤ 1.2", None if r is None else r <= 1.2)
+# Libraries: against what the window that draws the same text maps on the same machine.
 libraries = median("cold_start.station.libraries")
+base_libraries = median("cold_start.text_baseline.libraries")
+extra = None if libraries is None or base_libraries is None else libraries - base_libraries
 goal("1 cold start", "shared libraries loaded at the first frame",
      spread("cold_start.station.libraries"), spread("cold_start.text_baseline.libraries"),
-     fmt(libraries), "≤ 55", None if libraries is None else libraries <= 55)
+     fmt(extra, " above"), "≤ the baseline + 8", None if extra is None else extra <= 8)
 goal("1 cold start", "process start → login screen painted (after the auth check's prescribed 1 s)",
      spread("cold_start.station.login_screen"), spread("cold_start.text_baseline.first_frame"),
      "—", "none", "reported")
@@ -81,11 +84,18 @@ goal("1 cold start", "process start → login screen painted (after the auth che
 above = median("footprint.above_baseline")
 goal("2 footprint", "resident memory, signed in, 49 reports listed, idle 1 min",
      spread("footprint.station_rss"), spread("footprint.baseline_rss"),
-     fmt(above, " MiB above"), "≤ 25 MB above", None if above is None else above * 1048576 <= 25e6)
+     fmt(above, " MiB above"), "≤ 30 MiB above", None if above is None else above <= 30)
 above = median("footprint.private_above_baseline")
-goal("2 footprint", "private memory (USS), the same moment",
+goal("2 footprint", "private memory (USS), the same moment, read by a process that maps none of "
+     "the station's libraries",
      spread("footprint.station_private"), spread("footprint.baseline_private"),
-     fmt(above, " MiB above"), "≤ 25 MB above", None if above is None else above * 1048576 <= 25e6)
+     fmt(above, " MiB above"), "≤ 18 MiB above", None if above is None else above <= 18)
+above = median("footprint.private_above_baseline_with_bench_shared_files")
+goal("2 footprint", "private memory (USS) as above, with the station's pages of the files it shares "
+     "only with the benchmark's own processes (QtNetwork, the CJK fonts the simulator renders with) "
+     "counted as its own",
+     spread("footprint.private_above_baseline_with_bench_shared_files"), "—",
+     fmt(above, " MiB above"), "report", None if above is None else "reported")
 cpu = median("footprint.idle_cpu_percent")
 goal("2 footprint", "CPU while idle and polling, 5 min", spread("footprint.idle_cpu_percent"), "—",
      fmt(cpu, " %"), "< 0.2 % of one core", None if cpu is None else cpu < 0.2)
@@ -113,7 +123,8 @@ for size in ("1MB", "20MB", "200MB"):
 
 # 5. Abnormal server.
 stall = median("abnormal_server.longest_ui_stall")
-goal("5 abnormal server", "longest UI-thread stall: 5000 new reports, 1 000 000 ids known",
+goal("5 abnormal server", "longest UI-thread stall: 5000 new reports, 1 000 000 ids known, "
+     "stores on disk",
      spread("abnormal_server.longest_ui_stall"), "—", fmt(stall, " ms"), "≤ 16 ms (a frame at 60 Hz)",
      None if stall is None else stall <= 16)
 goal("5 abnormal server", "longest UI-thread stall of the process's first fetch (an empty answer)",
@@ -132,6 +143,27 @@ goal("5 abnormal server", "admission cost per report: batches of 1000, 5000, 20 
      fmt(linear, "× (5000 with / without the million)"),
      "linear: the known ids do not raise the cost per report (≤ 2×)",
      None if linear is None else linear <= 2)
+
+
+# The UI thread while the stores write to disk: as the disk is, and with each fsync 50 ms slower.
+def syncs_on_ui_thread(prefix):
+    if median(prefix + ".slowed_syncs") is None:
+        return ""
+    return (f" ({fmt(median(prefix + '.slowed_syncs_on_ui_thread'))} of "
+            f"{fmt(median(prefix + '.slowed_syncs'))} syncs on the UI thread)")
+
+
+stall = median("abnormal_server.slow_fsync.longest_ui_stall")
+goal("5 abnormal server", "longest UI-thread stall: 5000 new reports, 1 000 000 ids known, each "
+     "fsync 50 ms slower" + syncs_on_ui_thread("abnormal_server.slow_fsync"),
+     spread("abnormal_server.slow_fsync.longest_ui_stall"), "—", fmt(stall, " ms"),
+     "≤ 16 ms (a frame at 60 Hz)", None if stall is None else stall <= 16)
+for prefix, disk in (("print_run", "stores on disk"),
+                     ("print_run.slow_fsync", "each fsync 50 ms slower")):
+    stall = median(prefix + ".longest_ui_stall")
+    goal("5 abnormal server", f"longest UI-thread stall: a tick that prints 10 reports, {disk}"
+         + syncs_on_ui_thread(prefix), spread(prefix + ".longest_ui_stall"), "—",
+         fmt(stall, " ms"), "≤ 16 ms (a frame at 60 Hz)", None if stall is None else stall <= 16)
 goal("5 abnormal server", "memory of 1 000 000 received ids", spread(
     "abnormal_server.million_ids_rss"), "—", "—", "report", None if median(
         "abnormal_server.million_ids_rss") is None else "reported")

@@ -9,6 +9,7 @@
 #include "features/home/presentation/pages/homepage_controller.h"
 
 #include "await_outcome.h"
+#include "bench_check.h"
 #include "figures_output.h"
 #include "in_process_station.h"
 #include "job_log_watch.h"
@@ -152,11 +153,8 @@ private:
     JobLogWatch m_jobs;
 };
 
-} // namespace
-
-int main(int argc, char *argv[])
+int tickToPaper()
 {
-    QApplication application(argc, argv);
     const int runs = benchArgument(QStringLiteral("runs"), QStringLiteral("5")).toInt();
     QList<qint64> sizes;
     for (const QString &size :
@@ -166,24 +164,21 @@ int main(int argc, char *argv[])
     const qint64 largest = *std::max_element(sizes.begin(), sizes.end());
 
     SimulatorProcess simulator(benchArgument(QStringLiteral("simulator")));
-    if (!simulator.isRunning())
-        return 1;
+    require(simulator.isRunning(), QStringLiteral("the service simulator did not start"));
     TickToPaper bench(simulator, simulator.issueToken());
 
     // Memory per PDF: one size in a process of its own, after one small print (first connections,
     // threads), so that nothing larger printed earlier is counted in the memory before.
     if (const QString only = benchArgument(QStringLiteral("memory-size")); !only.isEmpty()) {
         simulator.setPdfSize(sizes.first());
-        if (!bench.stationTick()) {
-            printNote(QStringLiteral("pdf_memory: the warm-up job never reached the printer"));
-            return 1;
-        }
+        require(bench.stationTick().has_value(),
+                QStringLiteral("pdf_memory: the warm-up job never reached the printer"));
         const qint64 size = only.toLongLong();
         simulator.setPdfSize(size);
         qint64 beforeKiB = 0, peakAboveKiB = 0;
-        if (!bench.stationTick(&beforeKiB, &peakAboveKiB))
-            printNote(QStringLiteral("pdf_memory: the %1 job never reached the printer")
-                          .arg(sizeName(size)));
+        require(
+            bench.stationTick(&beforeKiB, &peakAboveKiB).has_value(),
+            QStringLiteral("pdf_memory: the %1 job never reached the printer").arg(sizeName(size)));
         const qint64 afterKiB = process_figures::residentKiB();
         printFigure(QStringLiteral("pdf_memory.peak_above_before.") + sizeName(size),
                     peakAboveKiB / 1024.0, "MiB");
@@ -194,10 +189,10 @@ int main(int argc, char *argv[])
 
     // One of each first: the first connections to the print system and the server are not timed.
     simulator.setPdfSize(sizes.first());
-    if (!bench.stationTick() || !bench.shellPipeline()) {
-        printNote(QStringLiteral("tick_to_paper: the warm-up job never reached the printer"));
-        return 1;
-    }
+    require(bench.stationTick().has_value(),
+            QStringLiteral("tick_to_paper: the station's warm-up job never reached the printer"));
+    require(bench.shellPipeline().has_value(),
+            QStringLiteral("tick_to_paper: the pipeline's warm-up job never reached the printer"));
     for (const qint64 size : sizes) {
         simulator.setPdfSize(size);
         const QString name = sizeName(size);
@@ -209,17 +204,22 @@ int main(int argc, char *argv[])
                 bench.waitForIdleQueue();
                 if ((turn + run) % 2 == 0) {
                     stationMs = bench.stationTick(&idleKiB, &peakAboveIdleKiB);
-                    if (stationMs)
-                        printFigure(QStringLiteral("tick_to_paper.station.") + name, *stationMs,
-                                    "ms");
+                    require(stationMs.has_value(),
+                            QStringLiteral("tick_to_paper: the station's %1 job never reached "
+                                           "the printer")
+                                .arg(name));
+                    printFigure(QStringLiteral("tick_to_paper.station.") + name, *stationMs, "ms");
                 } else {
                     shellMs = bench.shellPipeline();
-                    if (shellMs)
-                        printFigure(QStringLiteral("tick_to_paper.shell.") + name, *shellMs, "ms");
+                    require(shellMs.has_value(),
+                            QStringLiteral("tick_to_paper: the pipeline's %1 job never reached "
+                                           "the printer")
+                                .arg(name));
+                    printFigure(QStringLiteral("tick_to_paper.shell.") + name, *shellMs, "ms");
                 }
             }
             // The pair's own ratio: both met an idle server within a second of each other.
-            if (stationMs && shellMs && *shellMs > 0)
+            if (*shellMs > 0)
                 printFigure(QStringLiteral("tick_to_paper.pair_ratio.") + name,
                             *stationMs / *shellMs, "x");
             if (size == largest) {
@@ -234,4 +234,12 @@ int main(int argc, char *argv[])
         }
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    return runBench(QStringLiteral("tick_to_paper"), tickToPaper);
 }

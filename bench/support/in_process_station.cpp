@@ -4,23 +4,30 @@
 #include "platform/plugins/connectivity_plugin.h"
 #include "platform/plugins/credential_store_plugin.h"
 #include "printing_registration.h"
+#include "settings_preferences.h"
 
 #include "fake_connectivity.h"
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
 
-StationDisk::StationDisk()
+StationDisk::StationDisk(PreferenceStore store)
     : credentials(std::make_shared<FakeCredentialStore>()),
       preferences(std::make_shared<FakePreferences>())
-{}
+{
+    if (store == PreferenceStore::OnDisk)
+        preferenceStore =
+            std::make_shared<SettingsPreferences>(dir.filePath(QStringLiteral("preferences.ini")));
+    else
+        preferenceStore = preferences;
+}
 
 StationDisk::~StationDisk() = default;
 
 namespace {
 
-std::shared_ptr<StationDisk> signedInDisk(const QString &token)
+std::shared_ptr<StationDisk> signedInDisk(const QString &token, PreferenceStore preferences)
 {
-    auto disk = std::make_shared<StationDisk>();
+    auto disk = std::make_shared<StationDisk>(preferences);
     disk->credentials->items.insert(QStringLiteral("personal_token"), token);
     return disk;
 }
@@ -29,8 +36,9 @@ std::shared_ptr<StationDisk> signedInDisk(const QString &token)
 
 InProcessStation::InProcessStation(const QUrl &baseUrl, const QString &token,
                                    const QString &printerUrl,
-                                   std::shared_ptr<PrintingPlugin> printing)
-    : InProcessStation(baseUrl, signedInDisk(token), printerUrl, std::move(printing))
+                                   std::shared_ptr<PrintingPlugin> printing,
+                                   PreferenceStore preferences)
+    : InProcessStation(baseUrl, signedInDisk(token, preferences), printerUrl, std::move(printing))
 {}
 
 InProcessStation::InProcessStation(const QUrl &baseUrl, std::shared_ptr<StationDisk> disk,
@@ -49,7 +57,7 @@ InProcessStation::InProcessStation(const QUrl &baseUrl, std::shared_ptr<StationD
         m_fixture.registerPlugin(QStringLiteral("printing"), registerPrintingPlugin);
     m_fixture.provide<ConnectivityPlugin>(m_connectivity);
     m_fixture.provide<CredentialStorePlugin>(m_disk->credentials);
-    m_fixture.provide<PreferencesPlugin>(m_disk->preferences);
+    m_fixture.provide<PreferencesPlugin>(m_disk->preferenceStore);
     m_fixture.configure(QStringLiteral("BASE_URL=") + baseUrl.toString() +
                         QStringLiteral("\nDO_PRINTING=true\nDASHBOARD_HOST=127.0.0.1\n"
                                        "CONNECTIVITY_TEST_HOST=localhost\n"

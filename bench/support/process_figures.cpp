@@ -1,7 +1,11 @@
 #include "process_figures.h"
 
+#include "bench_check.h"
+
 #include <QFile>
 #include <QList>
+#include <QRegularExpression>
+#include <QSet>
 #include <QString>
 
 #include <malloc.h>
@@ -15,30 +19,46 @@ QString procPath(qint64 pid, const char *file)
                     : QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file));
 }
 
-qint64 statusField(qint64 pid, const QByteArray &name)
+QString processName(qint64 pid)
 {
-    QFile file(procPath(pid, "status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(QByteArray(name + ':')))
-            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    return pid == 0 ? QStringLiteral("this process") : QStringLiteral("process %1").arg(pid);
 }
 
-qint64 fieldSum(const QString &path, const QList<QByteArray> &names)
+QByteArray readProcFile(qint64 pid, const char *file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
+    QFile proc(procPath(pid, file));
+    require(proc.open(QIODevice::ReadOnly),
+            QStringLiteral("%1 is gone: cannot read %2").arg(processName(pid), proc.fileName()));
+    return proc.readAll();
+}
+
+// The fields of /proc/PID/stat after the command name, which may hold spaces: they are counted
+// from after its closing ')'. The first is the state.
+QList<QByteArray> statFields(qint64 pid)
+{
+    const QByteArray stat = readProcFile(pid, "stat");
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+}
+
+// The sum of the named "Name: value kB" fields; each must be there at least once (a zombie's
+// status has no memory fields).
+qint64 fieldSum(qint64 pid, const char *file, const QList<QByteArray> &names)
+{
+    process_figures::requireAlive(pid, processName(pid));
+    const QByteArray text = readProcFile(pid, file);
     qint64 sum = 0;
-    for (const QByteArray &line : file.readAll().split('\n')) {
+    QSet<QByteArray> found;
+    for (const QByteArray &line : text.split('\n')) {
         for (const QByteArray &name : names) {
-            if (line.startsWith(QByteArray(name + ':')))
+            if (line.startsWith(QByteArray(name + ':'))) {
                 sum += line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+                found.insert(name);
+            }
         }
     }
+    require(found.size() == names.size(),
+            QStringLiteral("%1 has no %2 in %3 (it is exiting)")
+                .arg(processName(pid), QString::fromLatin1(names.join('+')), procPath(pid, file)));
     return sum;
 }
 
@@ -46,29 +66,40 @@ qint64 fieldSum(const QString &path, const QList<QByteArray> &names)
 
 namespace process_figures {
 
+void requireAlive(qint64 pid, const QString &what)
+{
+    require(pid >= 0, QStringLiteral("%1 never started").arg(what));
+    const QList<QByteArray> fields = statFields(pid);
+    const QByteArray state = fields.value(0);
+    require(state != "Z" && state != "X", QStringLiteral("%1 (pid %2) has exited (state %3)")
+                                              .arg(what)
+                                              .arg(pid)
+                                              .arg(QString::fromLatin1(state)));
+}
+
 qint64 privateKiB(qint64 pid)
 {
-    return fieldSum(procPath(pid, "smaps_rollup"), {"Private_Clean", "Private_Dirty"});
+    return fieldSum(pid, "smaps_rollup", {"Private_Clean", "Private_Dirty"});
 }
 
 qint64 residentKiB(qint64 pid)
 {
-    return statusField(pid, "VmRSS");
+    return fieldSum(pid, "status", {"VmRSS"});
 }
 
 qint64 anonymousResidentKiB(qint64 pid)
 {
-    return statusField(pid, "RssAnon");
+    return fieldSum(pid, "status", {"RssAnon"});
 }
 
 qint64 fileResidentKiB(qint64 pid)
 {
-    return statusField(pid, "RssFile");
+    return fieldSum(pid, "status", {"RssFile"});
 }
 
 qint64 peakResidentKiB(qint64 pid)
 {
-    return statusField(pid, "VmHWM");
+    return fieldSum(pid, "status", {"VmHWM"});
 }
 
 bool resetPeak(qint64 pid)
@@ -85,16 +116,44 @@ qint64 heapInUseKiB()
 
 double cpuSeconds(qint64 pid)
 {
-    QFile file(procPath(pid, "stat"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    // The command name may hold spaces: the fields are counted from after its closing ')'.
-    const QByteArray stat = file.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
+    requireAlive(pid, processName(pid));
+    const QList<QByteArray> fields = statFields(pid);
+    require(fields.size() >= 13,
+            QStringLiteral("%1: unreadable %2").arg(processName(pid), procPath(pid, "stat")));
     const double ticks = fields.at(11).toDouble() + fields.at(12).toDouble(); // utime, stime
     return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+QStringList mappedFiles(qint64 pid)
+{
+    QSet<QString> files;
+    for (const QByteArray &line : readProcFile(pid, "maps").split('\n')) {
+        // address perms offset device inode path: a path begins at the first '/'.
+        const qsizetype slash = line.indexOf('/');
+        if (slash >= 0)
+            files.insert(QString::fromUtf8(line.mid(slash)));
+    }
+    return QStringList(files.begin(), files.end());
+}
+
+qint64 residentKiBOfFiles(qint64 pid, const QStringList &files)
+{
+    requireAlive(pid, processName(pid));
+    const QSet<QString> wanted(files.begin(), files.end());
+    qint64 sum = 0;
+    bool counting = false;
+    static const QRegularExpression header(QStringLiteral("^[0-9a-f]+-[0-9a-f]+ "));
+    for (const QByteArray &line : readProcFile(pid, "smaps").split('\n')) {
+        // A mapping's header ("7f..-7f.. r-xp 0 08:01 1234 /usr/lib/..."), then its fields
+        // ("Rss:   12 kB").
+        if (header.match(QString::fromLatin1(line.left(40))).hasMatch()) {
+            const qsizetype slash = line.indexOf('/');
+            counting = slash > 0 && wanted.contains(QString::fromUtf8(line.mid(slash)));
+        } else if (counting && line.startsWith("Rss:")) {
+            sum += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return sum;
 }
 
 } // namespace process_figures
