@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -158,6 +159,13 @@ private:
             const rlimit none{0, 0};
             ::setrlimit(RLIMIT_CORE, &none);
         });
+        // Under AddressSanitizer a SIGSEGV is caught and turned into an exit: here it is a crash.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QStringList sanitizerOptions{QStringLiteral("handle_segv=0")};
+        if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+            sanitizerOptions.prepend(environment.value(QStringLiteral("ASAN_OPTIONS")));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), sanitizerOptions.join(u':'));
+        holder->setProcessEnvironment(environment);
         holder->start(program, {"--copy", folders});
         if (!holder->waitForReadyRead(10000) || holder->readLine() != "claimed\n")
             return nullptr;
