@@ -22,7 +22,11 @@ target_compile_options(tarv_options INTERFACE -Wall -Wextra -Wpedantic)
 if(TARV_WARNINGS_AS_ERRORS)
   target_compile_options(tarv_options INTERFACE -Werror)
 endif()
-target_compile_definitions(tarv_options INTERFACE QT_USE_QSTRINGBUILDER QT_NO_URL_CAST_FROM_STRING)
+# Qt's log calls leave out their source file and line (nothing here reads them): a debug build's
+# qWarning() would otherwise put each source's absolute path into its object, and a clone in
+# another folder would miss the compiler cache for every unity batch that logs.
+target_compile_definitions(tarv_options INTERFACE QT_USE_QSTRINGBUILDER QT_NO_URL_CAST_FROM_STRING
+                                                  QT_NO_MESSAGELOGCONTEXT)
 if(TARV_SANITIZE)
   target_compile_options(tarv_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                 -fno-sanitize-recover=undefined)
