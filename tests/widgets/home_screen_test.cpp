@@ -20,7 +20,9 @@
 #include "fake_credential_store.h"
 #include "fake_printing.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -42,6 +44,25 @@ Report report(const QString &id, qint64 duration, std::optional<bool> printed)
                   duration, QStringLiteral("山田 太郎"), QStringLiteral("品川 300 あ 12-34"), id,
                   printed);
 }
+
+// Counts the events of one type that reach any object while it is installed on the application.
+class EventCount final : public QObject
+{
+public:
+    explicit EventCount(QEvent::Type type) : m_type(type) { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
 
 } // namespace
 
@@ -634,8 +655,28 @@ private slots:
         QTRY_COMPARE(label->text(), nextCheck);
         QVERIFY(label->isVisible());
 
+        // Each second the countdown says the seconds left, down to a single digit; its text
+        // repaints it and lays out nothing around it.
+        {
+            EventCount layouts(QEvent::LayoutRequest);
+            for (int seconds = 41; seconds >= 9; --seconds) {
+                m_window->clock->advance(1s);
+                QTRY_COMPARE(label->text(),
+                             translate("home.next_check", {QString::number(seconds)}));
+            }
+            QTest::qWait(0);
+            QCOMPARE(layouts.count, 0);
+        }
+
         m_window->ref().set(reportListProvider, QList<Report>{report("a", 135, true)});
         QTRY_VERIFY(!waiting->isVisible());
+        for (const QSize size : {QSize(800, 550), QSize(1000, 600)}) {
+            m_window->window->resize(size);
+            screenshot(QStringLiteral("home-next-check-%1-%2x%3.png")
+                           .arg(locale.left(2))
+                           .arg(size.width())
+                           .arg(size.height()));
+        }
     }
 
     // New reports scroll the newest row into view, unless the operator scrolled up to read

@@ -111,7 +111,10 @@ void TableHeader::showProgress()
         m_indicator->setCurrentIndex(gaugeView);
         if (ref.read(timerControllerProvider)->isRunning()) {
             const auto period = double(TimerController::period.count());
-            const auto seconds = qMax(0, int(std::ceil(period * (1.0 - progress.value()))));
+            // Whole seconds up, but not for the rounding error of the fraction: 20 of 60 seconds
+            // gone leaves 40, not 40.000000000000007.
+            const double remaining = period * (1.0 - progress.value());
+            const auto seconds = qMax(0, int(std::ceil(remaining - 0.001)));
             nextCheck = translate(QStringLiteral("home.next_check"), {QString::number(seconds)});
         }
     } else {
