@@ -20,8 +20,11 @@
 #include "fake_credential_store.h"
 #include "fake_printing.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -41,6 +44,25 @@ Report report(const QString &id, qint64 duration, std::optional<bool> printed)
                   duration, QStringLiteral("山田 太郎"), QStringLiteral("品川 300 あ 12-34"), id,
                   printed);
 }
+
+// Counts the events of one type that reach any object while it is installed on the application.
+class EventCount final : public QObject
+{
+public:
+    explicit EventCount(QEvent::Type type) : m_type(type) { qApp->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+};
 
 } // namespace
 
@@ -172,6 +194,97 @@ private slots:
                                                   report("d", 60, std::nullopt)});
         QTRY_COMPARE(texts("printedMark"), (QStringList{"✗", "✓", ""}));
         QCOMPARE(texts("duration").last(), QStringLiteral("1h0min"));
+    }
+
+    // The rows follow the changes of the list and of the engine's sets one report at a time: a
+    // change of one report builds at most that report's row, and the widgets of the other rows
+    // stay the same objects.
+    void aChangeOfOneReportBuildsAtMostItsOwnRow()
+    {
+        // Each report shows its id as its car number, so its row is found by it.
+        const auto listed = [](const QString &id, std::optional<bool> printed) {
+            return Report(QStringLiteral("http://127.0.0.1:1/reports/") + id,
+                          QStringLiteral("2024-05-01 09:30:00"),
+                          QStringLiteral("2024-05-01 10:30:00"), 60, QStringLiteral("山田 太郎"),
+                          id, id, printed);
+        };
+        const QDateTime nextTry = QDateTime(QDate(2024, 5, 1), QTime(10, 5));
+        struct Change
+        {
+            const char *what;
+            QList<Report> reports;
+            QSet<QString> printing;
+            QSet<QString> held;
+            QMap<QString, QDateTime> retries;
+            QStringList changed;
+            QStringList marks;
+        };
+        const QList<Report> first{listed("a", true), listed("b", false), listed("c", {})};
+        const QList<Report> second{listed("a", true), listed("b", true), listed("c", {})};
+        const QList<Report> third{listed("a", true), listed("b", true), listed("c", {}),
+                                  listed("d", {})};
+        const QList<Report> fourth{listed("b", true), listed("c", false), listed("d", {})};
+        const Change changes[] = {
+            {"a mark", second, {}, {}, {}, {"b"}, {"✓", "✓", ""}},
+            {"a print under way", second, {"c"}, {}, {}, {"c"}, {"✓", "✓", ""}},
+            {"held for the printer", second, {"c"}, {"c"}, {}, {"c"}, {"✓", "✓", "◷"}},
+            {"a try pending", second, {}, {}, {{"c", nextTry}}, {"c"}, {"✓", "✓", "↻"}},
+            {"a new report", third, {}, {}, {{"c", nextTry}}, {"d"}, {"✓", "✓", "↻", ""}},
+            {"the oldest leaves, a try ends", fourth, {}, {}, {}, {"a", "c"}, {"✓", "✗", ""}},
+        };
+
+        Ref ref = m_window->ref();
+        ref.set(serviceStartedProvider, true);
+        ref.set(reportListProvider, first);
+        openHome();
+        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "✗", ""}));
+        const auto table = m_window->window->findChild<QWidget *>("reportTable");
+        const auto alive = [table] {
+            QList<QPointer<QWidget>> widgets;
+            for (QWidget *widget : table->findChildren<QWidget *>())
+                widgets.append(widget);
+            return widgets;
+        };
+        // The widgets of each report's row, by its car number.
+        const auto rows = [table] {
+            QMap<QString, QList<QPointer<QWidget>>> byReport;
+            for (auto *carNumber : table->findChildren<QLabel *>("carNumber")) {
+                QWidget *row = carNumber->parentWidget();
+                byReport[carNumber->text()].append(row);
+                for (QWidget *widget : row->findChildren<QWidget *>())
+                    byReport[carNumber->text()].append(widget);
+            }
+            return byReport;
+        };
+        // A row's widgets and the line above it.
+        const qsizetype perRow = rows().first().size() + 1;
+        QVERIFY(perRow > 2);
+
+        for (const Change &change : changes) {
+            const QList<QPointer<QWidget>> before = alive();
+            const auto rowsBefore = rows();
+            ref.set(reportListProvider, change.reports);
+            ref.set(printingReportIdsProvider, change.printing);
+            ref.set(heldReportIdsProvider, change.held);
+            ref.set(pendingRetriesProvider, change.retries);
+            QTRY_COMPARE(texts("printedMark"), change.marks);
+            QTest::qWait(0); // the rows let go
+
+            const auto destroyed = std::count(before.begin(), before.end(), nullptr);
+            const qsizetype built = alive().size() - (before.size() - destroyed);
+            QVERIFY2(built <= change.changed.size() * perRow,
+                     qPrintable(QStringLiteral("%1: %2 widgets built, %3 a row")
+                                    .arg(QLatin1String(change.what))
+                                    .arg(built)
+                                    .arg(perRow)));
+            for (auto row = rowsBefore.begin(); row != rowsBefore.end(); ++row)
+                if (!change.changed.contains(row.key()))
+                    QVERIFY2(!row.value().contains(nullptr),
+                             qPrintable(QStringLiteral("%1: the row of %2 was rebuilt")
+                                            .arg(QLatin1String(change.what), row.key())));
+        }
+        QCOMPARE(m_window->window->findChildren<QWidget *>("rowDivider").size(), 1 + 2);
+        QCOMPARE(texts("carNumber"), (QStringList{"b", "c", "d"}));
     }
 
     // Reports held while the printer cannot print show the waiting mark, their buttons resting;
@@ -542,8 +655,28 @@ private slots:
         QTRY_COMPARE(label->text(), nextCheck);
         QVERIFY(label->isVisible());
 
+        // Each second the countdown says the seconds left, down to a single digit; its text
+        // repaints it and lays out nothing around it.
+        {
+            EventCount layouts(QEvent::LayoutRequest);
+            for (int seconds = 41; seconds >= 9; --seconds) {
+                m_window->clock->advance(1s);
+                QTRY_COMPARE(label->text(),
+                             translate("home.next_check", {QString::number(seconds)}));
+            }
+            QTest::qWait(0);
+            QCOMPARE(layouts.count, 0);
+        }
+
         m_window->ref().set(reportListProvider, QList<Report>{report("a", 135, true)});
         QTRY_VERIFY(!waiting->isVisible());
+        for (const QSize size : {QSize(800, 550), QSize(1000, 600)}) {
+            m_window->window->resize(size);
+            screenshot(QStringLiteral("home-next-check-%1-%2x%3.png")
+                           .arg(locale.left(2))
+                           .arg(size.width())
+                           .arg(size.height()));
+        }
     }
 
     // New reports scroll the newest row into view, unless the operator scrolled up to read

@@ -15,7 +15,11 @@ ProgressGauge::ProgressGauge(QWidget *parent) : QWidget(parent)
 
 void ProgressGauge::setValue(double value)
 {
-    m_value = qBound(0.0, value, 1.0);
+    const double bounded = qBound(0.0, value, 1.0);
+    // An idle station sets the same value every second: nothing to paint then.
+    if (bounded == m_value)
+        return;
+    m_value = bounded;
     update();
 }
 

@@ -15,20 +15,19 @@
 
 namespace {
 
-QLabel *cell(const QString &name, const QString &text, QWidget *parent)
+QLabel *cell(const QString &name, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new QLabel(parent);
     label->setObjectName(name);
     // Its column's share of the row, not its text's width; a long text wraps.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setWordWrap(true);
-    label->setAccessibleName(text);
     return label;
 }
 
 QLabel *printedMark(QWidget *parent)
 {
-    auto *mark = cell(QStringLiteral("printedMark"), {}, parent);
+    auto *mark = cell(QStringLiteral("printedMark"), parent);
     mark->setWordWrap(false);
     mark->setAlignment(Qt::AlignCenter);
     QFont big = mark->font();
@@ -38,11 +37,17 @@ QLabel *printedMark(QWidget *parent)
     return mark;
 }
 
-// The stylesheet colours the mark by this name; none leaves the text's colour.
-void colourMark(QLabel *mark, const QString &name)
+// Setting an equal text or name again would still relayout the row or tell a screen reader.
+void showText(QLabel *label, const QString &text, const QString &name)
 {
-    mark->setProperty("mark", name);
-    repolish(mark);
+    label->setText(text);
+    if (label->accessibleName() != name)
+        label->setAccessibleName(name);
+}
+
+void showText(QLabel *label, const QString &text)
+{
+    showText(label, text, text);
 }
 
 } // namespace
@@ -55,116 +60,117 @@ ReportRow::ReportRow(Report report, QWidget *parent) : QWidget(parent), m_report
     layout->setSpacing(0);
     layout->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Ignored, QSizePolicy::Minimum));
     layout->setStretch(0, table_columns::leading);
-    layout->addWidget(
-        cell(QStringLiteral("carNumber"), m_report.carNumber().value_or(QString()), this),
-        table_columns::carNumber);
-    layout->addWidget(
-        cell(QStringLiteral("driverName"), m_report.driverName().value_or(QString()), this),
-        table_columns::driverName);
-    m_duration = cell(QStringLiteral("duration"), {}, this);
+    m_carNumber = cell(QStringLiteral("carNumber"), this);
+    layout->addWidget(m_carNumber, table_columns::carNumber);
+    m_driverName = cell(QStringLiteral("driverName"), this);
+    layout->addWidget(m_driverName, table_columns::driverName);
+    m_duration = cell(QStringLiteral("duration"), this);
     layout->addWidget(m_duration, table_columns::duration);
-    layout->addWidget(cell(QStringLiteral("start"),
-                           report_texts::shortDateTime(m_report.start().value_or(QString())), this),
-                      table_columns::start);
-    layout->addWidget(cell(QStringLiteral("end"),
-                           report_texts::shortDateTime(m_report.end().value_or(QString())), this),
-                      table_columns::end);
+    m_start = cell(QStringLiteral("start"), this);
+    layout->addWidget(m_start, table_columns::start);
+    m_end = cell(QStringLiteral("end"), this);
+    layout->addWidget(m_end, table_columns::end);
 
-    auto *print = new QPushButton(this);
-    print->setObjectName(QStringLiteral("printButton"));
-    print->setIcon(printerIcon(Qt::white));
-    print->setIconSize(QSize(22, 22));
-    print->setFixedSize(table_columns::printButtonWidth, 36);
-    print->setCursor(Qt::PointingHandCursor);
-    connect(print, &QPushButton::clicked, this, &ReportRow::printAgain);
-    auto *printColumn = new QWidget(this);
-    printColumn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    printColumn->setMinimumWidth(table_columns::printButtonWidth);
-    auto *printLayout = new QHBoxLayout(printColumn);
-    printLayout->setContentsMargins(0, 0, 0, 0);
-    printLayout->addWidget(print, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    layout->addWidget(printColumn, table_columns::print + table_columns::gap);
+    m_print = new QPushButton(this);
+    m_print->setObjectName(QStringLiteral("printButton"));
+    m_print->setIcon(printerIcon(Qt::white));
+    m_print->setIconSize(QSize(22, 22));
+    m_print->setFixedSize(table_columns::printButtonWidth, 36);
+    m_print->setCursor(Qt::PointingHandCursor);
+    connect(m_print, &QPushButton::clicked, this, &ReportRow::printAgain);
+    // Aligned, the button keeps its size and its column takes the column's share, as the header's.
+    layout->addWidget(m_print, table_columns::print + table_columns::gap,
+                      Qt::AlignLeft | Qt::AlignVCenter);
     m_mark = printedMark(this);
     layout->addWidget(m_mark, table_columns::printed);
 
-    connect(&Localization::instance(), &Localization::localeChanged, this, &ReportRow::relabel);
-    Ref ref(CellContainer::current());
-    showNextTry(
-        ref.observe(pendingRetriesProvider, this,
-                    [this](const QMap<QString, QDateTime> &retries) { showNextTry(retries); }));
+    showFields();
+    relabel();
+}
+
+void ReportRow::setReport(const Report &report)
+{
+    if (report == m_report)
+        return;
+    m_report = report;
+    showFields();
+    relabel();
+}
+
+void ReportRow::setState(const ReportRowState &state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
     // While the report is being printed its button rests: a second print is not started.
-    showPrinting(ref.observe(printingReportIdsProvider, this,
-                             [this](const QSet<QString> &ids) { showPrinting(ids); }));
-    showHeld(ref.observe(heldReportIdsProvider, this,
-                         [this](const QSet<QString> &ids) { showHeld(ids); }));
-}
-
-void ReportRow::showPrinting(const QSet<QString> &printingIds)
-{
-    m_printing = m_report.id() && printingIds.contains(*m_report.id());
-    if (auto *print = findChild<QPushButton *>(QStringLiteral("printButton")))
-        print->setEnabled(!m_printing);
+    m_print->setEnabled(!m_state.printing);
     relabel();
 }
 
-void ReportRow::showNextTry(const QMap<QString, QDateTime> &retries)
+void ReportRow::showFields()
 {
-    m_nextTry = m_report.id() && retries.contains(*m_report.id())
-                    ? std::optional<QDateTime>(retries.value(*m_report.id()))
-                    : std::nullopt;
-    relabel();
+    showText(m_carNumber, m_report.carNumber().value_or(QString()));
+    showText(m_driverName, m_report.driverName().value_or(QString()));
+    showText(m_start, report_texts::shortDateTime(m_report.start().value_or(QString())));
+    showText(m_end, report_texts::shortDateTime(m_report.end().value_or(QString())));
 }
 
-void ReportRow::showHeld(const QSet<QString> &heldIds)
+void ReportRow::colourMark(const QString &name)
 {
-    m_held = m_report.id() && heldIds.contains(*m_report.id());
-    relabel();
+    if (name == m_markColour)
+        return;
+    // The stylesheet colours the mark by this name: polished again only when it changes, and
+    // not before its first polish, which reads it anyway.
+    m_markColour = name;
+    m_mark->setProperty("mark", name);
+    if (m_mark->testAttribute(Qt::WA_WState_Polished))
+        repolish(m_mark);
 }
 
 void ReportRow::showMark()
 {
-    if (m_held) {
+    if (m_state.held) {
         // Held back while the printer cannot print: it goes out in its turn.
         const QString text = translate(QStringLiteral("printer_state.report_waiting"));
-        m_mark->setText(QStringLiteral("◷"));
-        colourMark(m_mark, QStringLiteral("held"));
+        showText(m_mark, QStringLiteral("◷"), text);
+        colourMark(QStringLiteral("held"));
         m_mark->setToolTip(text);
-        m_mark->setAccessibleName(text);
         return;
     }
-    if (m_nextTry) {
+    if (m_state.nextTry) {
         // Not printed yet, but not given up either: an automatic try is pending.
-        const QString when = m_nextTry->toLocalTime().toString(QStringLiteral("HH:mm"));
+        const QString when = m_state.nextTry->toLocalTime().toString(QStringLiteral("HH:mm"));
         const QString text = translate(QStringLiteral("general.retry_pending"), {when});
-        m_mark->setText(QStringLiteral("↻"));
-        colourMark(m_mark, QStringLiteral("retryPending"));
+        showText(m_mark, QStringLiteral("↻"), text);
+        colourMark(QStringLiteral("retryPending"));
         m_mark->setToolTip(text);
-        m_mark->setAccessibleName(text);
         return;
     }
     m_mark->setToolTip({});
     const std::optional<bool> printed = m_report.printed();
     // Big and coloured: it is read from across the room.
-    m_mark->setText(!printed ? QString() : *printed ? QStringLiteral("✓") : QStringLiteral("✗"));
-    colourMark(m_mark, !printed   ? QString()
-                       : *printed ? QStringLiteral("printed")
-                                  : QStringLiteral("failed"));
-    m_mark->setAccessibleName(!printed   ? QString()
-                              : *printed ? translate(QStringLiteral("general.printed"))
-                                         : translate(QStringLiteral("general.not_printed")));
+    showText(m_mark,
+             !printed   ? QString()
+             : *printed ? QStringLiteral("✓")
+                        : QStringLiteral("✗"),
+             !printed   ? QString()
+             : *printed ? translate(QStringLiteral("general.printed"))
+                        : translate(QStringLiteral("general.not_printed")));
+    colourMark(!printed   ? QString()
+               : *printed ? QStringLiteral("printed")
+                          : QStringLiteral("failed"));
 }
 
 void ReportRow::relabel()
 {
     showMark();
-    m_duration->setText(report_texts::durationText(m_report.duration()));
-    m_duration->setAccessibleName(m_duration->text());
-    if (auto *print = findChild<QPushButton *>(QStringLiteral("printButton"))) {
-        print->setAccessibleName(translate(m_printing ? QStringLiteral("general.printing")
-                                                      : QStringLiteral("general.print")));
-        // Resting while its print is under way says why to the eye too.
-        print->setToolTip(m_printing ? print->accessibleName() : QString());
-    }
+    showText(m_duration, report_texts::durationText(m_report.duration()));
+    const QString printName = translate(m_state.printing ? QStringLiteral("general.printing")
+                                                         : QStringLiteral("general.print"));
+    if (m_print->accessibleName() != printName)
+        m_print->setAccessibleName(printName);
+    // Resting while its print is under way says why to the eye too.
+    m_print->setToolTip(m_state.printing ? printName : QString());
 }
 
 void ReportRow::printAgain()

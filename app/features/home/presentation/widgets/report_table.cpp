@@ -1,11 +1,13 @@
 #include "features/home/presentation/widgets/report_table.h"
 
+#include "features/home/application/homepage_service.h"
 #include "features/home/presentation/widgets/report_row.h"
 #include "features/home/presentation/widgets/table_columns.h"
 #include "features/home/presentation/widgets/table_header_widget.h"
 #include "platform/l10n/localization.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,6 +21,21 @@ QFrame *divider(QWidget *parent)
     line->setObjectName(QStringLiteral("rowDivider"));
     line->setFixedHeight(1);
     return line;
+}
+
+// Later: the change may come from inside a row's own print button handler.
+void discard(QWidget *widget)
+{
+    widget->hide();
+    widget->deleteLater();
+}
+
+// A row is known by its report's id; reports without one (which the engine does not list) by
+// their place among those.
+QString rowKey(const Report &report, int &withoutId)
+{
+    return report.id() ? QStringLiteral("id:") + *report.id()
+                       : QStringLiteral("#") + QString::number(withoutId++);
 }
 
 } // namespace
@@ -66,10 +83,27 @@ ReportTable::ReportTable(QWidget *parent) : QFrame(parent)
     bar->installEventFilter(this);
 
     connect(&Localization::instance(), &Localization::localeChanged, this, &ReportTable::relabel);
-    relabel();
     Ref ref(CellContainer::current());
-    showReports(ref.observe(reportListProvider, this,
-                            [this](const QList<Report> &reports) { showReports(reports); }));
+    // The table reads the cells once for all its rows and tells each row what concerns it.
+    m_reports = ref.observe(reportListProvider, this, [this](const QList<Report> &reports) {
+        m_reports = reports;
+        showReports();
+    });
+    m_printingIds = ref.observe(printingReportIdsProvider, this, [this](const QSet<QString> &ids) {
+        m_printingIds = ids;
+        showStates();
+    });
+    m_heldIds = ref.observe(heldReportIdsProvider, this, [this](const QSet<QString> &ids) {
+        m_heldIds = ids;
+        showStates();
+    });
+    m_retries =
+        ref.observe(pendingRetriesProvider, this, [this](const QMap<QString, QDateTime> &retries) {
+            m_retries = retries;
+            showStates();
+        });
+    relabel();
+    showReports();
 }
 
 QSize ReportTable::sizeHint() const
@@ -97,23 +131,67 @@ void ReportTable::relabel()
 {
     m_waiting->setText(translate(QStringLiteral("home.waiting_for_services")));
     m_waiting->setAccessibleName(m_waiting->text());
+    for (ReportRow *row : std::as_const(m_shown))
+        row->relabel();
 }
 
-void ReportTable::showReports(const QList<Report> &reports)
+void ReportTable::showReports()
 {
-    // At most 49 rows: building them afresh is cheap and keeps the order exactly the list's.
-    while (m_rows->count() > 2) {
-        QLayoutItem *item = m_rows->takeAt(1);
-        // Later: the change may come from inside a row's own print button handler.
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
+    // The rows shown now, by report; those left over at the end are no longer listed.
+    QMultiHash<QString, ReportRow *> previous;
+    for (qsizetype index = 0; index < m_shown.size(); ++index)
+        previous.insert(m_keys.at(index), m_shown.at(index));
+    QList<ReportRow *> rows;
+    QStringList keys;
+    int withoutId = 0;
+    for (const Report &report : std::as_const(m_reports)) {
+        const QString key = rowKey(report, withoutId);
+        ReportRow *row = previous.take(key);
+        if (row)
+            row->setReport(report);
+        else
+            row = new ReportRow(report, m_rows->parentWidget());
+        rows.append(row);
+        keys.append(key);
     }
-    m_waiting->setVisible(reports.isEmpty());
-    QWidget *rows = m_rows->parentWidget();
-    for (qsizetype index = 0; index < reports.size(); ++index) {
+    for (ReportRow *gone : std::as_const(previous))
+        discard(gone);
+    m_waiting->setVisible(m_reports.isEmpty());
+    if (rows != m_shown)
+        placeRows(rows);
+    m_shown = rows;
+    m_keys = keys;
+    showStates();
+}
+
+void ReportTable::placeRows(const QList<ReportRow *> &rows)
+{
+    // Taken out of the layout and put back in the list's order; the widgets themselves stay.
+    while (m_rows->count() > 2)
+        delete m_rows->takeAt(1);
+    const qsizetype lines = qMax<qsizetype>(0, rows.size() - 1);
+    while (m_dividers.size() > lines)
+        delete m_dividers.takeLast();
+    while (m_dividers.size() < lines)
+        m_dividers.append(divider(m_rows->parentWidget()));
+    for (qsizetype index = 0; index < rows.size(); ++index) {
         if (index > 0)
-            m_rows->insertWidget(m_rows->count() - 1, divider(rows));
-        m_rows->insertWidget(m_rows->count() - 1, new ReportRow(reports.at(index), rows));
+            m_rows->insertWidget(m_rows->count() - 1, m_dividers.at(index - 1));
+        m_rows->insertWidget(m_rows->count() - 1, rows.at(index));
+    }
+}
+
+void ReportTable::showStates()
+{
+    for (qsizetype index = 0; index < m_shown.size(); ++index) {
+        const std::optional<QString> &id = m_reports.at(index).id();
+        ReportRowState state;
+        if (id) {
+            state.printing = m_printingIds.contains(*id);
+            state.held = m_heldIds.contains(*id);
+            if (m_retries.contains(*id))
+                state.nextTry = m_retries.value(*id);
+        }
+        m_shown.at(index)->setState(state);
     }
 }

@@ -2,16 +2,24 @@
 
 #include "features/home/domain/report_model.h"
 
+#include <QDateTime>
 #include <QFrame>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QStringList>
 
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
+class ReportRow;
 class TableHeader;
 
 // The card with the table of received reports: the header, then one row per report, oldest at
 // the top, divided by thin lines, scrolling when they do not fit. It takes the width it is given,
 // up to its full width, and keeps the newest row in view unless the operator scrolled up.
+// A row is built when its report is listed, changed in place and removed when it leaves: the
+// other rows stay as they are.
 class ReportTable final : public QFrame
 {
     Q_OBJECT
@@ -24,7 +32,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void showReports(const QList<Report> &reports);
+    void showReports();
+    void placeRows(const QList<ReportRow *> &rows);
+    void showStates();
     void relabel();
     void alignHeaderWithRows();
 
@@ -32,6 +42,15 @@ private:
     QScrollArea *m_scroll;
     QVBoxLayout *m_rows;
     QLabel *m_waiting;
+    // What the cells hold, as last told.
+    QList<Report> m_reports;
+    QSet<QString> m_printingIds;
+    QSet<QString> m_heldIds;
+    QMap<QString, QDateTime> m_retries;
+    // The reports' rows in the list's order with their keys, and the lines between them.
+    QList<ReportRow *> m_shown;
+    QStringList m_keys;
+    QList<QFrame *> m_dividers;
     // True while the newest row is in view (or nothing scrolls yet): new rows are then shown.
     bool m_followNewest = true;
 };

@@ -67,7 +67,8 @@ TableHeader::TableHeader(QWidget *parent) : QWidget(parent)
     status->addWidget(m_indicator);
     m_nextCheck = new QLabel(this);
     m_nextCheck->setObjectName(QStringLiteral("nextCheck"));
-    status->addWidget(m_nextCheck, 1);
+    status->addWidget(m_nextCheck);
+    status->addStretch(1);
     rows->addLayout(status);
 
     auto *headings = new QHBoxLayout;
@@ -102,7 +103,7 @@ void TableHeader::showProgress()
 {
     Ref ref(CellContainer::current());
     const AsyncValue<double> progress = ref.read(checkServerTimerProgressProvider);
-    m_nextCheck->clear();
+    QString nextCheck;
     if (progress.hasError()) {
         m_indicator->setCurrentIndex(errorIcon);
     } else if (progress.hasData()) {
@@ -110,14 +111,34 @@ void TableHeader::showProgress()
         m_indicator->setCurrentIndex(gaugeView);
         if (ref.read(timerControllerProvider)->isRunning()) {
             const auto period = double(TimerController::period.count());
-            const auto seconds = qMax(0, int(std::ceil(period * (1.0 - progress.value()))));
-            m_nextCheck->setText(
-                translate(QStringLiteral("home.next_check"), {QString::number(seconds)}));
+            // Whole seconds up, but not for the rounding error of the fraction: 20 of 60 seconds
+            // gone leaves 40, not 40.000000000000007.
+            const double remaining = period * (1.0 - progress.value());
+            const auto seconds = qMax(0, int(std::ceil(remaining - 0.001)));
+            nextCheck = translate(QStringLiteral("home.next_check"), {QString::number(seconds)});
         }
     } else {
         m_indicator->setCurrentIndex(loadingSpace);
     }
-    m_nextCheck->setAccessibleName(m_nextCheck->text());
+    // Once a second: a text of its own fixed size repaints its own area and lays out nothing.
+    m_nextCheck->setText(nextCheck);
+    if (m_nextCheck->accessibleName() != nextCheck)
+        m_nextCheck->setAccessibleName(nextCheck);
+}
+
+void TableHeader::fitNextCheck()
+{
+    // As wide as its widest text in the language shown, so that no second's text widens it.
+    m_nextCheck->ensurePolished();
+    const QFontMetrics metrics(m_nextCheck->font());
+    const auto period = int(TimerController::period.count());
+    int widest = 0;
+    for (int seconds = 0; seconds <= period; ++seconds)
+        widest = qMax(widest, metrics.horizontalAdvance(translate(QStringLiteral("home.next_check"),
+                                                                  {QString::number(seconds)})));
+    const QMargins margins = m_nextCheck->contentsMargins();
+    m_nextCheck->setFixedSize(widest + margins.left() + margins.right() + 2,
+                              metrics.height() + margins.top() + margins.bottom());
 }
 
 void TableHeader::relabel()
@@ -126,5 +147,6 @@ void TableHeader::relabel()
         label->setText(translate(label->property("key").toString()));
         label->setAccessibleName(label->text());
     }
+    fitNextCheck();
     showProgress();
 }

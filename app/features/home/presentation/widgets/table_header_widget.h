@@ -16,6 +16,7 @@ public:
 
 private:
     void relabel();
+    void fitNextCheck();
     void showProgress();
 
     QStackedWidget *m_indicator;
