@@ -91,19 +91,34 @@ QCoro::Task<void> HomePageController::checkServer()
     auto self = shared_from_this();
     // First, so the next tick comes a period after this one began, however long this one takes.
     m_ref.read(timerControllerProvider)->restart();
-    const quint64 run = m_homePageService->currentRun();
+    const auto engine = m_homePageService->runningEngine();
     const bool online = co_await hasNetwork();
-    if (run != m_homePageService->currentRun())
+    if (engine && engine->hasEnded())
         co_return; // logged out during the lookup: this tick belongs to no sign-in any more
     if (!online) {
         showSnackbar(SnackbarInfo{translate(QStringLiteral("error.no_internet")),
                                   SnackbarType::danger, std::nullopt});
         co_return;
     }
-    const QList<Report> reports = co_await fetchReports();
+    co_await poll();
     qInfo().noquote() << "FETCH NEW REPORTS FROM THE SERVER!";
-    co_await printReports(reports);
     qInfo().noquote() << "PRINT NEW REPORTS IF ANY!";
+}
+
+QCoro::Task<void> HomePageController::poll()
+{
+    auto self = shared_from_this();
+    auto polling = m_homePageService->poll();
+    const Settled<void> polled = co_await settled(std::move(polling));
+    if (polled)
+        co_return;
+    // Only the server's 401 ends the sign-in; any other failure leaves the station as it is.
+    if (!failedWith<SignInLost>(polled.failure())) {
+        qWarning().noquote() << QString(QStringLiteral("Error fetching reports: ") +
+                                        exceptionText(polled.failure()));
+        co_return;
+    }
+    co_await logOut(LogoutReason::SignInLost);
 }
 
 QCoro::Task<void> HomePageController::startService()

@@ -35,6 +35,8 @@ public:
     void initTimer();
     // One poll tick: restart the period, check the network, fetch, print.
     QCoro::Task<void> checkServer();
+    // The engine's fetch and the print of what it admitted; a lost sign-in logs the station out.
+    QCoro::Task<void> poll();
     QCoro::Task<void> startService();
 
     QCoro::Task<void> savePrintingParameters(QString top, QString bottom, QString left,
