@@ -50,7 +50,6 @@ QCoro::Task<std::optional<PdfAnswer>> PrintEngine::downloadFor(const Report &rep
 
 QCoro::Task<bool> PrintEngine::attempt(UnsettledReport entry, PrintSettings settings)
 {
-    auto self = shared_from_this();
     const Report report = entry.report;
     const auto stillWanted = [this] { return !m_ended; };
     // Nothing is handed over on a promise the state file has not taken: a stop would lose the
@@ -206,7 +205,6 @@ QCoro::Task<void> PrintEngine::followToItsEnd(UnsettledReport entry, PrintJob jo
 QCoro::Task<std::optional<PrintJob>> PrintEngine::jobTakenBeforeTheStop(Report report,
                                                                         QString printerUrl)
 {
-    auto self = shared_from_this();
     auto finding =
         m_ref.read(printSystemRepositoryProvider)->findJob(printerUrl, documentNameOf(report));
     const std::optional<PrintJob> job = co_await finding;
@@ -227,7 +225,6 @@ QCoro::Task<std::optional<PrintJob>> PrintEngine::jobTakenBeforeTheStop(Report r
 
 QCoro::Task<PrintOutcome> PrintEngine::jobOfEarlierRunCameOut(Report report, PrintJob job)
 {
-    auto self = shared_from_this();
     logger().info(QStringLiteral("Report %1: asking the print system about job %2, sent before the "
                                  "last stop")
                       .arg(reportIdText(report))

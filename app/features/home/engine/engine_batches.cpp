@@ -38,7 +38,6 @@ QCoro::Task<void> PrintEngine::printBatch(QList<Report> reports)
 
 QCoro::Task<PrintSettings> PrintEngine::readPrintSettings()
 {
-    auto self = shared_from_this();
     PrintSettings settings{m_ref.read(topMarginControllerProvider)->text(),
                            m_ref.read(bottomMarginControllerProvider)->text(),
                            m_ref.read(leftMarginControllerProvider)->text(),

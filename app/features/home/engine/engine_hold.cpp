@@ -9,7 +9,6 @@
 
 QCoro::Task<PrintEngine::Turn> PrintEngine::takeTurn(QStringList ids)
 {
-    auto self = shared_from_this();
     const QString id = ids.value(0);
     const auto isTurn = [this, &id] {
         return m_ref.read(printerStateProvider).canPrint() && m_book.isFirstInLine(id);

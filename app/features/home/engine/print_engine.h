@@ -36,6 +36,9 @@ class Logger;
 // - what a lost sign-in or a logout does: end() in print_engine.cpp;
 // - how a printer that cannot print holds reports: engine_hold.cpp (the printer's state read by
 //   PrinterState::canPrint, the one reader of its reasons).
+//
+// Its public coroutines, its timer's and its follow-ups keep it alive while they run; the private
+// coroutines they await do not need to.
 class PrintEngine final : public std::enable_shared_from_this<PrintEngine>
 {
 public:

@@ -62,14 +62,12 @@ QCoro::Task<QList<Report>> HomePageController::fetchReports()
 
 QCoro::Task<void> HomePageController::printReports(QList<Report> reports)
 {
-    auto self = shared_from_this();
-    co_await m_homePageService->printReports(std::move(reports));
+    return m_homePageService->printReports(std::move(reports));
 }
 
 QCoro::Task<void> HomePageController::printReport(Report report)
 {
-    auto self = shared_from_this();
-    co_await m_homePageService->printReport(std::move(report));
+    return m_homePageService->printReport(std::move(report));
 }
 
 void HomePageController::initTimer()
@@ -123,8 +121,7 @@ QCoro::Task<void> HomePageController::poll()
 
 QCoro::Task<void> HomePageController::startService()
 {
-    auto self = shared_from_this();
-    co_await m_homePageService->startService();
+    return m_homePageService->startService();
 }
 
 QCoro::Task<void> HomePageController::savePrintingParameters(QString top, QString bottom,
@@ -132,27 +129,23 @@ QCoro::Task<void> HomePageController::savePrintingParameters(QString top, QStrin
                                                              QString printerUrl, QString delay,
                                                              QString scale, int reportTypeIndex)
 {
-    auto self = shared_from_this();
-    co_await m_homePageService->savePrintingParameters(top, bottom, left, right, printerUrl, delay,
+    return m_homePageService->savePrintingParameters(top, bottom, left, right, printerUrl, delay,
                                                        scale, reportTypeIndex);
 }
 
 QCoro::Task<void> HomePageController::savePrinterUrl(QString url)
 {
-    auto self = shared_from_this();
-    co_await m_homePageService->savePrinterUrl(url);
+    return m_homePageService->savePrinterUrl(url);
 }
 
 QCoro::Task<void> HomePageController::getUserInfo()
 {
-    auto self = shared_from_this();
-    co_await m_homePageService->getUserInfo();
+    return m_homePageService->getUserInfo();
 }
 
 QCoro::Task<QString> HomePageController::getSavedTopMargin()
 {
-    auto self = shared_from_this();
-    co_return co_await m_homePageService->getSavedTopMargin();
+    return m_homePageService->getSavedTopMargin();
 }
 
 QCoro::Task<void> HomePageController::leaveForLogin(LogoutReason reason)

@@ -18,7 +18,8 @@ class HomePageService;
 
 // The home screen's actions: the poll tick, fetching, printing, the settings store and the
 // logout. Its cell is auto-dispose and only read, so a controller may be discarded while its
-// work goes on: the work keeps it alive and stops touching its state.
+// work goes on: the work keeps it alive and stops touching its state. Its actions that only pass
+// a call on return the service's task, which needs nothing of the controller.
 class HomePageController final : public Controller,
                                  public std::enable_shared_from_this<HomePageController>
 {
