@@ -54,7 +54,8 @@ QCoro::Task<bool> PrintEngine::attempt(UnsettledReport entry, PrintSettings sett
     const auto stillWanted = [this] { return !m_ended; };
     // Nothing is handed over on a promise the state file has not taken: a stop would lose the
     // report or print it twice.
-    if (!co_await m_ledger->allWritten(stillWanted))
+    auto writing = m_ledger->allWritten(stillWanted);
+    if (!co_await writing)
         co_return false;
     // Settled the moment the verdict is known, before the pause that follows a print; the mark
     // shows it once the print is over, as the operator's controls come back.
@@ -82,13 +83,18 @@ QCoro::Task<bool> PrintEngine::attempt(UnsettledReport entry, PrintSettings sett
         PrintActivity::PrintUnderWay underWay(*m_ref.read(printActivityProvider));
         try {
             std::optional<PrintJob> earlierJob = entry.job;
-            if (!earlierJob && entry.submittingTo)
-                earlierJob = co_await jobTakenBeforeTheStop(report, *entry.submittingTo);
+            if (!earlierJob && entry.submittingTo) {
+                // Named tasks here and below: g++ 12 may destroy a by-value argument made inside
+                // co_await twice.
+                auto finding = jobTakenBeforeTheStop(report, *entry.submittingTo);
+                earlierJob = co_await finding;
+            }
             // The print system has answered for the earlier hand-over. Had it failed to, the
             // retry would ask again, since it may hold a job of the report.
             entry.submittingTo.reset();
             if (earlierJob) {
-                const PrintOutcome earlier = co_await jobOfEarlierRunCameOut(report, *earlierJob);
+                auto asking = jobOfEarlierRunCameOut(report, *earlierJob);
+                const PrintOutcome earlier = co_await asking;
                 if (earlier.printed) {
                     // One still printing at the limit is followed as this run's own would be.
                     submittedJob = earlierJob;
@@ -98,7 +104,8 @@ QCoro::Task<bool> PrintEngine::attempt(UnsettledReport entry, PrintSettings sett
                 }
             }
             logger().info(QStringLiteral("Printing report ") + reportIdText(report));
-            const auto answer = co_await downloadFor(report, settings);
+            auto downloading = downloadFor(report, settings);
+            const auto answer = co_await downloading;
             if (!answer || answer->status != 200)
                 throw RequestFailedError(QStringLiteral("Request FAILED status code -> ") +
                                          statusText(answer));
@@ -106,7 +113,8 @@ QCoro::Task<bool> PrintEngine::attempt(UnsettledReport entry, PrintSettings sett
             const QString printerUrl = m_ref.read(selectedPrinterUrlProvider);
             if (const auto id = report.id())
                 m_ledger->recordSubmitting(*id, printerUrl);
-            if (!co_await m_ledger->allWritten(stillWanted))
+            auto written = m_ledger->allWritten(stillWanted);
+            if (!co_await written)
                 co_return false;
             entry.submittingTo = printerUrl;
             // A named task: g++ 12 may destroy a by-value argument made inside co_await twice,
@@ -154,7 +162,8 @@ QCoro::Task<void> PrintEngine::followToItsEnd(UnsettledReport entry, PrintJob jo
         co_await appClock().sleep(followInterval);
         PrintJobStatus status;
         try {
-            status = co_await printing->status(job);
+            auto asking = printing->status(job);
+            status = co_await asking;
         } catch (const std::exception &) {
             continue; // asked again at the next look
         }
@@ -180,7 +189,8 @@ QCoro::Task<void> PrintEngine::followToItsEnd(UnsettledReport entry, PrintJob jo
     if (printing->available() && !started) {
         // It never left the queue: cancelled, nothing came out, and it goes to its next try.
         try {
-            co_await printing->cancel(job);
+            auto cancelling = printing->cancel(job);
+            co_await cancelling;
             logger().error(QStringLiteral("Report %1: job %2 waited %3 hours in the queue without "
                                           "starting and was cancelled")
                                .arg(id)
@@ -232,7 +242,8 @@ QCoro::Task<PrintOutcome> PrintEngine::jobOfEarlierRunCameOut(Report report, Pri
     DirectPrint print(m_ref.read(printSystemRepositoryProvider));
     PrintOutcome outcome;
     try {
-        outcome = co_await print.follow(job, printTimeLimit);
+        auto following = print.follow(job, printTimeLimit);
+        outcome = co_await following;
     } catch (const CancelFailedError &error) {
         // Its fate cannot be told and it might still print: printing it again could print it
         // twice, so it counts as printed and its print button is left to the operator.

@@ -32,7 +32,8 @@ QCoro::Task<void> PrintEngine::printByOperator(Report report)
         try {
             const PrintSettings settings = co_await readPrintSettings();
             logger().info(QStringLiteral("Printing report ") + idText + QStringLiteral(" again"));
-            const auto answer = co_await downloadFor(report, settings);
+            auto downloading = downloadFor(report, settings);
+            const auto answer = co_await downloading;
             if (!answer || answer->status != 200)
                 throw RequestFailedError(
                     QStringLiteral("PDF request failed -> ") +

@@ -193,7 +193,8 @@ QCoro::Task<QList<Report>> PrintEngine::fetch()
     const QDateTime reference = referenceMoment(fetchStart);
     const QString since = datetimeText(windowStart(reference, m_ref.read(lastSuccessTimeProvider)));
     auto repository = m_ref.read(homePageRepositoryProvider);
-    const FetchedReports fetched = co_await repository->fetchReports(since);
+    auto fetching = repository->fetchReports(since);
+    const FetchedReports fetched = co_await fetching;
     const std::optional<QList<Report>> &answer = fetched.reports;
     for (const QString &skipped : fetched.skippedEntries)
         logger().error(skipped);
