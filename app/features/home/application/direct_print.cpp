@@ -100,7 +100,8 @@ QCoro::Task<PrintOutcome> DirectPrint::followUntil(PrintJob job, std::chrono::mi
 
 QCoro::Task<void> DirectPrint::cancel(PrintJob job, QString why)
 {
-    auto result = co_await awaitUntil<bool>(cancelled(m_printing, job), appClock().elapsed() + grace);
+    auto result =
+        co_await awaitUntil<bool>(cancelled(m_printing, job), appClock().elapsed() + grace);
     if (!result.value)
         throw CancelFailedError(
             QString(QStringLiteral("could not cancel print job ") + QString::number(job.id) +

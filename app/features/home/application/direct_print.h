@@ -19,6 +19,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What one attempt at a report came to, from the download to the end of its job's follow-up.
 struct PrintOutcome
 {
     bool printed = false;
@@ -29,6 +30,9 @@ struct PrintOutcome
     // Still waiting behind other jobs at the limit, on a printer with no fault: not cancelled,
     // followed on by the caller; neither printed nor failed yet.
     bool queued = false;
+    // A job that should not print could not be cancelled: it may still come out, so printing the
+    // report again could print it twice.
+    bool mayStillPrint = false;
 };
 
 // Hands the PDF to the print system and follows the job until it is decided or `limit` has

@@ -15,8 +15,7 @@ namespace {
 // here: those reports are known from now on, so no later tick would print them.
 QCoro::Task<void> fetchAndPrint(std::shared_ptr<HomePageController> controller)
 {
-    const QList<Report> reports = co_await controller->fetchReports();
-    co_await controller->printReports(reports);
+    co_await controller->poll();
 }
 
 } // namespace

@@ -62,14 +62,12 @@ QCoro::Task<QList<Report>> HomePageController::fetchReports()
 
 QCoro::Task<void> HomePageController::printReports(QList<Report> reports)
 {
-    auto self = shared_from_this();
-    co_await m_homePageService->printReports(std::move(reports));
+    return m_homePageService->printReports(std::move(reports));
 }
 
 QCoro::Task<void> HomePageController::printReport(Report report)
 {
-    auto self = shared_from_this();
-    co_await m_homePageService->printReport(std::move(report));
+    return m_homePageService->printReport(std::move(report));
 }
 
 void HomePageController::initTimer()
@@ -91,25 +89,39 @@ QCoro::Task<void> HomePageController::checkServer()
     auto self = shared_from_this();
     // First, so the next tick comes a period after this one began, however long this one takes.
     m_ref.read(timerControllerProvider)->restart();
-    const quint64 run = m_homePageService->currentRun();
+    const auto engine = m_homePageService->runningEngine();
     const bool online = co_await hasNetwork();
-    if (run != m_homePageService->currentRun())
+    if (engine && engine->hasEnded())
         co_return; // logged out during the lookup: this tick belongs to no sign-in any more
     if (!online) {
         showSnackbar(SnackbarInfo{translate(QStringLiteral("error.no_internet")),
                                   SnackbarType::danger, std::nullopt});
         co_return;
     }
-    const QList<Report> reports = co_await fetchReports();
+    co_await poll();
     qInfo().noquote() << "FETCH NEW REPORTS FROM THE SERVER!";
-    co_await printReports(reports);
     qInfo().noquote() << "PRINT NEW REPORTS IF ANY!";
+}
+
+QCoro::Task<void> HomePageController::poll()
+{
+    auto self = shared_from_this();
+    auto polling = m_homePageService->poll();
+    const Settled<void> polled = co_await settled(std::move(polling));
+    if (polled)
+        co_return;
+    // Only the server's 401 ends the sign-in; any other failure leaves the station as it is.
+    if (!failedWith<SignInLost>(polled.failure())) {
+        qWarning().noquote() << QString(QStringLiteral("Error fetching reports: ") +
+                                        exceptionText(polled.failure()));
+        co_return;
+    }
+    co_await logOut(LogoutReason::SignInLost);
 }
 
 QCoro::Task<void> HomePageController::startService()
 {
-    auto self = shared_from_this();
-    co_await m_homePageService->startService();
+    return m_homePageService->startService();
 }
 
 QCoro::Task<void> HomePageController::savePrintingParameters(QString top, QString bottom,
@@ -117,27 +129,23 @@ QCoro::Task<void> HomePageController::savePrintingParameters(QString top, QStrin
                                                              QString printerUrl, QString delay,
                                                              QString scale, int reportTypeIndex)
 {
-    auto self = shared_from_this();
-    co_await m_homePageService->savePrintingParameters(top, bottom, left, right, printerUrl, delay,
+    return m_homePageService->savePrintingParameters(top, bottom, left, right, printerUrl, delay,
                                                        scale, reportTypeIndex);
 }
 
 QCoro::Task<void> HomePageController::savePrinterUrl(QString url)
 {
-    auto self = shared_from_this();
-    co_await m_homePageService->savePrinterUrl(url);
+    return m_homePageService->savePrinterUrl(url);
 }
 
 QCoro::Task<void> HomePageController::getUserInfo()
 {
-    auto self = shared_from_this();
-    co_await m_homePageService->getUserInfo();
+    return m_homePageService->getUserInfo();
 }
 
 QCoro::Task<QString> HomePageController::getSavedTopMargin()
 {
-    auto self = shared_from_this();
-    co_return co_await m_homePageService->getSavedTopMargin();
+    return m_homePageService->getSavedTopMargin();
 }
 
 QCoro::Task<void> HomePageController::leaveForLogin(LogoutReason reason)

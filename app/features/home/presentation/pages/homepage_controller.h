@@ -18,7 +18,8 @@ class HomePageService;
 
 // The home screen's actions: the poll tick, fetching, printing, the settings store and the
 // logout. Its cell is auto-dispose and only read, so a controller may be discarded while its
-// work goes on: the work keeps it alive and stops touching its state.
+// work goes on: the work keeps it alive and stops touching its state. Its actions that only pass
+// a call on return the service's task, which needs nothing of the controller.
 class HomePageController final : public Controller,
                                  public std::enable_shared_from_this<HomePageController>
 {
@@ -35,6 +36,8 @@ public:
     void initTimer();
     // One poll tick: restart the period, check the network, fetch, print.
     QCoro::Task<void> checkServer();
+    // The engine's fetch and the print of what it admitted; a lost sign-in logs the station out.
+    QCoro::Task<void> poll();
     QCoro::Task<void> startService();
 
     QCoro::Task<void> savePrintingParameters(QString top, QString bottom, QString left,
