@@ -1,9 +1,9 @@
 #include "features/authentication/application/auth_service.h"
 #include "features/authentication/data/repositories/auth_repository.h"
-#include "features/authentication/domain/personal_token.h"
 #include "features/home/domain/report_model.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/preferences/preferences.h"
+#include "utils/personal_token.h"
 #include "utils/token_helper.h"
 
 #include "await_outcome.h"
