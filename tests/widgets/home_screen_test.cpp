@@ -289,7 +289,11 @@ private slots:
                     return widget;
             return static_cast<QWidget *>(nullptr);
         };
-        const auto markName = [&] { return shown("printedMark")->accessibleName(); };
+        // Empty until the row shows: a busy machine may draw it after the first try.
+        const auto markName = [&] {
+            const QWidget *mark = shown("printedMark");
+            return mark ? mark->accessibleName() : QString();
+        };
         const auto pass = [this](std::chrono::seconds duration) {
             for (auto passed = 0s; passed < duration; passed += 1s) {
                 m_window->clock->advance(1s);
