@@ -112,6 +112,18 @@ private slots:
         QTest::newRow("missing") << "APP_ENV=x"
                                  << R"(BASE_URL "" is not)"
                                  << "";
+        QTest::newRow("time limits") << "BASE_URL=https://a.test\nCATCH_UP_HOURS= 0\n"
+                                        "PRINTER_WAIT_MINUTES=90\nCATCH_UP_HOURS="
+                                     << ""
+                                     << "";
+        QTest::newRow("catch-up not a number")
+            << "BASE_URL=https://a.test\nCATCH_UP_HOURS=one day"
+            << ""
+            << R"(CATCH_UP_HOURS "one day" is not a whole number of hours, 0 or more: 24 hours)";
+        QTest::newRow("negative printer wait")
+            << "BASE_URL=https://a.test\nPRINTER_WAIT_MINUTES=-5"
+            << ""
+            << R"(PRINTER_WAIT_MINUTES "-5" is not a whole number of minutes, 0 or more: 60)";
         QTest::newRow("byte limits")
             << "BASE_URL=https://a.test\nMAX_LIST_BYTES=1048576\nMAX_PDF_BYTES="
             << ""

@@ -19,18 +19,23 @@ qint64 byteLimit(const DotEnv &env, const QString &key, qint64 fallback)
     return answer_limits::parseByteCount(text).value_or(fallback);
 }
 
-// A whole number of 0 or more; none for anything else (absent, empty, negative, not a number).
-std::optional<int> wholeNumber(const DotEnv &env, const QString &key)
+// None when the key is absent or its value is not a whole number of 0 or more.
+std::optional<int> wholeNumberOf(const DotEnv &env, const QString &key)
 {
     const std::optional<QString> text = env.get(key);
+    return text ? StationConfig::wholeNumber(*text) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<int> StationConfig::wholeNumber(const QString &text)
+{
     bool ok = false;
-    const int value = text ? text->trimmed().toInt(&ok) : 0;
+    const int value = text.trimmed().toInt(&ok);
     if (!ok || value < 0)
         return std::nullopt;
     return value;
 }
-
-} // namespace
 
 StationConfig StationConfig::from(const DotEnv &env)
 {
@@ -49,9 +54,9 @@ StationConfig StationConfig::from(const DotEnv &env)
         config.connectivityTestHost = testHost;
     config.maxListBytes = byteLimit(env, answer_limits::listKey, answer_limits::defaultListBytes);
     config.maxPdfBytes = byteLimit(env, answer_limits::pdfKey, answer_limits::defaultPdfBytes);
-    if (const auto hours = wholeNumber(env, QStringLiteral("CATCH_UP_HOURS")))
+    if (const auto hours = wholeNumberOf(env, QStringLiteral("CATCH_UP_HOURS")))
         config.catchUpLimit = std::chrono::hours(*hours);
-    if (const auto minutes = wholeNumber(env, QStringLiteral("PRINTER_WAIT_MINUTES")))
+    if (const auto minutes = wholeNumberOf(env, QStringLiteral("PRINTER_WAIT_MINUTES")))
         config.printerWaitLimit = std::chrono::minutes(*minutes);
     return config;
 }

@@ -42,6 +42,10 @@ struct StationConfig
     // PRINTER_WAIT_MINUTES: a whole number of minutes, 0 or more; otherwise the default.
     std::chrono::minutes printerWaitLimit = defaultPrinterWait;
 
+    // A whole number, 0 or more, as CATCH_UP_HOURS and PRINTER_WAIT_MINUTES hold (" 6 "); none
+    // for anything else.
+    static std::optional<int> wholeNumber(const QString &text);
+
     // The values of env's keys. Throws ConfigNotInitializedError when env was not loaded.
     static StationConfig from(const DotEnv &env);
 
