@@ -1,9 +1,9 @@
 #include "my_app.h"
 
 #include "features/authentication/presentation/pages/auth_check_page.h"
-#include "navigation_service.h"
 #include "platform/cells/cells.h"
 #include "platform/l10n/localization_scope.h"
+#include "platform/navigation/navigation_service.h"
 #include "platform/navigation/notice_host.h"
 #include "routing/app_router.h"
 #include "startup/station_look.h"

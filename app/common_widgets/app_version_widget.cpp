@@ -1,6 +1,6 @@
 #include "common_widgets/app_version_widget.h"
 
-#include "features/home/domain/home_cells.h"
+#include "platform/screens/app_version.h"
 
 AppVersionWidget::AppVersionWidget(QWidget *parent) : QLabel(parent)
 {

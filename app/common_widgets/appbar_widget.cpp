@@ -1,12 +1,6 @@
 #include "common_widgets/appbar_widget.h"
 
-#include "common_widgets/appbar_actions.h"
-#include "common_widgets/language_widget.h"
-#include "common_widgets/printer_status_chip.h"
 #include "common_widgets/printing_animation.h"
-#include "features/home/domain/home_cells.h"
-#include "features/home/presentation/pages/language_cells.h"
-#include "navigation_service.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,6 +12,12 @@ namespace {
 
 constexpr int sideMargin = 24;
 constexpr int spacing = 12;
+
+PrintAppBar::FeatureParts &featureParts()
+{
+    static PrintAppBar::FeatureParts parts;
+    return parts;
+}
 
 // "TARV " in the accent colour and bold, then "Printer".
 QLabel *buildTitle(QWidget *parent)
@@ -54,23 +54,24 @@ PrintAppBar::PrintAppBar(bool showActions, QWidget *parent)
     if (showActions) {
         m_animation = new PrintingAnimation(QStringLiteral(":/assets/json/printer.json"), this);
         m_row->addWidget(m_animation, 0, Qt::AlignVCenter);
-        Ref ref(CellContainer::current());
-        m_animation->setVisible(ref.observe(
-            showAnimationProvider, this, [this](bool shown) { m_animation->setVisible(shown); }));
     }
     m_row->addStretch(1);
     m_rightGroup->setSpacing(spacing);
     m_row->addLayout(m_rightGroup);
 
-    if (showActions) {
-        m_printerStatus = new PrinterStatusChip(this);
-        m_rightGroup->addWidget(m_printerStatus, 0, Qt::AlignVCenter);
-        m_actions = new AppBarActions(this);
-        m_rightGroup->addWidget(m_actions, 0, Qt::AlignVCenter);
-    } else {
-        m_languages = new LanguageWidget(languageToggle(globalContext()), this);
-        m_rightGroup->addWidget(m_languages, 0, Qt::AlignVCenter);
-    }
+    if (const FeatureParts &parts = featureParts())
+        parts(*this);
+}
+
+void PrintAppBar::setFeatureParts(FeatureParts parts)
+{
+    featureParts() = std::move(parts);
+}
+
+void PrintAppBar::addRightPart(QWidget *part, Scaler scale)
+{
+    m_rightGroup->addWidget(part, 0, Qt::AlignVCenter);
+    m_partScalers.push_back(std::move(scale));
 }
 
 void PrintAppBar::resizeEvent(QResizeEvent *event)
@@ -114,14 +115,7 @@ void PrintAppBar::applyScale(qreal factor)
     if (m_animation)
         m_animation->setFixedSize(qRound(PrintingAnimation::side * factor),
                                   qRound(PrintingAnimation::side * factor));
-    if (m_printerStatus)
-        m_printerStatus->setScale(factor);
-    if (m_actions)
-        m_actions->setScale(factor);
-    if (m_languages) {
-        QFont font = this->font();
-        font.setPointSizeF(this->font().pointSizeF() * factor);
-        m_languages->setFont(font);
-    }
+    for (const Scaler &scale : m_partScalers)
+        scale(factor);
     m_row->invalidate();
 }

@@ -1,6 +1,6 @@
 #include "startup/error_reporting_startup.h"
 
-#include "platform/config/dot_env.h"
+#include "platform/config/station_config.h"
 #include "platform/error_reporting/sentry_client.h"
 #include "utils/helper_functions.h"
 
@@ -9,9 +9,9 @@ QCoro::Task<void> startErrorReporting(PackageInfo package)
     // The options come from the packaged configuration and this build's version; a failure of
     // the client never stops start-up (it writes to its own log instead).
     SentryClient::init([&package](SentryOptions &options) {
-        const auto &env = DotEnv::instance();
-        options.dsn = env.get(QStringLiteral("SENTRY_DSN")).value_or(QString());
-        options.environment = env.get(QStringLiteral("APP_ENV"));
+        const StationConfig &config = StationConfig::current();
+        options.dsn = config.sentryDsn;
+        options.environment = config.appEnvironment;
         options.release = helper_functions::releaseText(package.version, package.buildNumber);
         options.tracesSampleRate = 1.0;
     });

@@ -1,13 +1,14 @@
 #include "utils/helper_functions.h"
 
-#include "platform/config/dot_env.h"
+#include "platform/config/station_config.h"
 #include "platform/plugins/package_info_plugin.h"
 #include "platform/plugins/plugin_registry.h"
 
 QCoro::Task<QString> appVersion()
 {
     const PackageInfo info = co_await plugin<PackageInfoPlugin>().packageInfo();
-    co_return helper_functions::_getVersion(helper_functions::releaseText(info.version, info.buildNumber));
+    co_return helper_functions::_getVersion(
+        helper_functions::releaseText(info.version, info.buildNumber));
 }
 
 QString helper_functions::releaseText(const QString &version, const QString &buildNumber)
@@ -17,7 +18,7 @@ QString helper_functions::releaseText(const QString &version, const QString &bui
 
 QString helper_functions::_getVersion(const QString &text)
 {
-    const QString environment = DotEnv::instance().get(QStringLiteral("APP_ENV")).value_or(QString());
+    const QString environment = StationConfig::current().appEnvironment.value_or(QString());
     if (environment == QLatin1String("production"))
         return text;
     return text + QStringLiteral(" [") + environment + u']';

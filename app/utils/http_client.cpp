@@ -1,6 +1,6 @@
 #include "utils/http_client.h"
 
-#include "platform/config/dot_env.h"
+#include "platform/config/station_config.h"
 #include "utils/locale.h"
 #include "utils/token_helper.h"
 #include "utils/url_origin.h"
@@ -9,7 +9,7 @@
 
 bool isServiceOrigin(const QUrl &url)
 {
-    const auto baseUrl = DotEnv::instance().get(QStringLiteral("BASE_URL"));
+    const std::optional<QString> baseUrl = StationConfig::current().baseUrl;
     return baseUrl && sameOrigin(url, QUrl(*baseUrl));
 }
 

@@ -1,21 +1,12 @@
 #include "utils/reachability.h"
 
-#include "platform/config/dot_env.h"
+#include "platform/config/station_config.h"
 #include "platform/plugins/connectivity_plugin.h"
 #include "platform/plugins/plugin_registry.h"
 
 #include <QUrl>
 
 namespace {
-
-const QString defaultTestHost = QStringLiteral("google.com");
-
-QString configured(const QString &key)
-{
-    if (!DotEnv::instance().isInitialized())
-        return {};
-    return DotEnv::instance().value(key).trimmed();
-}
 
 // The resolver answers with an empty list when the name does not resolve.
 QCoro::Task<bool> resolves(QString host)
@@ -33,16 +24,14 @@ QCoro::Task<bool> resolves(QString host)
 
 QString dashboardHost()
 {
-    const QString host = configured(QStringLiteral("DASHBOARD_HOST"));
-    if (!host.isEmpty())
-        return host;
-    return QUrl(configured(QStringLiteral("BASE_URL"))).host();
+    // Before the configuration is loaded there is no host to check.
+    return StationConfig::isLoaded() ? StationConfig::current().dashboardHost : QString();
 }
 
 QString connectivityTestHost()
 {
-    const QString host = configured(QStringLiteral("CONNECTIVITY_TEST_HOST"));
-    return host.isEmpty() ? defaultTestHost : host;
+    return StationConfig::isLoaded() ? StationConfig::current().connectivityTestHost
+                                     : StationConfig::defaultConnectivityTestHost;
 }
 
 QCoro::Task<bool> hasNetwork()

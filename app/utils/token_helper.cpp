@@ -100,7 +100,7 @@ QCoro::Task<std::optional<PersonalToken>> TokenHelper::retrieve()
     if (!token) {
         auto &preferences = Preferences::instance();
         co_await preferences.reload();
-        token = co_await preferences.getString(key);
+        token = co_await preferences.read(station_settings::legacyToken);
         if (!token)
             co_return std::nullopt;
         co_await moveIntoProtectedStore(*token);
@@ -110,8 +110,8 @@ QCoro::Task<std::optional<PersonalToken>> TokenHelper::retrieve()
 
 QCoro::Task<bool> TokenHelper::isLoggedOn()
 {
-    const QString key = authenticatedKey();
-    const std::optional<bool> authenticated = co_await Preferences::instance().getBool(key);
+    const std::optional<bool> authenticated =
+        co_await Preferences::instance().read(station_settings::isAuthenticated);
     co_return authenticated.value_or(false);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/authentication/domain/personal_token.h"
+#include "utils/personal_token.h"
 
 #include <QCoro/QCoroTask>
 

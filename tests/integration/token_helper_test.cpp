@@ -8,6 +8,7 @@
 
 #ifndef Q_MOC_RUN // moc cannot parse <coroutine>, which the keychain header includes
 #include "keychain_credential_store.h"
+#include "stored_value.h"
 #endif
 
 #include <QFile>
@@ -102,7 +103,8 @@ private slots:
         QCOMPARE(QCoro::waitFor(TokenHelper().isLoggedOn()), false);
         QVERIFY(!QCoro::waitFor(TokenHelper().retrieve()));
         QCOMPARE(QCoro::waitFor(m_keyring->read(tokenKey())), std::nullopt);
-        QCOMPARE(QCoro::waitFor(preferences.getString("printer_margin_top_key")), std::nullopt);
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(preferences, "printer_margin_top_key")),
+                 std::nullopt);
         QVERIFY(QCoro::waitFor(SettingsPreferences(preferencesPath()).loadAll()).isEmpty());
     }
 

@@ -1,5 +1,6 @@
 #include "platform/config/configuration_check.h"
 #include "platform/config/dot_env.h"
+#include "platform/config/station_config.h"
 #include "platform/plugins/package_info_plugin.h"
 #include "platform/plugins/plugin_registry.h"
 #include "utils/helper_functions.h"
@@ -111,6 +112,18 @@ private slots:
         QTest::newRow("missing") << "APP_ENV=x"
                                  << R"(BASE_URL "" is not)"
                                  << "";
+        QTest::newRow("time limits") << "BASE_URL=https://a.test\nCATCH_UP_HOURS= 0\n"
+                                        "PRINTER_WAIT_MINUTES=90\nCATCH_UP_HOURS="
+                                     << ""
+                                     << "";
+        QTest::newRow("catch-up not a number")
+            << "BASE_URL=https://a.test\nCATCH_UP_HOURS=one day"
+            << ""
+            << R"(CATCH_UP_HOURS "one day" is not a whole number of hours, 0 or more: 24 hours)";
+        QTest::newRow("negative printer wait")
+            << "BASE_URL=https://a.test\nPRINTER_WAIT_MINUTES=-5"
+            << ""
+            << R"(PRINTER_WAIT_MINUTES "-5" is not a whole number of minutes, 0 or more: 60)";
         QTest::newRow("byte limits")
             << "BASE_URL=https://a.test\nMAX_LIST_BYTES=1048576\nMAX_PDF_BYTES="
             << ""
@@ -161,6 +174,74 @@ private slots:
         DotEnv::instance().load();
         QVERIFY(DotEnv::instance().get("BASE_URL").has_value());
         checkConfiguration(DotEnv::instance());
+    }
+
+    void stationConfig_data()
+    {
+        QTest::addColumn<QString>("env");
+        QTest::addColumn<int>("catchUpHours");
+        QTest::addColumn<int>("printerWaitMinutes");
+        QTest::addColumn<QString>("printing");
+        QTest::addColumn<qint64>("listBytes");
+        QTest::addColumn<QString>("dashboardHost");
+        QTest::addColumn<QString>("testHost");
+        const qint64 eightMiB = 8 * 1024 * 1024;
+        QTest::newRow("defaults") << "BASE_URL=https://a.test:8443/api" << 24 << 60 << "unknown"
+                                  << eightMiB << "a.test"
+                                  << "google.com";
+        QTest::newRow("set") << "BASE_URL=https://a.test\nCATCH_UP_HOURS= 6 \n"
+                                "PRINTER_WAIT_MINUTES=0\nDO_PRINTING=FALSE\nMAX_LIST_BYTES=1024\n"
+                                "DASHBOARD_HOST= dash.test \nCONNECTIVITY_TEST_HOST=probe.test"
+                             << 6 << 0 << "off" << qint64(1024) << "dash.test"
+                             << "probe.test";
+        QTest::newRow("unusable values") << "CATCH_UP_HOURS=-1\nPRINTER_WAIT_MINUTES=soon\n"
+                                            "DO_PRINTING=no\nMAX_LIST_BYTES=8MB"
+                                         << 24 << 60 << "on" << eightMiB << ""
+                                         << "google.com";
+        QTest::newRow("empty values") << "BASE_URL=\nCATCH_UP_HOURS=\nPRINTER_WAIT_MINUTES=1.5\n"
+                                         "DO_PRINTING=\nMAX_LIST_BYTES=0"
+                                      << 24 << 60 << "on" << eightMiB << ""
+                                      << "google.com";
+    }
+
+    void stationConfig()
+    {
+        QFETCH(QString, env);
+        QFETCH(int, catchUpHours);
+        QFETCH(int, printerWaitMinutes);
+        QFETCH(QString, printing);
+        QFETCH(qint64, listBytes);
+        QFETCH(QString, dashboardHost);
+        QFETCH(QString, testHost);
+        DotEnv::instance().loadFromText(env);
+        const StationConfig &config = StationConfig::current();
+        QCOMPARE(config.catchUpLimit.count(), catchUpHours);
+        QCOMPARE(config.printerWaitLimit.count(), printerWaitMinutes);
+        const QString printingRead = !config.doPrinting   ? QStringLiteral("unknown")
+                                     : *config.doPrinting ? QStringLiteral("on")
+                                                          : QStringLiteral("off");
+        QCOMPARE(printingRead, printing);
+        QCOMPARE(config.maxListBytes, listBytes);
+        QCOMPARE(config.dashboardHost, dashboardHost);
+        QCOMPARE(config.connectivityTestHost, testHost);
+    }
+
+    // Tests load, clear and restore configurations in one process: the typed values follow.
+    void stationConfigFollowsEveryLoad()
+    {
+        auto &env = DotEnv::instance();
+        QVERIFY_THROWS_EXCEPTION(ConfigNotInitializedError, StationConfig::current());
+        env.loadFromText("BASE_URL=https://first.test");
+        const DotEnv first = env;
+        QCOMPARE(StationConfig::current().baseUrl, QStringLiteral("https://first.test"));
+        env.clear();
+        QVERIFY_THROWS_EXCEPTION(ConfigNotInitializedError, StationConfig::current());
+        env.loadFromText("APP_ENV=staging");
+        QCOMPARE(StationConfig::current().baseUrl, std::nullopt);
+        QCOMPARE(StationConfig::current().appEnvironment, QStringLiteral("staging"));
+        env = first;
+        QCOMPARE(StationConfig::current().baseUrl, QStringLiteral("https://first.test"));
+        QCOMPARE(StationConfig::current().appEnvironment, std::nullopt);
     }
 
     void versionText_data()

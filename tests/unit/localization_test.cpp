@@ -6,6 +6,7 @@
 
 #include "await_outcome.h"
 #include "fake_plugins.h"
+#include "stored_value.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonDocument>
@@ -276,7 +277,8 @@ private slots:
         QCOMPARE(facility.localeName(), locale_choice::chooseLocale(QLocale::system().name()));
         // Dropped, so that the next start neither stumbles over it nor reports it again.
         QCOMPARE(m_preferences->operations, QStringList{"remove locale"});
-        QCOMPARE(QCoro::waitFor(Preferences::instance().getString("locale")), std::nullopt);
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(Preferences::instance(), "locale")),
+                 std::nullopt);
     }
 
     void switchingRelabelsAndIsRemembered()

@@ -5,6 +5,7 @@
 #include "await_outcome.h"
 #include "fake_plugins.h"
 #include "file_mode.h"
+#include "stored_value.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -33,13 +34,15 @@ private slots:
         }
         SettingsPreferences plugin(path);
         Preferences store(plugin);
-        QCOMPARE(QCoro::waitFor(store.getString("printer_margin_top_key")), QStringLiteral("5"));
-        QCOMPARE(QCoro::waitFor(store.getString("tricky")), QStringLiteral("@bool:true, a,b"));
-        QCOMPARE(QCoro::waitFor(store.getInt("report_type_index")), 1);
-        QCOMPARE(QCoro::waitFor(store.getBool("is_authenticated")), true);
-        QCOMPARE(QCoro::waitFor(store.getStringList("user_info_list")),
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(store, "printer_margin_top_key")),
+                 QStringLiteral("5"));
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(store, "tricky")),
+                 QStringLiteral("@bool:true, a,b"));
+        QCOMPARE(QCoro::waitFor(storedValue<qint64>(store, "report_type_index")), 1);
+        QCOMPARE(QCoro::waitFor(storedValue<bool>(store, "is_authenticated")), true);
+        QCOMPARE(QCoro::waitFor(storedValue<QStringList>(store, "user_info_list")),
                  (QStringList{"c-1", "ユーザー"}));
-        QCOMPARE(QCoro::waitFor(store.getString("absent")), std::nullopt);
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(store, "absent")), std::nullopt);
     }
 
     // A list of texts of any length reads back as it was written, after the file is reopened.
@@ -66,7 +69,7 @@ private slots:
         QVERIFY(QFile::copy(path, copy));
         SettingsPreferences plugin(copy);
         Preferences store(plugin);
-        QCOMPARE(QCoro::waitFor(store.getStringList("recent_report_ids")),
+        QCOMPARE(QCoro::waitFor(storedValue<QStringList>(store, "recent_report_ids")),
                  std::optional<QStringList>(list));
     }
 
@@ -93,9 +96,9 @@ private slots:
         }
         SettingsPreferences plugin(path);
         Preferences store(plugin);
-        QCOMPARE(QCoro::waitFor(store.getStringList("recent_report_ids")),
+        QCOMPARE(QCoro::waitFor(storedValue<QStringList>(store, "recent_report_ids")),
                  std::optional<QStringList>(list));
-        QCOMPARE(QCoro::waitFor(store.getString("delay_key")), QStringLiteral("4"));
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(store, "delay_key")), QStringLiteral("4"));
     }
 
     // The settings hold the station's choices and its user's ids: for that user only, also when
@@ -126,7 +129,7 @@ private slots:
         QCoro::waitFor(store.setString("user_info_list", "c-1"));
         QCoro::waitFor(store.setString("delay_key", "5"));
         QCOMPARE(fileModeText(path), QStringLiteral("0600"));
-        QCOMPARE(QCoro::waitFor(store.getString("delay_key")), QStringLiteral("5"));
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(store, "delay_key")), QStringLiteral("5"));
     }
 
     // A value of another type (a hand-edited or damaged file) reads as none, so the caller's
@@ -151,19 +154,19 @@ private slots:
         Preferences store(plugin);
         const auto read = [&] {
             if (readAs == "bool")
-                return awaitOutcome(store.getBool("key")).value->has_value();
+                return awaitOutcome(storedValue<bool>(store, "key")).value->has_value();
             if (readAs == "text")
-                return awaitOutcome(store.getString("key")).value->has_value();
+                return awaitOutcome(storedValue<QString>(store, "key")).value->has_value();
             if (readAs == "int")
-                return awaitOutcome(store.getInt("key")).value->has_value();
-            return awaitOutcome(store.getStringList("key")).value->has_value();
+                return awaitOutcome(storedValue<qint64>(store, "key")).value->has_value();
+            return awaitOutcome(storedValue<QStringList>(store, "key")).value->has_value();
         };
         QVERIFY(!read());
         QVERIFY(!plugin.stored.contains("key"));
         QCOMPARE(plugin.operations, QStringList{"remove key"});
         QVERIFY(!read());
         QCOMPARE(plugin.operations.size(), 1);
-        QCOMPARE(QCoro::waitFor(store.getString("other")), QStringLiteral("kept"));
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(store, "other")), QStringLiteral("kept"));
     }
 
     // A row of the settings table reads as its type: what is stored, else its default; a value
@@ -201,7 +204,7 @@ private slots:
                  std::optional<bool>(authenticated));
 
         awaitOutcome(store.save(settings::reportTypeIndex, qint64{0}));
-        QCOMPARE(*awaitOutcome(store.getInt(settings::reportTypeIndex.key)).value,
+        QCOMPARE(*awaitOutcome(storedValue<qint64>(store, settings::reportTypeIndex.key)).value,
                  std::optional<qint64>(0));
     }
 
@@ -217,11 +220,11 @@ private slots:
         }
         SettingsPreferences plugin(path);
         Preferences store(plugin);
-        QCOMPARE(QCoro::waitFor(store.getInt("report_type_index")), std::nullopt);
-        QCOMPARE(QCoro::waitFor(store.getString("delay_key")), QStringLiteral("4"));
+        QCOMPARE(QCoro::waitFor(storedValue<qint64>(store, "report_type_index")), std::nullopt);
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(store, "delay_key")), QStringLiteral("4"));
         SettingsPreferences reopened(path);
         Preferences again(reopened);
-        QCOMPARE(QCoro::waitFor(again.getString("report_type_index")), std::nullopt);
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(again, "report_type_index")), std::nullopt);
     }
 
     void writesAreSeenAtOnceAndPersistedInOrder()
@@ -231,8 +234,8 @@ private slots:
         auto first = store.setString("a", "1");
         auto second = store.remove("a");
         auto third = store.setBool("b", true);
-        QCOMPARE(QCoro::waitFor(store.getBool("b")), true);
-        QCOMPARE(QCoro::waitFor(store.getString("a")), std::nullopt);
+        QCOMPARE(QCoro::waitFor(storedValue<bool>(store, "b")), true);
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(store, "a")), std::nullopt);
         QCOMPARE(plugin.operations, (QStringList{"write a", "remove a", "write b"}));
     }
 
@@ -242,12 +245,13 @@ private slots:
         Preferences store(plugin);
         QCoro::waitFor(store.setString("a", "1"));
         plugin.stored.insert("outside", QStringLiteral("written elsewhere"));
-        QCOMPARE(QCoro::waitFor(store.getString("outside")), std::nullopt);
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(store, "outside")), std::nullopt);
         QCoro::waitFor(store.reload());
-        QCOMPARE(QCoro::waitFor(store.getString("outside")), QStringLiteral("written elsewhere"));
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(store, "outside")),
+                 QStringLiteral("written elsewhere"));
 
         QCoro::waitFor(store.clear());
-        QCOMPARE(QCoro::waitFor(store.getString("a")), std::nullopt);
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(store, "a")), std::nullopt);
         QVERIFY(plugin.stored.isEmpty());
     }
 
@@ -283,9 +287,10 @@ private slots:
 
         SettingsPreferences plugin(path);
         Preferences store(plugin);
-        QCOMPARE(QCoro::waitFor(store.getString("printer_margin_top_key")), QStringLiteral("5"));
-        QCOMPARE(QCoro::waitFor(store.getInt("report_type_index")), 1);
-        QCOMPARE(QCoro::waitFor(store.getStringList("user_info_list")),
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(store, "printer_margin_top_key")),
+                 QStringLiteral("5"));
+        QCOMPARE(QCoro::waitFor(storedValue<qint64>(store, "report_type_index")), 1);
+        QCOMPARE(QCoro::waitFor(storedValue<QStringList>(store, "user_info_list")),
                  (QStringList{"c-1", "operator"}));
         const bool newer = writtenBy > SettingsPreferences::schemaVersion;
         // What the station asks at its start, to tell the operator.

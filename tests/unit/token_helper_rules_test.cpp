@@ -1,15 +1,16 @@
 #include "features/authentication/application/auth_service.h"
 #include "features/authentication/data/repositories/auth_repository.h"
-#include "features/authentication/domain/personal_token.h"
 #include "features/home/domain/report_model.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/preferences/preferences.h"
+#include "utils/personal_token.h"
 #include "utils/token_helper.h"
 
 #include "await_outcome.h"
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
 #include "station_fixture.h"
+#include "stored_value.h"
 
 #include <QJsonDocument>
 #include <QTest>
@@ -97,7 +98,7 @@ private slots:
         QCOMPARE(retrieved.value->value().token(), token);
         QCOMPARE(m_store->items.value("personal_token"), storeRefusesWrites ? QString() : token);
         QCOMPARE(m_preferences->operations.contains("remove personal_token"), !storeRefusesWrites);
-        QCOMPARE(QCoro::waitFor(Preferences::instance().getString("personal_token")),
+        QCOMPARE(QCoro::waitFor(storedValue<QString>(Preferences::instance(), "personal_token")),
                  storeRefusesWrites ? std::optional<QString>(token) : std::nullopt);
         QCOMPARE(g_messages.isEmpty(), !storeRefusesWrites);
         for (const QString &message : std::as_const(g_messages))
@@ -181,8 +182,9 @@ private slots:
         QCOMPARE(ref.read(selectedPrinterUrlProvider),
                  QStringLiteral("ipp://127.0.0.1/printers/office"));
         QTRY_VERIFY(m_store->items.isEmpty());
-        QCOMPARE(QCoro::waitFor(Preferences::instance().getString("printer_margin_top_key")),
-                 std::nullopt);
+        QCOMPARE(
+            QCoro::waitFor(storedValue<QString>(Preferences::instance(), "printer_margin_top_key")),
+            std::nullopt);
         QCOMPARE(QCoro::waitFor(ref.read(authRepositoryProvider)->isLoggedIn()), false);
     }
 

@@ -1,7 +1,7 @@
 // The first screen: what the stores say about the sign-in decides where the station goes.
-#include "common_widgets/username_widget.h"
 #include "features/authentication/presentation/pages/auth_controller.h"
 #include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/presentation/widgets/username_widget.h"
 #include "my_app.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/config/dot_env.h"

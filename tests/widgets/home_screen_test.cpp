@@ -402,6 +402,7 @@ private slots:
                     return widget;
             return static_cast<QWidget *>(nullptr);
         };
+        // Empty until the row shows: a busy machine may draw it after the first try.
         const auto markName = [&] {
             const QWidget *mark = shown("printedMark");
             return mark ? mark->accessibleName() : QString();

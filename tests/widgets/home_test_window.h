@@ -4,8 +4,8 @@
 // container, with an in-memory preference store, a scripted print system and a fake clock.
 
 #include "features/home/presentation/pages/homepage.h"
-#include "navigation_service.h"
 #include "platform/l10n/localization.h"
+#include "platform/navigation/navigation_service.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notice_host.h"
 #include "startup/station_look.h"

@@ -1,11 +1,11 @@
 // The login screen driven through its widgets against the service simulator over real HTTP.
-#include "common_widgets/error_details_dialog.h"
 #include "features/authentication/presentation/pages/auth_controller.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "my_app.h"
 #include "platform/clock/fake_clock.h"
 #include "platform/error_reporting/sentry_client.h"
 #include "platform/l10n/localization.h"
+#include "platform/navigation/error_details_dialog.h"
 #include "platform/navigation/navigator.h"
 #include "platform/navigation/notice_host.h"
 #include "utils/snackbar.h"

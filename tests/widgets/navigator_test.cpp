@@ -1,6 +1,6 @@
 #include "my_app.h"
-#include "navigation_service.h"
 #include "platform/cells/cells.h"
+#include "platform/navigation/navigation_service.h"
 #include "platform/navigation/navigator.h"
 #include "routing/app_router.h"
 

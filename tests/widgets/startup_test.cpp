@@ -1,8 +1,8 @@
 #include "main.h"
 #include "my_app.h"
-#include "navigation_service.h"
 #include "platform/config/dot_env.h"
 #include "platform/error_reporting/sentry_client.h"
+#include "platform/navigation/navigation_service.h"
 
 #include "await_outcome.h"
 #include "fake_plugins.h"

@@ -1,34 +1,19 @@
 #include "platform/config/answer_limits.h"
 
-#include "platform/config/dot_env.h"
+#include "platform/config/station_config.h"
 
 #include <QRegularExpression>
 
 namespace answer_limits {
-namespace {
-
-// A value the start-up check would have refused is not used: the default holds instead.
-qint64 configured(const QString &key, qint64 fallback)
-{
-    const DotEnv &env = DotEnv::instance();
-    if (!env.isInitialized())
-        return fallback;
-    const std::optional<QString> text = env.get(key);
-    if (!text || text->trimmed().isEmpty())
-        return fallback;
-    return parseByteCount(*text).value_or(fallback);
-}
-
-} // namespace
-
+// Before the configuration is loaded, the defaults hold.
 qint64 listBytes()
 {
-    return configured(listKey, defaultListBytes);
+    return StationConfig::isLoaded() ? StationConfig::current().maxListBytes : defaultListBytes;
 }
 
 qint64 pdfBytes()
 {
-    return configured(pdfKey, defaultPdfBytes);
+    return StationConfig::isLoaded() ? StationConfig::current().maxPdfBytes : defaultPdfBytes;
 }
 
 std::optional<qint64> parseByteCount(const QString &text)

@@ -1,6 +1,7 @@
 #include "platform/config/configuration_check.h"
 
 #include "platform/config/answer_limits.h"
+#include "platform/config/station_config.h"
 
 #include <QHostAddress>
 #include <QUrl>
@@ -23,6 +24,19 @@ void checkByteLimit(const DotEnv &env, const QString &key)
                                QStringLiteral("\" is not a positive whole number of bytes"));
 }
 
+// A time the station can do without: a value it cannot read is named, and the default holds.
+void warnOfTimeLimit(const DotEnv &env, const QString &key, const QString &unit, int fallback,
+                     QStringList &warnings)
+{
+    const QString text = env.value(key).trimmed();
+    if (text.isEmpty() || StationConfig::wholeNumber(text))
+        return;
+    warnings.append(key + QStringLiteral(" \"") + text +
+                    QStringLiteral("\" is not a whole number of ") + unit +
+                    QStringLiteral(", 0 or more: ") + QString::number(fallback) + u' ' + unit +
+                    QStringLiteral(" hold instead"));
+}
+
 } // namespace
 
 QStringList checkConfiguration(const DotEnv &env)
@@ -41,5 +55,9 @@ QStringList checkConfiguration(const DotEnv &env)
     if (scheme == QLatin1String("http") && !isThisMachine(url.host()))
         warnings.append(QStringLiteral("BASE_URL uses plain http to ") + url.host() +
                         QStringLiteral(": the password and the sign-in token travel unencrypted"));
+    warnOfTimeLimit(env, QStringLiteral("CATCH_UP_HOURS"), QStringLiteral("hours"),
+                    int(StationConfig::defaultCatchUp.count()), warnings);
+    warnOfTimeLimit(env, QStringLiteral("PRINTER_WAIT_MINUTES"), QStringLiteral("minutes"),
+                    int(StationConfig::defaultPrinterWait.count()), warnings);
     return warnings;
 }

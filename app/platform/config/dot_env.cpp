@@ -57,6 +57,12 @@ QString valueOf(const QString &written)
     return (comment >= 0 ? text.left(comment) : text).trimmed();
 }
 
+quint64 nextRevision()
+{
+    static quint64 last = 0;
+    return ++last;
+}
+
 } // namespace
 
 DotEnv &DotEnv::instance()
@@ -103,12 +109,14 @@ void DotEnv::loadFromText(const QString &text, const QString &name)
         throw ConfigFileEmptyError(name);
     m_values = parse(text);
     m_initialized = true;
+    m_revision = nextRevision();
 }
 
 void DotEnv::clear()
 {
     m_values.clear();
     m_initialized = false;
+    m_revision = nextRevision();
 }
 
 std::optional<QString> DotEnv::get(const QString &key) const

@@ -54,6 +54,9 @@ public:
     void setPackagedFileName(const QString &fileName) { m_packagedFileName = fileName; }
     void loadFromText(const QString &text, const QString &name = QStringLiteral(".env"));
     bool isInitialized() const { return m_initialized; }
+    // Tells one loaded configuration from another: it changes with every load and clear (a copy
+    // keeps the one of its original), so what was parsed from the values can tell it is stale.
+    quint64 revision() const { return m_revision; }
     // Forgets everything (tests load several configurations in one process).
     void clear();
 
@@ -66,4 +69,5 @@ private:
     QHash<QString, QString> m_values;
     QString m_packagedFileName = QStringLiteral(":/.env");
     bool m_initialized = false;
+    quint64 m_revision = 0;
 };

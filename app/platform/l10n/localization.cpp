@@ -38,7 +38,7 @@ QCoro::Task<void> Localization::setLocale(QString localeName)
 QCoro::Task<std::optional<QString>> Localization::rememberedLocale()
 {
     try {
-        co_return co_await Preferences::instance().getString(station_settings::locale.key);
+        co_return co_await Preferences::instance().read(station_settings::locale);
     } catch (const std::exception &error) {
         // The store cannot be read: the system locale decides instead. (A value of another type
         // is dropped by the store and reads as none.)

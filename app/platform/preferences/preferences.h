@@ -28,11 +28,6 @@ public:
     template <class T> QCoro::Task<std::optional<T>> read(Setting<T> setting);
     template <class T> QCoro::Task<void> save(Setting<T> setting, T value);
 
-    QCoro::Task<std::optional<QString>> getString(QString key);
-    QCoro::Task<std::optional<qint64>> getInt(QString key);
-    QCoro::Task<std::optional<bool>> getBool(QString key);
-    QCoro::Task<std::optional<QStringList>> getStringList(QString key);
-
     QCoro::Task<void> setString(QString key, QString value);
     QCoro::Task<void> setInt(QString key, qint64 value);
     QCoro::Task<void> setBool(QString key, bool value);
@@ -46,6 +41,12 @@ public:
     static void resetInstance();
 
 private:
+    // What read() finds stored under key as each type: none when nothing, or another type, is.
+    QCoro::Task<std::optional<QString>> getString(QString key);
+    QCoro::Task<std::optional<qint64>> getInt(QString key);
+    QCoro::Task<std::optional<bool>> getBool(QString key);
+    QCoro::Task<std::optional<QStringList>> getStringList(QString key);
+
     QCoro::Task<QVariant> lookup(QString key);
     // The value under `key`, or an invalid one when there is none or it is not of `type`.
     QCoro::Task<QVariant> lookupOfType(QString key, QList<int> types, QString expected);

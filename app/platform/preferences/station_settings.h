@@ -21,6 +21,9 @@ inline const Setting<qint64>      reportTypeIndex{QStringLiteral("report_type_in
 inline const Setting<QStringList> languageFlags  {QStringLiteral("language_bool"),             std::nullopt};
 inline const Setting<QString>     languageCode   {QStringLiteral("lang_code"),                 QStringLiteral("ja")};
 inline const Setting<QString>     locale         {QStringLiteral("locale"),                    std::nullopt};
+// The sign-in token where an earlier version kept it; moved into the credential store (under the
+// same key) when found.
+inline const Setting<QString>     legacyToken    {QStringLiteral("personal_token"),            std::nullopt};
 // The ids admitted lately (AdmittedIdsMemory).
 inline const Setting<QStringList> recentReportIds{QStringLiteral("recent_report_ids"),         std::nullopt};
 // clang-format on

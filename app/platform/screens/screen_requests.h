@@ -1,11 +1,12 @@
 #pragma once
 
 #include "platform/screens/navigator_context.h"
-#include "utils/snackbar.h"
 
 #include <QString>
 
 #include <memory>
+
+struct SnackbarInfo;
 
 // What code without screens asks of the screens: the navigator of the moment, a route shown
 // alone, a notice. The ui library installs its screens when a navigator is first attached to its

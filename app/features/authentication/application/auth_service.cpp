@@ -1,7 +1,7 @@
 #include "features/authentication/application/auth_service.h"
 
 #include "features/authentication/data/repositories/auth_repository.h"
-#include "features/authentication/presentation/pages/auth_controller.h"
+#include "features/authentication/domain/auth_cells.h"
 #include "features/home/application/homepage_service.h"
 #include "features/home/data/homepage_repository.h"
 #include "features/home/domain/fetch_health.h"

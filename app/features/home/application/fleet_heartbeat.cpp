@@ -3,16 +3,14 @@
 #include "features/home/application/printer_monitor.h"
 #include "features/home/domain/fetch_health.h"
 #include "platform/clock/clock.h"
-#include "platform/config/dot_env.h"
+#include "platform/config/station_config.h"
 #include "platform/error_reporting/sentry_client.h"
 
 namespace {
 
 QString configuredPrefix()
 {
-    const DotEnv &env = DotEnv::instance();
-    return env.isInitialized() ? env.value(QStringLiteral("SENTRY_MONITOR_SLUG")).trimmed()
-                               : QString();
+    return StationConfig::isLoaded() ? StationConfig::current().sentryMonitorSlug : QString();
 }
 
 } // namespace

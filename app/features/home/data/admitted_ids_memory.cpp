@@ -13,8 +13,7 @@ QCoro::Task<QStringList> AdmittedIdsMemory::restore()
         co_return QStringList();
     std::optional<QStringList> stored;
     try {
-        stored =
-            co_await Preferences::instance().getStringList(station_settings::recentReportIds.key);
+        stored = co_await Preferences::instance().read(station_settings::recentReportIds);
     } catch (const std::exception &error) {
         // Unreadable: nothing to restore, and the next admission writes a sound list.
         qWarning().noquote() << "The recently admitted report ids cannot be read:" << error.what();

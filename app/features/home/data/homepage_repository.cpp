@@ -2,7 +2,7 @@
 
 #include "platform/cells/async_value.h"
 #include "platform/config/answer_limits.h"
-#include "platform/config/dot_env.h"
+#include "platform/config/station_config.h"
 #include "platform/error_reporting/stack_trace.h"
 #include "utils/http_client.h"
 #include "utils/sentry_helper.h"
@@ -81,7 +81,7 @@ QString failureText(std::exception_ptr error)
 
 QUrl latestServicesUrl(const QString &datetime)
 {
-    const auto base = DotEnv::instance().get(QStringLiteral("BASE_URL"));
+    const std::optional<QString> base = StationConfig::current().baseUrl;
     if (!base || base->isEmpty())
         throw failure(QStringLiteral("BASE_URL is not configured"));
     // The datetime goes in as it stands: the server expects it without percent-encoding.

@@ -82,7 +82,7 @@ QCoro::Task<bool> HomePageRepository::startService()
 
 QCoro::Task<std::optional<bool>> HomePageRepository::getServiceStatus()
 {
-    co_return co_await Preferences::instance().getBool(settings::serviceStarted.key);
+    co_return co_await Preferences::instance().read(settings::serviceStarted);
 }
 
 QCoro::Task<void> HomePageRepository::addLanguageBool(QList<bool> flags)

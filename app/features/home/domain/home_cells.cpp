@@ -17,7 +17,6 @@ const ValueCell<bool> showAnimationProvider{constant(false)};
 const ValueCell<bool> showLoggerButtonProvider{constant(false)};
 const ValueCell<std::optional<QDateTime>> lastSuccessTimeProvider{
     constant(std::optional<QDateTime>())};
-const ValueCell<QString> appVersionProvider{constant(QString())};
 
 const TextFieldCell topMarginControllerProvider{
     textFieldInitializer(station_settings::topMargin.fallback())};

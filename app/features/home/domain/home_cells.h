@@ -4,6 +4,7 @@
 
 #include "platform/cells/cells.h"
 #include "platform/plugins/printing_plugin.h"
+#include "platform/screens/app_version.h"
 
 #include <QDateTime>
 #include <QList>
@@ -26,7 +27,6 @@ extern const ValueCell<bool> isPrintingBoolProvider;
 extern const ValueCell<bool> showAnimationProvider;
 extern const ValueCell<bool> showLoggerButtonProvider;
 extern const ValueCell<std::optional<QDateTime>> lastSuccessTimeProvider;
-extern const ValueCell<QString> appVersionProvider;
 
 extern const TextFieldCell topMarginControllerProvider;
 extern const TextFieldCell bottomMarginControllerProvider;

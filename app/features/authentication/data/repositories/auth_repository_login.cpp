@@ -5,6 +5,7 @@
 #include "platform/async/unawaited.h"
 #include "platform/clock/clock.h"
 #include "platform/config/dot_env.h"
+#include "platform/config/station_config.h"
 #include "platform/l10n/localization.h"
 #include "platform/logging/secret_scrubber.h"
 #include "platform/preferences/preferences.h"
@@ -66,11 +67,9 @@ QCoro::Task<std::optional<SnackbarInfo>> AuthRepository::logIn(QString companyId
     auto self = shared_from_this();
     unawaited(leaveBreadcrumb(m_sentryHelper, QStringLiteral("User logging in from server")),
               "login breadcrumb");
-    // Reading the configuration before start-up loaded it is a programming fault: it is not
-    // turned into a notice.
-    if (!DotEnv::instance().isInitialized())
-        throw ConfigNotInitializedError();
-    const std::optional<QString> baseUrl = DotEnv::instance().get(QStringLiteral("BASE_URL"));
+    // Reading the configuration before start-up loaded it is a programming fault (current()
+    // throws): it is not turned into a notice.
+    const std::optional<QString> baseUrl = StationConfig::current().baseUrl;
     const QString address = baseUrl.value_or(QString()) + QStringLiteral("/auth/login");
 
     std::optional<ApiResponse> answer;

@@ -18,9 +18,6 @@ QCoro::Task<AuthCheckState> checkSignIn(Ref ref)
 
 } // namespace
 
-const ValueCell<std::optional<QString>> usernameProvider{
-    [](Ref &) { return std::optional<QString>(); }};
-
 const ControllerCell<AuthController> authControllerProvider{[](Ref &ref) {
     return std::make_shared<AuthController>(ref.observe(authServiceProvider),
                                             ref.observe(homePageServiceProvider),

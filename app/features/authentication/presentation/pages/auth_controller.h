@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/authentication/domain/auth_cells.h"
 #include "features/authentication/domain/auth_check_state.h"
 #include "platform/cells/cells.h"
 #include "utils/controller.h"
@@ -38,5 +39,3 @@ private:
 extern const ControllerCell<AuthController> authControllerProvider;
 // Computed once per run: loads the language and the stored settings, then says where to go.
 extern const AsyncCell<AuthCheckState> authStateProvider;
-// The signed-in user id, once known.
-extern const ValueCell<std::optional<QString>> usernameProvider;

@@ -1,9 +1,9 @@
 #include "features/authentication/presentation/pages/log_in_controller.h"
 
-#include "common_widgets/confirmation_dialog.h"
 #include "features/authentication/application/auth_service.h"
-#include "navigation_service.h"
 #include "platform/l10n/localization.h"
+#include "platform/navigation/confirmation_dialog.h"
+#include "platform/navigation/navigation_service.h"
 #include "utils/reachability.h"
 #include "utils/snackbar.h"
 

@@ -8,8 +8,8 @@
 #include "features/home/presentation/pages/language_cells.h"
 #include "platform/async/unawaited.h"
 #include "platform/l10n/localization.h"
+#include "platform/navigation/reachability_dialog.h"
 #include "startup/station_look.h"
-#include "utils/reachability_dialog.h"
 
 #include <QLabel>
 #include <QLineEdit>

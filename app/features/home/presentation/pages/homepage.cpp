@@ -2,15 +2,15 @@
 
 #include "common_widgets/app_version_widget.h"
 #include "common_widgets/appbar_widget.h"
-#include "common_widgets/delay_text_widget.h"
-#include "common_widgets/username_widget.h"
 #include "features/home/application/timer_controller.h"
 #include "features/home/domain/fetch_health.h"
 #include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/presentation/widgets/delay_text_widget.h"
 #include "features/home/presentation/widgets/printer_info_form.h"
 #include "features/home/presentation/widgets/report_table.h"
 #include "features/home/presentation/widgets/stored_file_notices_view.h"
 #include "features/home/presentation/widgets/table_columns.h"
+#include "features/home/presentation/widgets/username_widget.h"
 #include "platform/clock/clock.h"
 #include "platform/l10n/localization.h"
 

@@ -1,15 +1,15 @@
 #include "features/home/presentation/widgets/printer_info_form.h"
 
 #include "common_widgets/custom_buttons.h"
-#include "common_widgets/language_widget.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/pages/language_cells.h"
 #include "features/home/presentation/widgets/drop_down_entry_delegate.h"
 #include "features/home/presentation/widgets/form_validation.h"
+#include "features/home/presentation/widgets/language_widget.h"
 #include "features/home/presentation/widgets/printer_info_form_controller.h"
-#include "navigation_service.h"
 #include "platform/async/unawaited.h"
 #include "platform/l10n/localization.h"
+#include "platform/navigation/navigation_service.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -3,13 +3,13 @@
 #include "features/home/application/operator_input.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/widgets/printer_settings_reload.h"
-#include "navigation_service.h"
 #include "platform/async/settled.h"
 #include "platform/async/unawaited.h"
 #include "platform/clock/clock.h"
 #include "platform/l10n/localization.h"
+#include "platform/navigation/navigation_service.h"
+#include "platform/navigation/overlay_entry.h"
 #include "platform/preferences/station_settings.h"
-#include "utils/overlay_entry.h"
 #include "utils/snackbar.h"
 
 #include <QPointer>

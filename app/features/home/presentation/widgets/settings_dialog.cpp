@@ -1,11 +1,11 @@
 #include "features/home/presentation/widgets/settings_dialog.h"
 
-#include "common_widgets/fitting_scroll_area.h"
 #include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/presentation/widgets/fitting_scroll_area.h"
 #include "features/home/presentation/widgets/printer_info_form.h"
 #include "platform/async/unawaited.h"
 #include "platform/l10n/localization.h"
-#include "utils/overlay_entry.h"
+#include "platform/navigation/overlay_entry.h"
 
 #include <QDialog>
 #include <QVBoxLayout>

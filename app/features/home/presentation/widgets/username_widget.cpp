@@ -1,4 +1,4 @@
-#include "common_widgets/username_widget.h"
+#include "features/home/presentation/widgets/username_widget.h"
 
 #include "features/authentication/presentation/pages/auth_controller.h"
 #include "platform/l10n/localization.h"

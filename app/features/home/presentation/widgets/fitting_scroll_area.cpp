@@ -1,4 +1,4 @@
-#include "common_widgets/fitting_scroll_area.h"
+#include "features/home/presentation/widgets/fitting_scroll_area.h"
 
 #include <QScrollBar>
 

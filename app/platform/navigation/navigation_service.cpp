@@ -1,7 +1,7 @@
-#include "navigation_service.h"
+#include "platform/navigation/navigation_service.h"
 
+#include "platform/navigation/snackbar_queue.h"
 #include "platform/screens/screen_requests.h"
-#include "utils/snackbar_queue.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "common_widgets/confirmation_dialog.h"
+#include "platform/navigation/confirmation_dialog.h"
 
 #include "common_widgets/alert_dialog.h"
 #include "common_widgets/custom_buttons.h"
-#include "navigation_service.h"
 #include "platform/async/unawaited.h"
+#include "platform/navigation/navigation_service.h"
 
 #include <QDialog>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "features/authentication/domain/personal_token.h"
+#include "utils/personal_token.h"
 
 PersonalToken PersonalToken::fromJson(const QJsonObject &json)
 {

@@ -1,9 +1,9 @@
-#include "utils/reachability_dialog.h"
+#include "platform/navigation/reachability_dialog.h"
 
 #include "common_widgets/alert_dialog.h"
 #include "common_widgets/custom_buttons.h"
-#include "navigation_service.h"
 #include "platform/l10n/localization.h"
+#include "platform/navigation/navigation_service.h"
 #include "utils/reachability.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "common_widgets/printer_status_chip.h"
+#include "features/home/presentation/widgets/printer_status_chip.h"
 
 #include "features/home/application/printer_monitor.h"
 #include "platform/cells/cell_container.h"

@@ -1,4 +1,4 @@
-#include "common_widgets/logout_dialog.h"
+#include "features/home/presentation/widgets/logout_dialog.h"
 
 #include "common_widgets/alert_dialog.h"
 #include "common_widgets/custom_buttons.h"

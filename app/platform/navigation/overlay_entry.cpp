@@ -1,4 +1,4 @@
-#include "utils/overlay_entry.h"
+#include "platform/navigation/overlay_entry.h"
 
 #include "platform/clock/clock.h"
 

@@ -1,9 +1,9 @@
-#include "common_widgets/error_details_dialog.h"
+#include "platform/navigation/error_details_dialog.h"
 
 #include "common_widgets/custom_buttons.h"
-#include "navigation_service.h"
 #include "platform/l10n/localization.h"
 #include "platform/logging/secret_scrubber.h"
+#include "platform/navigation/navigation_service.h"
 
 #include <QClipboard>
 #include <QFontDatabase>

@@ -1,14 +1,14 @@
-#include "common_widgets/appbar_actions.h"
+#include "features/home/presentation/widgets/appbar_actions.h"
 
 #include "common_widgets/custom_buttons.h"
-#include "common_widgets/logout_dialog.h"
 #include "features/home/presentation/pages/homepage_controller.h"
+#include "features/home/presentation/widgets/logout_dialog.h"
 #include "features/home/presentation/widgets/printer_settings_reload.h"
 #include "features/home/presentation/widgets/settings_dialog.h"
-#include "navigation_service.h"
 #include "platform/async/unawaited.h"
 #include "platform/l10n/localization.h"
 #include "platform/logging/log_viewer_page.h"
+#include "platform/navigation/navigation_service.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

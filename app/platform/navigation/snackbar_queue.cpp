@@ -1,10 +1,10 @@
-#include "utils/snackbar_queue.h"
+#include "platform/navigation/snackbar_queue.h"
 
-#include "common_widgets/error_details_dialog.h"
-#include "navigation_service.h"
 #include "platform/async/unawaited.h"
 #include "platform/clock/clock.h"
 #include "platform/l10n/localization.h"
+#include "platform/navigation/error_details_dialog.h"
+#include "platform/navigation/navigation_service.h"
 #include "platform/navigation/notice_host.h"
 
 #include <QFrame>

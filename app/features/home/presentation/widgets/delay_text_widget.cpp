@@ -1,4 +1,4 @@
-#include "common_widgets/delay_text_widget.h"
+#include "features/home/presentation/widgets/delay_text_widget.h"
 
 #include "features/home/domain/home_cells.h"
 #include "platform/l10n/localization.h"

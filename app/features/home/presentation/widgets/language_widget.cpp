@@ -1,4 +1,4 @@
-#include "common_widgets/language_widget.h"
+#include "features/home/presentation/widgets/language_widget.h"
 
 #include "features/home/presentation/pages/language_cells.h"
 #include "platform/l10n/localization.h"
