@@ -95,6 +95,8 @@ public:
     // Whether every change so far is on disk (or the ledger keeps memory only from the start).
     // Never for a file of a newer version, which is left as it is.
     bool isWritten() const { return m_committedChange == m_lastChange && !m_refused; }
+    // Whether changes handed to the writer still wait for its answer.
+    bool isWriting() const { return m_answeredJob < m_lastJob; }
     // Writes the changes the file did not take, in order, until it takes them all or `wanted`
     // says to stop, trying again every writeRetryInterval. Whether all are written.
     QCoro::Task<bool> allWritten(std::function<bool()> wanted);
