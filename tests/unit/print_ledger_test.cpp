@@ -268,6 +268,7 @@ private slots:
 
     // The writer commits the changes in the order they were made, and allWritten resolves only
     // once the file holds every change made before it: another connection reads them all then.
+    // What the ledger answers from memory is what the file gives a later start.
     void allWrittenResolvesOnceEveryChangeIsCommittedInOrder()
     {
         QTemporaryDir dir;
@@ -276,15 +277,19 @@ private slots:
         awaitOutcome(ledger.open());
         QStringList expected;
         QStringList settled;
-        for (int i = 0; i < 60; ++i) {
+        const int count = 60;
+        const int lastSettled = 57;
+        for (int i = 0; i < count; ++i) {
             const QString id = QString::number(i);
             // Each later change is lost or refused if it reaches the file before the earlier.
             ledger.recordFetched(account, nine.addSecs(i), {report(id)}, nine);
             ledger.recordSubmitting(id, QStringLiteral("ipp://p/q"));
             ledger.recordJob(id, PrintJob{QStringLiteral("ipp://p/q"), i + 1});
             if (i % 3 == 0) {
-                ledger.settle(id, true, nine.addSecs(i), nine.addSecs(-3600));
-                settled.append(QStringLiteral("settled ") + id);
+                // Those settled more than ten seconds before the last are forgotten.
+                ledger.settle(id, true, nine.addSecs(i), nine.addSecs(i - 10));
+                if (i >= lastSettled - 10)
+                    settled.append(QStringLiteral("settled ") + id);
             } else {
                 expected.append(id + u'/' + QString::number(i + 1));
             }
@@ -292,7 +297,13 @@ private slots:
         QVERIFY(writtenNow(ledger));
         QVERIFY(ledger.isWritten());
         QCOMPARE(committedRows(path), expected + settled);
-        QCOMPARE(ledger.watermark(account), std::optional<QDateTime>(nine.addSecs(59)));
+        QCOMPARE(ledger.watermark(account), std::optional<QDateTime>(nine.addSecs(count - 1)));
+
+        PrintLedger reopened(path);
+        awaitOutcome(reopened.open());
+        QCOMPARE(reopened.knownIds(), ledger.knownIds());
+        QCOMPARE(idsOf(reopened.unsettled(account)), idsOf(ledger.unsettled(account)));
+        QCOMPARE(reopened.unsettled(account).constLast().job->id, count);
     }
 
     // A change the file does not take (the disk turned read-only) holds back those made after
