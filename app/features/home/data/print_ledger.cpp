@@ -10,7 +10,6 @@
 #include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QDir>
-#include <QJsonDocument>
 
 PrintLedger::PrintLedger(QString path)
     : m_path(std::move(path)), m_answers(std::make_unique<QObject>())
@@ -222,19 +221,15 @@ QStringList PrintLedger::knownIds()
 void PrintLedger::recordFetched(const QString &account, const QDateTime &reference,
                                 const QList<Report> &newReports, const QDateTime &dueAt)
 {
-    QList<QVariantList> rows;
+    QList<Report> kept;
     QList<LedgerMirror::Unsettled> takenOn;
-    rows.reserve(newReports.size());
+    kept.reserve(newReports.size());
     takenOn.reserve(newReports.size());
-    const QString due = state_file_changes::timeText(dueAt);
     for (const Report &report : newReports) {
         if (!report.id())
             continue; // without an id it cannot be told apart after a restart anyway
-        const Report kept = report.copyWith(std::nullopt);
-        const QString json =
-            QString::fromUtf8(QJsonDocument(kept.toJson()).toJson(QJsonDocument::Compact));
-        rows.append({*report.id(), account, json, due});
-        takenOn.append({*report.id(), account, UnsettledReport{kept, dueAt, 0, {}, {}}, {}});
+        kept.append(report.copyWith(std::nullopt));
+        takenOn.append({*report.id(), account, UnsettledReport{kept.last(), dueAt, 0, {}, {}}, {}});
     }
     change(
         "a fetched batch",
@@ -243,7 +238,7 @@ void PrintLedger::recordFetched(const QString &account, const QDateTime &referen
             for (const LedgerMirror::Unsettled &entry : takenOn)
                 mirror.takeOn(entry);
         },
-        state_file_changes::fetched(account, reference, std::move(rows)));
+        state_file_changes::fetched(account, reference, std::move(kept), dueAt));
 }
 
 void PrintLedger::recordSubmitting(const QString &id, const QString &printerUrl)

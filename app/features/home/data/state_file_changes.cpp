@@ -1,5 +1,7 @@
 #include "features/home/data/state_file_changes.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -10,9 +12,18 @@ QString timeText(const QDateTime &moment)
     return moment.toUTC().toString(Qt::ISODateWithMs);
 }
 
-StateFileChange fetched(QString account, QDateTime reference, QList<QVariantList> rows)
+StateFileChange fetched(QString account, QDateTime reference, QList<Report> reports,
+                        QDateTime dueAt)
 {
-    return [account, reference, rows](StateFileConnection &file) {
+    return [account, reference, reports, dueAt](StateFileConnection &file) {
+        QList<QVariantList> rows;
+        rows.reserve(reports.size());
+        const QString due = timeText(dueAt);
+        for (const Report &report : reports)
+            rows.append(
+                {*report.id(), account,
+                 QString::fromUtf8(QJsonDocument(report.toJson()).toJson(QJsonDocument::Compact)),
+                 due});
         // Read when written: a change that waited for the file meets the watermark it finds.
         QSqlQuery query;
         if (!file.run(QStringLiteral("SELECT reference FROM watermark WHERE account = ?"),

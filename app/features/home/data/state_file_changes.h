@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/home/data/state_file_connection.h"
+#include "features/home/domain/report_model.h"
 
 #include <QDateTime>
 #include <QList>
@@ -19,8 +20,9 @@ namespace state_file_changes {
 
 QString timeText(const QDateTime &moment);
 
-// `rows`: id, account, the report as JSON, due at.
-StateFileChange fetched(QString account, QDateTime reference, QList<QVariantList> rows);
+// The reports (each with an id) are turned into their rows on the writer's thread.
+StateFileChange fetched(QString account, QDateTime reference, QList<Report> reports,
+                        QDateTime dueAt);
 StateFileChange submitting(QString id, QString printerUrl);
 StateFileChange job(QString id, QString printerUrl, int jobId);
 StateFileChange retry(QString id, int failedTries, QDateTime dueAt,
