@@ -8,6 +8,7 @@
 
 #include "features/home/application/report_admission.h"
 #include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/storage/disk_writer.h"
 
 #include "await_outcome.h"
 #include "bench_check.h"
@@ -117,6 +118,9 @@ int abnormalServer()
     figure(QStringLiteral("admitted"), double(fetched.value->size()), "reports");
     figure(QStringLiteral("listed"), double(station.ref().read(reportListProvider).size()),
            "reports");
+    // The durable writes go on on the disk writer's thread after the UI thread is done: they are
+    // counted once every job handed to the writer so far has ended.
+    DiskWriter::shared()->run<void>([] {}).waitForFinished();
     if (const auto syncs = slowedSyncs()) {
         require(
             syncs->calls > syncsBefore->calls,

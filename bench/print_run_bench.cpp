@@ -8,6 +8,7 @@
 
 #include "features/home/application/timer_controller.h"
 #include "features/home/presentation/pages/homepage_controller.h"
+#include "platform/storage/disk_writer.h"
 
 #include "await_outcome.h"
 #include "bench_check.h"
@@ -65,6 +66,9 @@ int printRun()
     printFigure(prefix + QStringLiteral(".longest_ui_stall"), probe.longestGapMs(), "ms");
     printFigure(prefix + QStringLiteral(".tick_ms"), tickMs, "ms");
     printFigure(prefix + QStringLiteral(".printed"), double(printed), "reports");
+    // The durable writes go on on the disk writer's thread after the UI thread is done: they are
+    // counted once every job handed to the writer so far has ended.
+    DiskWriter::shared()->run<void>([] {}).waitForFinished();
     if (const auto syncs = slowedSyncs()) {
         require(syncs->calls > syncsBefore->calls,
                 QStringLiteral("no fsync was slowed during the prints: nothing was written "

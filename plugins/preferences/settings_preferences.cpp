@@ -3,8 +3,11 @@
 #include "preferences_registration.h"
 
 #include "platform/plugins/plugin_registry.h"
+#include "platform/storage/disk_writer.h"
 #include "platform/storage/private_file.h"
 
+#include <QCoreApplication>
+#include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,21 +24,76 @@ const QString listTag = QStringLiteral("list:");
 const QString group = QStringLiteral("preferences");
 } // namespace
 
-SettingsPreferences::SettingsPreferences()
-    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                             QStringLiteral("TARV"),
-                                             QStringLiteral("TARV Printer")))
+// Touched on the writer's thread only. The QSettings is made there, so that its reading of the
+// file happens there too.
+class SettingsPreferences::File final
 {
-    keepPrivate();
+public:
+    explicit File(std::function<std::unique_ptr<QSettings>()> make) : m_make(std::move(make)) {}
+
+    QSettings &settings();
+    bool isOfNewerLayout();
+    // A file of a newer program's layout is read but never changed.
+    void refuseChangesToNewerFile();
+    // Writes the changes out; flush() also fails when the file does not take them.
+    void sync();
+    void flush();
+    void close() { m_settings.reset(); }
+
+private:
+    // Settings files on disk are created, or tightened, to mode 0600.
+    void keepPrivate();
+
+    std::function<std::unique_ptr<QSettings>()> m_make;
+    std::unique_ptr<QSettings> m_settings;
+};
+
+QSettings &SettingsPreferences::File::settings()
+{
+    if (!m_settings) {
+        m_settings = m_make();
+        keepPrivate();
+    }
+    return *m_settings;
+}
+
+SettingsPreferences::SettingsPreferences()
+    : m_writer(DiskWriter::shared()), m_file(std::make_shared<File>([] {
+          return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                             QStringLiteral("TARV"),
+                                             QStringLiteral("TARV Printer"));
+      }))
+{
+    openPrivately();
 }
 
 SettingsPreferences::SettingsPreferences(const QString &iniPath)
-    : m_settings(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
+    : m_writer(DiskWriter::shared()), m_file(std::make_shared<File>([iniPath] {
+          return std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+      }))
 {
-    keepPrivate();
+    openPrivately();
 }
 
-void SettingsPreferences::keepPrivate()
+void SettingsPreferences::openPrivately()
+{
+    // Once, as the store is made at the start: the file is its user's alone from the outset.
+    m_writer->run<void>([file = m_file] { (void)file->settings(); }).waitForFinished();
+}
+
+SettingsPreferences::~SettingsPreferences()
+{
+    // Its own last changes are written as it goes (QSettings syncs when destroyed).
+    m_writer->run<void>([file = m_file] { file->close(); }).waitForFinished();
+}
+
+template <class T> QCoro::Task<T> SettingsPreferences::onWriter(std::function<T(File &)> job)
+{
+    auto running = m_writer->run<T>([file = m_file, job = std::move(job)] { return job(*file); });
+    co_return co_await running;
+}
+
+void SettingsPreferences::File::keepPrivate()
 {
 #ifdef Q_OS_DARWIN
     // The native store there is the system's, which keeps its files itself.
@@ -103,78 +161,104 @@ QVariant SettingsPreferences::decode(const QVariant &stored)
 
 QCoro::Task<QVariantMap> SettingsPreferences::loadAll()
 {
-    m_settings->sync();
-    if (m_settings->status() == QSettings::FormatError)
-        throw std::runtime_error("The preference file is damaged: " +
-                                 m_settings->fileName().toStdString());
-    const int version = m_settings->value(versionKey, schemaVersion).toInt();
-    if (version > schemaVersion)
-        qWarning().noquote() << "preferences:" << m_settings->fileName()
-                             << "was written by a newer version of the program; it is read but "
-                                "left as it is";
-    else if (!m_settings->contains(versionKey) && !m_settings->allKeys().isEmpty()) {
-        // A file written before versions were kept: stamped as the first layout, or at the next
-        // write when it cannot be now.
-        m_settings->setValue(versionKey, schemaVersion);
-        m_settings->sync();
-    }
-    QVariantMap values;
-    m_settings->beginGroup(group);
-    for (const auto &key : m_settings->childKeys())
-        values.insert(key, decode(m_settings->value(key)));
-    m_settings->endGroup();
-    co_return values;
+    // g++ 12 destroys a lambda written inside a co_await expression twice: the task is named.
+    auto loading = onWriter<QVariantMap>([](File &file) {
+        QSettings &settings = file.settings();
+        settings.sync();
+        if (settings.status() == QSettings::FormatError)
+            throw std::runtime_error("The preference file is damaged: " +
+                                     settings.fileName().toStdString());
+        const int version = settings.value(versionKey, schemaVersion).toInt();
+        if (version > schemaVersion)
+            qWarning().noquote() << "preferences:" << settings.fileName()
+                                 << "was written by a newer version of the program; it is read "
+                                    "but left as it is";
+        else if (!settings.contains(versionKey) && !settings.allKeys().isEmpty()) {
+            // A file written before versions were kept: stamped as the first layout, or at the
+            // next write when it cannot be now.
+            settings.setValue(versionKey, schemaVersion);
+            file.sync();
+        }
+        QVariantMap values;
+        settings.beginGroup(group);
+        for (const auto &key : settings.childKeys())
+            values.insert(key, decode(settings.value(key)));
+        settings.endGroup();
+        return values;
+    });
+    co_return co_await loading;
 }
 
 QCoro::Task<void> SettingsPreferences::write(QString key, QVariant value)
 {
-    refuseChangesToNewerFile();
-    m_settings->setValue(group + u'/' + key, encode(value));
-    flush();
-    co_return;
+    // Encoded here: a value of a type the store cannot keep fails the caller at once.
+    const QVariant encoded = encode(value);
+    auto writing = onWriter<void>([key, encoded](File &file) {
+        file.refuseChangesToNewerFile();
+        file.settings().setValue(group + u'/' + key, encoded);
+        file.flush();
+    });
+    co_await writing;
 }
 
 QCoro::Task<void> SettingsPreferences::remove(QString key)
 {
-    refuseChangesToNewerFile();
-    m_settings->remove(group + u'/' + key);
-    flush();
-    co_return;
+    auto removing = onWriter<void>([key](File &file) {
+        file.refuseChangesToNewerFile();
+        file.settings().remove(group + u'/' + key);
+        file.flush();
+    });
+    co_await removing;
 }
 
 QCoro::Task<void> SettingsPreferences::clear()
 {
-    refuseChangesToNewerFile();
-    m_settings->remove(group);
-    flush();
-    co_return;
+    auto clearing = onWriter<void>([](File &file) {
+        file.refuseChangesToNewerFile();
+        file.settings().remove(group);
+        file.flush();
+    });
+    co_await clearing;
 }
 
 QCoro::Task<std::optional<QString>> SettingsPreferences::writtenByNewerProgram()
 {
-    co_return isOfNewerLayout() ? std::optional<QString>(m_settings->fileName()) : std::nullopt;
+    auto asking = onWriter<std::optional<QString>>([](File &file) {
+        return file.isOfNewerLayout() ? std::optional<QString>(file.settings().fileName())
+                                      : std::nullopt;
+    });
+    co_return co_await asking;
 }
 
-bool SettingsPreferences::isOfNewerLayout() const
+bool SettingsPreferences::File::isOfNewerLayout()
 {
-    return m_settings->value(versionKey, schemaVersion).toInt() > schemaVersion;
+    return settings().value(versionKey, schemaVersion).toInt() > schemaVersion;
 }
 
-void SettingsPreferences::refuseChangesToNewerFile() const
+void SettingsPreferences::File::refuseChangesToNewerFile()
 {
     if (isOfNewerLayout())
-        throw std::runtime_error("The preference file " + m_settings->fileName().toStdString() +
+        throw std::runtime_error("The preference file " + settings().fileName().toStdString() +
                                  " was written by a newer version of the program and is left as "
                                  "it is");
 }
 
-void SettingsPreferences::flush()
+void SettingsPreferences::File::sync()
 {
-    m_settings->setValue(versionKey, schemaVersion);
-    m_settings->sync();
-    if (m_settings->status() != QSettings::NoError)
+    settings().sync();
+    // The update QSettings asks its thread for is done already, and this thread runs no event
+    // loop that would take it.
+    QCoreApplication::removePostedEvents(&settings(), QEvent::UpdateRequest);
+}
+
+void SettingsPreferences::File::flush()
+{
+    QSettings &settings = this->settings();
+    settings.setValue(versionKey, schemaVersion);
+    sync();
+    if (settings.status() != QSettings::NoError)
         throw std::runtime_error("Cannot write the preference file " +
-                                 m_settings->fileName().toStdString());
+                                 settings.fileName().toStdString());
 }
 
 void registerPreferencesPlugin(PluginRegistrar &registrar)

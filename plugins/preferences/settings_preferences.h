@@ -4,10 +4,15 @@
 
 #include <QSettings>
 
+#include <functional>
 #include <memory>
+
+class DiskWriter;
 
 // Preferences kept by QSettings. Each write is flushed at once through QSettings' atomic
 // save (a new file renamed over the old), so a crash between writes never leaves a torn file.
+// The file is read and written on the disk writer's thread, in the order the calls are made, so
+// the UI thread never waits for its sync; the QSettings object is made and used there only.
 // Formats without types (ini) keep the type of whole numbers, bools and lists of texts in a tag
 // of our own. The file is readable by its user only.
 class SettingsPreferences final : public PreferencesPlugin
@@ -15,6 +20,10 @@ class SettingsPreferences final : public PreferencesPlugin
 public:
     SettingsPreferences();                                // the user's own store
     explicit SettingsPreferences(const QString &iniPath); // a given file (tests)
+    // Waits for the writes handed over to be done.
+    ~SettingsPreferences() override;
+    SettingsPreferences(const SettingsPreferences &) = delete;
+    SettingsPreferences &operator=(const SettingsPreferences &) = delete;
 
     QCoro::Task<QVariantMap> loadAll() override;
     QCoro::Task<void> write(QString key, QVariant value) override;
@@ -30,12 +39,13 @@ public:
     static inline const QString versionKey = QStringLiteral("schema_version");
 
 private:
-    bool isOfNewerLayout() const;
-    // A file of a newer program's layout is read but never changed.
-    void refuseChangesToNewerFile() const;
-    // Settings files on disk are created, or tightened, to mode 0600.
-    void keepPrivate();
-    void flush();
+    // The store's state on the writer's thread.
+    class File;
+    // Makes the QSettings (and its file private) on the writer's thread, and waits for it.
+    void openPrivately();
+    // Runs `job` on the writer's thread, after the calls made before.
+    template <class T> QCoro::Task<T> onWriter(std::function<T(File &)> job);
 
-    std::unique_ptr<QSettings> m_settings;
+    std::shared_ptr<DiskWriter> m_writer;
+    std::shared_ptr<File> m_file;
 };

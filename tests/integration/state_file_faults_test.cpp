@@ -61,7 +61,8 @@ private:
     void settle()
     {
         qsizetype before = -1;
-        while (before != m_simulator->requests().size()) {
+        // Quiet once no exchange with the server and no write to the state file is under way.
+        while (before != m_simulator->requests().size() || m_station->workInFlight()) {
             before = m_simulator->requests().size();
             QTest::qWait(50);
         }

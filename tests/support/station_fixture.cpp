@@ -5,6 +5,9 @@
 #include "platform/logging/log_sink.h"
 #include "platform/preferences/preferences.h"
 
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -93,6 +96,20 @@ QStringList StationFixture::loggedMessages(const QString &level)
     }
     QSqlDatabase::removeDatabase(path);
     return messages;
+}
+
+bool StationFixture::workInFlight()
+{
+    if (m_ref->read(printLedgerProvider)->isWriting())
+        return true;
+    // The station's network managers belong to the application object.
+    const auto managers = QCoreApplication::instance()->findChildren<QNetworkAccessManager *>(
+        Qt::FindDirectChildrenOnly);
+    for (const QNetworkAccessManager *manager : managers)
+        for (const QNetworkReply *reply : manager->findChildren<QNetworkReply *>())
+            if (reply->isRunning())
+                return true;
+    return false;
 }
 
 void StationFixture::restart(std::shared_ptr<Clock> clock)

@@ -52,6 +52,9 @@ public:
     // The messages of the log's records of `level` ("info", "error"), read from its file after
     // the sink has written everything and closed it (the log takes no more records).
     QStringList loggedMessages(const QString &level);
+    // Whether the station has work in flight that no clock moves on: an exchange with the server
+    // whose answer it has not taken in, or changes to the state file waiting for the disk writer.
+    bool workInFlight();
     // A file in the fixture's own temporary folder.
     QString filePath(const QString &name) const { return m_folder.filePath(name); }
 

@@ -6,11 +6,16 @@
 #include "features/home/data/state_file_schema.h"
 #include "platform/storage/sqlite_schema.h"
 
+#include "platform/clock/fake_clock.h"
+
 #include "await_outcome.h"
 #include "sqlite_version.h"
+#include "unwritable_files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -50,6 +55,39 @@ QByteArray contentsOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the file holds, read by a connection of its own while the ledger still has it open: the
+// unsettled ids in the order they were taken on (with their job ids), then the settled ids.
+QStringList committedRows(const QString &path)
+{
+    QStringList rows;
+    {
+        QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "reader");
+        file.setDatabaseName(path);
+        if (!file.open())
+            return {QStringLiteral("unreadable")};
+        QSqlQuery query(file);
+        query.exec(QStringLiteral("SELECT id, job_id FROM unsettled ORDER BY seq"));
+        while (query.next())
+            rows.append(query.value(0).toString() + u'/' + query.value(1).toString());
+        query.exec(QStringLiteral("SELECT id FROM settled ORDER BY seq"));
+        while (query.next())
+            rows.append(QStringLiteral("settled ") + query.value(0).toString());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    return rows;
+}
+
+QCoro::Task<void> awaitWritten(PrintLedger *ledger, bool *written, bool *ended)
+{
+    *written = co_await ledger->allWritten([] { return true; });
+    *ended = true;
+}
+
+bool writtenNow(PrintLedger &ledger)
+{
+    return awaitOutcome(ledger.allWritten([] { return true; })).value.value_or(false);
 }
 
 } // namespace
@@ -226,6 +264,88 @@ private slots:
         QCOMPARE(aside.size(), damaged ? 1 : 0);
         if (damaged)
             QCOMPARE(contentsOf(dir.filePath(aside.first())), before);
+    }
+
+    // The writer commits the changes in the order they were made, and allWritten resolves only
+    // once the file holds every change made before it: another connection reads them all then.
+    // What the ledger answers from memory is what the file gives a later start.
+    void allWrittenResolvesOnceEveryChangeIsCommittedInOrder()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("state.sqlite"));
+        PrintLedger ledger(path);
+        awaitOutcome(ledger.open());
+        QStringList expected;
+        QStringList settled;
+        const int count = 60;
+        const int lastSettled = 57;
+        for (int i = 0; i < count; ++i) {
+            const QString id = QString::number(i);
+            // Each later change is lost or refused if it reaches the file before the earlier.
+            ledger.recordFetched(account, nine.addSecs(i), {report(id)}, nine);
+            ledger.recordSubmitting(id, QStringLiteral("ipp://p/q"));
+            ledger.recordJob(id, PrintJob{QStringLiteral("ipp://p/q"), i + 1});
+            if (i % 3 == 0) {
+                // Those settled more than ten seconds before the last are forgotten.
+                ledger.settle(id, true, nine.addSecs(i), nine.addSecs(i - 10));
+                if (i >= lastSettled - 10)
+                    settled.append(QStringLiteral("settled ") + id);
+            } else {
+                expected.append(id + u'/' + QString::number(i + 1));
+            }
+        }
+        QVERIFY(writtenNow(ledger));
+        QVERIFY(ledger.isWritten());
+        QCOMPARE(committedRows(path), expected + settled);
+        QCOMPARE(ledger.watermark(account), std::optional<QDateTime>(nine.addSecs(count - 1)));
+
+        PrintLedger reopened(path);
+        awaitOutcome(reopened.open());
+        QCOMPARE(reopened.knownIds(), ledger.knownIds());
+        QCOMPARE(idsOf(reopened.unsettled(account)), idsOf(ledger.unsettled(account)));
+        QCOMPARE(reopened.unsettled(account).constLast().job->id, count);
+    }
+
+    // A change the file does not take (the disk turned read-only) holds back those made after
+    // it: none is acted on until all are on disk, and then each is written once, in order.
+    void aChangeTheFileDoesNotTakeHoldsBackTheRestInOrder()
+    {
+        auto clock = std::make_shared<FakeClock>();
+        setClock(clock);
+        const auto realClock = qScopeGuard([] { setClock(std::make_shared<RealClock>()); });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("state.sqlite"));
+        PrintLedger ledger(path);
+        QStringList told;
+        ledger.watchWrites([&](const QString &error) { told.append(error); });
+        awaitOutcome(ledger.open());
+        ledger.recordFetched(account, nine, {report("A")}, nine);
+        QVERIFY(writtenNow(ledger));
+
+        UnwritableFiles unwritable({dir.path(), path, path + QStringLiteral("-wal")});
+        if (!unwritable.made())
+            QSKIP("the state file cannot be made unwritable here (needs a privileged user)");
+        ledger.recordFetched(account, nine, {report("B")}, nine);
+        ledger.settle(QStringLiteral("A"), true, nine, nine.addSecs(-3600));
+        bool written = false;
+        bool ended = false;
+        (void)awaitWritten(&ledger, &written, &ended);
+        QTRY_COMPARE(told.size(), 1);
+        QVERIFY(!told.first().isEmpty());
+        QVERIFY(!ledger.isWritten());
+        // Read at once from memory while the file lags behind.
+        QCOMPARE(idsOf(ledger.unsettled(account)), QStringList{"B"});
+        clock->advance(PrintLedger::writeRetryInterval);
+        QTest::qWait(50);
+        QVERIFY(!ended);
+
+        ledger.recordJob(QStringLiteral("B"), PrintJob{QStringLiteral("ipp://p/q"), 7});
+        unwritable.restore();
+        clock->advance(PrintLedger::writeRetryInterval);
+        QTRY_VERIFY(ended);
+        QVERIFY(written);
+        QCOMPARE(told, (QStringList{told.first(), QString()}));
+        QCOMPARE(committedRows(path), (QStringList{"B/7", "settled A"}));
     }
 
     void theFirstFetchOfARunCatchesUpWithinItsLimit_data()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "features/home/data/ledger_mirror.h"
+#include "features/home/data/state_file_changes.h"
+#include "features/home/data/unsettled_report.h"
 #include "features/home/domain/report_model.h"
 #include "platform/cells/cells.h"
 #include "platform/plugins/printing_plugin.h"
@@ -7,7 +10,10 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
+#include <QObject>
+#include <QPromise>
 #include <QSet>
 #include <QString>
 
@@ -16,21 +22,9 @@
 #include <memory>
 #include <optional>
 
-// One report the station took on and has not settled yet: waiting out the delay, about to print,
-// or waiting for its next try.
-struct UnsettledReport
-{
-    Report report;
-    // When it may be printed: the end of the operator's delay, or the time of its next try.
-    QDateTime dueAt;
-    // Automatic tries that found nothing came out.
-    int failedTries = 0;
-    // The job of the attempt under way when the station stopped, if it reached the print system.
-    std::optional<PrintJob> job;
-    // The printer a document was being handed to when the station stopped, before the print
-    // system's answer came: it may hold a job of the report that the station never heard of.
-    std::optional<QString> submittingTo;
-};
+class DiskWriter;
+class StateFileStore;
+struct StateFileCommit;
 
 // The station's durable promises, in an SQLite file of its own in the application data folder
 // (not the preference store, which a logout clears): for each account, the reference moment of
@@ -42,6 +36,9 @@ struct UnsettledReport
 // with one console line and error record. A change the file does not take waits in memory, in
 // order, and is written again before the next one; until then the station acts on nothing new
 // (allWritten).
+// The file is written by the disk writer's thread, in the order the changes are made, so the UI
+// thread never waits on the disk; what the engine reads comes from a copy in memory that every
+// change updates at once, and allWritten waits for the writer to have committed what came before.
 class PrintLedger final
 {
 public:
@@ -50,7 +47,7 @@ public:
     static constexpr int settledMarginHours = 2;
     static constexpr int mostSettled = 50000;
     // Ids asked about in one statement: each is bound twice, and SQLite builds before 3.32 take
-    // at most 999 bound values.
+    // at most 999 bound values. (Kept for callers that batch their questions the same way.)
     static constexpr qsizetype idsPerLookup = 400;
 
     // An empty path means the file in the application data folder, found on open.
@@ -97,7 +94,9 @@ public:
 
     // Whether every change so far is on disk (or the ledger keeps memory only from the start).
     // Never for a file of a newer version, which is left as it is.
-    bool isWritten() const { return m_unwritten.isEmpty() && !m_refused; }
+    bool isWritten() const { return m_committedChange == m_lastChange && !m_refused; }
+    // Whether changes handed to the writer still wait for its answer.
+    bool isWriting() const { return m_answeredJob < m_lastJob; }
     // Writes the changes the file did not take, in order, until it takes them all or `wanted`
     // says to stop, trying again every writeRetryInterval. Whether all are written.
     QCoro::Task<bool> allWritten(std::function<bool()> wanted);
@@ -113,31 +112,46 @@ public:
     std::optional<int> takeMigratedFrom();
 
 private:
-    class Store;
-    using Change = std::function<bool(Store &)>;
-    struct UnwrittenChange
-    {
-        QString what;
-        Change change;
-    };
-    // Queues the change behind those not written yet and writes what it can, in order.
-    bool write(const char *what, Change change);
-    bool writeUnwritten();
-    // Writes one change in one transaction; empty on success, else what failed.
-    QString commitError(const UnwrittenChange &change);
+    // Makes the change in memory at once and hands it to the writer, behind those made before.
+    void change(const char *what, const std::function<void(LedgerMirror &)> &inMemory,
+                StateFileChange inFile);
+    // The writer's answer, on the UI thread.
+    void answered(const StateFileCommit &commit);
+    // Resolves once the writer has answered for job `job` and those before it.
+    QCoro::Task<void> writerAnswered(quint64 job);
     void failed(const QString &what);
 
     QString m_path;
-    std::unique_ptr<Store> m_store;
     bool m_opened = false;
     bool m_durable = false;
     QString m_lastError;
-    QList<UnwrittenChange> m_unwritten;
-    bool m_writesFailing = false;
     bool m_refused = false;
     std::optional<StoredFileNotice> m_openingProblem;
     std::optional<int> m_migratedFrom;
     std::function<void(const QString &)> m_writeWatcher;
+
+    LedgerMirror m_mirror;
+    // While the file is being opened: the changes made meanwhile, made again in what it holds.
+    std::optional<QList<std::function<void(LedgerMirror &)>>> m_changedWhileOpening;
+    QFuture<void> m_opening;
+
+    std::shared_ptr<DiskWriter> m_writer;
+    // None while the promises are kept in memory only.
+    std::shared_ptr<StateFileStore> m_store;
+    // Receives the writer's answers on the UI thread; gone with the ledger, and with it what the
+    // writer posted that was not delivered yet.
+    std::unique_ptr<QObject> m_answers;
+    quint64 m_lastChange = 0;
+    quint64 m_committedChange = 0;
+    quint64 m_lastJob = 0;
+    quint64 m_answeredJob = 0;
+    struct Waiter
+    {
+        quint64 job;
+        std::shared_ptr<QPromise<void>> answered;
+    };
+    QList<Waiter> m_waiters;
+    bool m_writesFailing = false;
 };
 
 extern const ValueCell<std::shared_ptr<PrintLedger>> printLedgerProvider;
