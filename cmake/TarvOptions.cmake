@@ -32,3 +32,27 @@ if(TARV_SANITIZE)
                                                 -fno-sanitize-recover=undefined)
   target_link_options(tarv_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# tarv_shared_library_name(OUT LIBRARY): the name under which a library loaded at run time (dlopen)
+# is asked for, from the path the linker would take (`libfoo.so`, a link to the versioned name
+# the package installs, which is what a linked program would record).
+function(tarv_shared_library_name out library)
+  list(GET library 0 path)
+  if(IS_SYMLINK "${path}")
+    file(READ_SYMLINK "${path}" target)
+    get_filename_component(name "${target}" NAME)
+  else()
+    get_filename_component(name "${path}" NAME)
+  endif()
+  set(${out} "${name}" PARENT_SCOPE)
+endfunction()
+
+# tarv_link_as_needed(TARGET): a library linked for its headers alone (QCoro's, whose awaiters the
+# station takes from templates) is not recorded as needed, so the program does not load it at
+# start. For the program and the station's shared libraries, whose own objects come first on the
+# link line, so that every library after them is judged by what those objects use.
+function(tarv_link_as_needed target)
+  if(NOT APPLE)
+    target_link_options(${target} PRIVATE LINKER:--as-needed)
+  endif()
+endfunction()

@@ -1,8 +1,9 @@
 # The station's Debian package, built by the `deb` target from a release build (scripts/package):
-# the program and its two libraries in a private folder, /usr/lib/<multiarch>/tarv-printer (found
-# through their RUNPATH, never in the system's library folder), /usr/bin/tarv-printer pointing at
-# the program, the menu entry, icon and manual page, the session service and the autostart entry.
-# The configuration stays inside the core library; no test, simulator or loose file goes in.
+# the program (with the station's two libraries linked in) and the modules it loads on first use in
+# a private folder, /usr/lib/<multiarch>/tarv-printer (never in the system's library folder),
+# /usr/bin/tarv-printer pointing at the program, the menu entry, icon and manual page, the session
+# service and the autostart entry.
+# The configuration stays inside the program; no test, simulator or loose file goes in.
 # On macOS the bundle carries the launch agent that starts it at login instead.
 if(APPLE)
   set(tarv_launch_agent "${PROJECT_SOURCE_DIR}/launcher/macos/jp.tarv.printer.plist")
@@ -28,11 +29,10 @@ set(tarv_staging "${PROJECT_BINARY_DIR}/packaging")
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# An absolute RUNPATH, not $ORIGIN: /usr/bin/tarv-printer is a link, and tools that load the
-# program through the dynamic loader (ldd) take the link's folder for its origin.
-set_target_properties(TARV_Printer tarv_ui PROPERTIES INSTALL_RPATH "/usr/${tarv_private_lib}")
 install(TARGETS TARV_Printer RUNTIME DESTINATION ${tarv_private_lib})
-install(TARGETS tarv_core tarv_ui LIBRARY DESTINATION ${tarv_private_lib} NAMELINK_SKIP
+# The modules the station loads on first use (the keychain's, the stack frames' reader) lie beside
+# the program, where it looks for them (by the program's real path, not the link's).
+install(TARGETS tarv_keychain tarv_stack_symbols LIBRARY DESTINATION ${tarv_private_lib}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(MAKE_DIRECTORY "${tarv_staging}")
 file(CREATE_LINK ../${tarv_private_lib}/TARV_Printer "${tarv_staging}/tarv-printer" SYMBOLIC)
@@ -80,10 +80,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARV_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The libraries the program links come from dpkg-shlibdeps; those it loads at run time do not:
-# Qt's SQLite driver and libcups (loaded when the station first talks to the print system).
+# The libraries the program and its modules link come from dpkg-shlibdeps; those it loads at run
+# time by name do not: Qt's SQLite driver, libcups (loaded when the station first talks to the
+# print system) and rlottie (loaded by the first printing animation).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libcups2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, libcups2, librlottie0-1")
 # The print system and a keyring for the sign-in token are usually there already.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, gnome-keyring")
 # The package step builds the program alone (the `deb` target), not everything.
@@ -93,4 +94,4 @@ include(CPack)
 add_custom_target(deb
   COMMAND "${CMAKE_CPACK_COMMAND}" -G DEB --config "${PROJECT_BINARY_DIR}/CPackConfig.cmake"
   WORKING_DIRECTORY "${PROJECT_BINARY_DIR}" USES_TERMINAL VERBATIM)
-add_dependencies(deb TARV_Printer)
+add_dependencies(deb TARV_Printer tarv_keychain tarv_stack_symbols)

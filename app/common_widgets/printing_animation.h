@@ -7,13 +7,12 @@
 #include <memory>
 
 class ClockTimer;
-
-namespace rlottie {
-class Animation;
-}
+struct LottieLibrary;
+struct Lottie_Animation_S;
 
 // Plays a vector animation asset in a loop at a fixed size. Frames are rendered only while the
-// widget is visible: a hidden animation costs no CPU.
+// widget is visible: a hidden animation costs no CPU. Without the animation library (it is loaded
+// by the first animation made) or a valid asset, it stays empty and says why in the log.
 class PrintingAnimation final : public QWidget
 {
     Q_OBJECT
@@ -37,7 +36,8 @@ protected:
 private:
     void nextFrame();
 
-    std::unique_ptr<rlottie::Animation> m_animation;
+    const LottieLibrary *m_library = nullptr;
+    Lottie_Animation_S *m_animation = nullptr; // owned
     std::unique_ptr<ClockTimer> m_timer;
     std::chrono::milliseconds m_timerPeriod{33};
     QImage m_frame;

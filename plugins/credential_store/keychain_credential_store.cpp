@@ -1,8 +1,11 @@
 #include "keychain_credential_store.h"
 
 #include "keychain_job_wait.h"
+#include "keychain_jobs.h"
 
-#include <qt6keychain/keychain.h>
+#include "platform/plugins/station_module.h"
+
+#include <QDebug>
 
 namespace {
 
@@ -11,13 +14,33 @@ QString secondsText(std::chrono::milliseconds duration)
     return QString::number(double(duration.count()) / 1000.0);
 }
 
+// The module that links the keychain, loaded by the first operation of any store. Without it each
+// operation fails as a keychain that cannot be reached does; the log says why, once.
+const KeychainJobs &keychainJobs()
+{
+    static const StationModuleEntry entry = [] {
+        StationModuleEntry loaded = loadStationModule("tarv_keychain", keychainJobsEntryName);
+        if (!loaded.address)
+            qWarning().noquote() << "The credential store's module cannot be loaded:"
+                                 << loaded.failure;
+        return loaded;
+    }();
+    if (!entry.address)
+        throw CredentialStoreError(
+            QStringLiteral("The credential store could not be reached: its module cannot be "
+                           "loaded (%1)")
+                .arg(entry.failure));
+    return *reinterpret_cast<KeychainJobsEntry>(entry.address)();
+}
+
 // Runs the job to its end; when the time limit comes first the job is abandoned and this fails.
 // Temporaries with destructors stay out of co_await expressions: g++ 12 may destroy them twice.
-QCoro::Task<KeychainJobHandle> finish(KeychainJobHandle job, std::chrono::milliseconds limit)
+QCoro::Task<KeychainJobHandle> finish(const KeychainJobs &jobs, KeychainJobHandle job,
+                                      std::chrono::milliseconds limit)
 {
-    KeychainJobWait wait(*job, limit);
+    KeychainJobWait wait(jobs, *job, limit);
     if (!co_await wait) {
-        abandonKeychainJob(std::move(job));
+        abandonKeychainJob(jobs, std::move(job));
         throw CredentialStoreError(
             QStringLiteral("credential store did not answer within %1 s").arg(secondsText(limit)));
     }
@@ -25,20 +48,21 @@ QCoro::Task<KeychainJobHandle> finish(KeychainJobHandle job, std::chrono::millis
 }
 
 // The entry's key is named, never its secret.
-void throwIfFailed(const QKeychain::Job &job, const char *action)
+void throwIfFailed(const KeychainOutcome &outcome, const QString &key, const char *action)
 {
-    if (job.error() != QKeychain::NoError)
+    if (outcome.status != KeychainOutcome::Status::Done)
         throw CredentialStoreError(QStringLiteral("The credential store could not %1 \"%2\": %3")
-                                       .arg(QLatin1String(action), job.key(), job.errorString()));
+                                       .arg(QLatin1String(action), key, outcome.errorText));
 }
 
-template <class JobType> KeychainJobHandle newJob(const QString &service, const QString &key)
+QCoro::Task<KeychainOutcome> run(KeychainOperation operation, QString service, QString key,
+                                 QString secret, std::chrono::milliseconds limit)
 {
-    KeychainJobHandle job(new JobType(service));
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    return job;
+    const KeychainJobs &jobs = keychainJobs();
+    KeychainJobHandle job(jobs.create(operation, service, key, secret));
+    auto running = finish(jobs, std::move(job), limit);
+    const KeychainJobHandle finished = co_await running;
+    co_return jobs.outcome(finished.get());
 }
 
 } // namespace
@@ -50,27 +74,25 @@ KeychainCredentialStore::KeychainCredentialStore(QString serviceName,
 
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key)
 {
-    auto run = finish(newJob<QKeychain::ReadPasswordJob>(m_serviceName, key), m_timeLimit);
-    const KeychainJobHandle job = co_await run;
-    if (job->error() == QKeychain::EntryNotFound)
+    auto running = run(KeychainOperation::Read, m_serviceName, key, QString(), m_timeLimit);
+    const KeychainOutcome outcome = co_await running;
+    if (outcome.status == KeychainOutcome::Status::EntryNotFound)
         co_return std::nullopt;
-    throwIfFailed(*job, "read");
-    co_return static_cast<const QKeychain::ReadPasswordJob &>(*job).textData();
+    throwIfFailed(outcome, key, "read");
+    co_return outcome.secret;
 }
 
 QCoro::Task<void> KeychainCredentialStore::write(QString key, QString secret)
 {
-    auto job = newJob<QKeychain::WritePasswordJob>(m_serviceName, key);
-    static_cast<QKeychain::WritePasswordJob &>(*job).setTextData(secret);
-    auto run = finish(std::move(job), m_timeLimit);
-    const KeychainJobHandle finished = co_await run;
-    throwIfFailed(*finished, "write");
+    auto running = run(KeychainOperation::Write, m_serviceName, key, secret, m_timeLimit);
+    const KeychainOutcome outcome = co_await running;
+    throwIfFailed(outcome, key, "write");
 }
 
 QCoro::Task<void> KeychainCredentialStore::remove(QString key)
 {
-    auto run = finish(newJob<QKeychain::DeletePasswordJob>(m_serviceName, key), m_timeLimit);
-    const KeychainJobHandle job = co_await run;
-    if (job->error() != QKeychain::EntryNotFound)
-        throwIfFailed(*job, "remove");
+    auto running = run(KeychainOperation::Remove, m_serviceName, key, QString(), m_timeLimit);
+    const KeychainOutcome outcome = co_await running;
+    if (outcome.status != KeychainOutcome::Status::EntryNotFound)
+        throwIfFailed(outcome, key, "remove");
 }

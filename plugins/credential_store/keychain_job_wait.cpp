@@ -1,15 +1,18 @@
 #include "keychain_job_wait.h"
 
-#include "platform/clock/clock.h"
+#include "keychain_jobs.h"
 
-#include <qt6keychain/keychain.h>
+#include "platform/clock/clock.h"
 
 struct KeychainJobWait::State
 {
-    State(QKeychain::Job &job, std::chrono::milliseconds limit) : job(job), limit(limit) {}
+    State(const KeychainJobs &jobs, QObject &job, std::chrono::milliseconds limit)
+        : jobs(jobs), job(job), limit(limit)
+    {}
     void settle(bool jobFinished);
 
-    QKeychain::Job &job;
+    const KeychainJobs &jobs;
+    QObject &job;
     std::chrono::milliseconds limit;
     std::unique_ptr<ClockTimer> timer;
     QObject receiver; // context of both connections: they end with the wait
@@ -20,13 +23,14 @@ struct KeychainJobWait::State
     bool finished = false;
 };
 
-void KeychainJobDeleter::operator()(QKeychain::Job *job) const
+void KeychainJobDeleter::operator()(QObject *job) const
 {
     job->deleteLater();
 }
 
-KeychainJobWait::KeychainJobWait(QKeychain::Job &job, std::chrono::milliseconds limit)
-    : m_state(std::make_shared<State>(job, limit))
+KeychainJobWait::KeychainJobWait(const KeychainJobs &jobs, QObject &job,
+                                 std::chrono::milliseconds limit)
+    : m_state(std::make_shared<State>(jobs, job, limit))
 {}
 
 void KeychainJobWait::await_suspend(std::coroutine_handle<> waiter)
@@ -35,15 +39,15 @@ void KeychainJobWait::await_suspend(std::coroutine_handle<> waiter)
     state->waiter = waiter;
     state->timer = appClock().createTimer();
     state->timer->setSingleShot(true);
-    // Queued: the waiter resumes from the event loop, never inside the job's or timer's signal.
-    state->finishedConnection = QObject::connect(
-        &state->job, &QKeychain::Job::finished, &state->receiver, [state] { state->settle(true); },
-        Qt::QueuedConnection);
+    // Queued, both: the waiter resumes from the event loop, never inside the job's or timer's
+    // signal.
+    state->finishedConnection =
+        state->jobs.whenFinished(&state->job, &state->receiver, [state] { state->settle(true); });
     state->timeoutConnection = QObject::connect(
         state->timer.get(), &ClockTimer::timeout, &state->receiver,
         [state] { state->settle(false); }, Qt::QueuedConnection);
     state->timer->start(state->limit);
-    state->job.start();
+    state->jobs.start(&state->job);
 }
 
 bool KeychainJobWait::await_resume() const noexcept
@@ -63,8 +67,7 @@ void KeychainJobWait::State::settle(bool jobFinished)
     waiter.resume();
 }
 
-void abandonKeychainJob(KeychainJobHandle job)
+void abandonKeychainJob(const KeychainJobs &jobs, KeychainJobHandle job)
 {
-    job->setAutoDelete(true);
-    job.release();
+    jobs.abandon(job.release());
 }

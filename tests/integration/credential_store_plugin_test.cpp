@@ -7,6 +7,7 @@
 #include "keychain_credential_store.h"
 
 #include "await_outcome.h"
+#include "mapped_files.h"
 #include "station_fixture.h"
 #include "test_services.h"
 
@@ -36,6 +37,7 @@ class CredentialStorePluginTest final : public QObject
 private slots:
     void initTestCase();
 
+    void theKeychainIsLoadedOnFirstUse();
     void writesReadsOverwritesAndRemoves();
     void keepsSecretsOfEveryShape_data();
     void keepsSecretsOfEveryShape();
@@ -53,6 +55,17 @@ void CredentialStorePluginTest::initTestCase()
     m_station.registerPlugin(QStringLiteral("credential_store"), registerCredentialStorePlugin);
     m_store = PluginRegistry::instance().find<CredentialStorePlugin>();
     QVERIFY(m_store);
+}
+
+// QtKeychain, and the clients of the bus and the keyring it brings, stay out of a station's start:
+// they come with the store's first operation.
+void CredentialStorePluginTest::theKeychainIsLoadedOnFirstUse()
+{
+    TARV_REQUIRE_SERVICE(missingKeyring());
+    QVERIFY2(!isMappedInThisProcess("/libqt6keychain.so"),
+             "QtKeychain was loaded before the credential store was asked anything");
+    QCOMPARE(awaited(m_store->read(uniqueKey())), std::nullopt);
+    QVERIFY(isMappedInThisProcess("/libqt6keychain.so"));
 }
 
 void CredentialStorePluginTest::writesReadsOverwritesAndRemoves()

@@ -2,6 +2,8 @@
 // without the debug information they were read from staying in the process afterwards.
 #include "platform/error_reporting/stack_trace.h"
 
+#include "mapped_files.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -30,10 +32,23 @@ class StackTraceTest final : public QObject
     Q_OBJECT
 
 private slots:
-    // First: what the lookup keeps is only seen the first time a process looks up frames.
+    void takingAStackLoadsNoReader();
+    // First lookup: what the lookup keeps is only seen the first time a process looks up frames.
     void lookupKeepsNoDebugInformationMapped();
     void framesNameFunctionFileAndLine();
+    void theReaderCameWithTheFirstLookup();
 };
+
+// Recording where a failure was caught needs no library: the reader of debug information (the
+// stack-symbols module and the libraries it links) comes with the first lookup.
+void StackTraceTest::takingAStackLoadsNoReader()
+{
+    QVERIFY(!isMappedInThisProcess("/libtarv_stack_symbols.so"));
+    QVERIFY(!isMappedInThisProcess("/libboost_stacktrace"));
+    QVERIFY(!StackTrace::current().isEmpty());
+    QVERIFY(!isMappedInThisProcess("/libtarv_stack_symbols.so"));
+    QVERIFY(!isMappedInThisProcess("/libboost_stacktrace"));
+}
 
 void StackTraceTest::lookupKeepsNoDebugInformationMapped()
 {
@@ -71,6 +86,11 @@ void StackTraceTest::framesNameFunctionFileAndLine()
             mainFrame = i;
     }
     QVERIFY(mainFrame > 0);
+}
+
+void StackTraceTest::theReaderCameWithTheFirstLookup()
+{
+    QVERIFY(isMappedInThisProcess("/libtarv_stack_symbols.so"));
 }
 
 QTEST_GUILESS_MAIN(StackTraceTest)

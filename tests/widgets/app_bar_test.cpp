@@ -12,6 +12,7 @@
 #include "fake_credential_store.h"
 #include "fake_printing.h"
 #include "home_test_window.h"
+#include "mapped_files.h"
 
 #include <QAbstractItemView>
 #include <QDialog>
@@ -79,6 +80,16 @@ private slots:
         m_window->ref().set(logProvider, std::make_shared<LogSink>(options));
     }
     void cleanup() { m_window.reset(); }
+
+    // The animation's library stays out of the start-up: the first animation made loads it.
+    void theAnimationLibraryComesWithTheFirstAnimation()
+    {
+        QVERIFY2(!isMappedInThisProcess("/librlottie"),
+                 "rlottie was loaded before any animation was made");
+        openBar();
+        QVERIFY(m_bar->findChild<PrintingAnimation *>()->isLoaded());
+        QVERIFY(isMappedInThisProcess("/librlottie"));
+    }
 
     void theAnimationPlaysOnlyWhileShown()
     {

@@ -6,7 +6,7 @@
 #include "platform/error_reporting/sentry_envelope.h"
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 #include <QNetworkReply>
 #include <QScopeGuard>
 #include <QtConcurrent>
@@ -174,7 +174,10 @@ QCoro::Task<void> SentryTransport::send(QByteArray body, QString name)
     });
     limit->start(m_sendTimeout);
 
-    co_await reply;
+    // Through the signal, as the HTTP client waits: QCoro's awaiter of replies is the one part of
+    // QCoro in a library of its own, which the station then need not load.
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
     if (!self || m_closing)
         co_return;
     m_inFlight = nullptr;

@@ -1,6 +1,8 @@
 #include "platform/error_reporting/symbol_lookup_process.h"
 
-#include <boost/stacktrace/frame.hpp>
+#include "platform/plugins/station_module.h"
+
+#include <QDebug>
 
 #include <cerrno>
 #include <csignal>
@@ -20,6 +22,26 @@ constexpr unsigned childTimeLimitSeconds = 30;
 // them contains.
 constexpr char fieldEnd = '\0';
 
+// The module's entry point (stack_symbols_module.cpp): appends one frame's three fields.
+using DescribeFrame = void (*)(const void *address, std::string *fields);
+
+// Loaded in this process by the first lookup, before the fork, so that the child does not call the
+// loader, whose lock another thread may have held at the fork. Null when it cannot be loaded: the
+// frames then keep their addresses alone, and the log says why, once.
+DescribeFrame frameDescriber()
+{
+    static const DescribeFrame describe = [] {
+        const StationModuleEntry entry =
+            loadStationModule("tarv_stack_symbols", "tarvDescribeFrame");
+        if (!entry.address)
+            qWarning().noquote() << "Error reports go without the names of their stack frames: "
+                                    "the module that reads them cannot be loaded:"
+                                 << entry.failure;
+        return reinterpret_cast<DescribeFrame>(entry.address);
+    }();
+    return describe;
+}
+
 bool writeAll(int fd, const std::string &bytes)
 {
     std::size_t written = 0;
@@ -34,7 +56,8 @@ bool writeAll(int fd, const std::string &bytes)
     return true;
 }
 
-[[noreturn]] void answerInChild(int fd, const std::vector<quintptr> &addresses)
+[[noreturn]] void answerInChild(int fd, DescribeFrame describe,
+                                const std::vector<quintptr> &addresses)
 {
     // The station's handlers are not this process's; a crash here ends the child alone, without
     // a core dump of a copy of the station.
@@ -49,14 +72,8 @@ bool writeAll(int fd, const std::string &bytes)
     ::alarm(childTimeLimitSeconds);
 
     for (const quintptr address : addresses) {
-        const boost::stacktrace::frame frame(
-            reinterpret_cast<boost::stacktrace::frame::native_frame_ptr_t>(address));
-        std::string fields = frame.name();
-        fields += fieldEnd;
-        fields += frame.source_file();
-        fields += fieldEnd;
-        fields += std::to_string(frame.source_line());
-        fields += fieldEnd;
+        std::string fields;
+        describe(reinterpret_cast<const void *>(address), &fields);
         // Frame by frame, so that what was found before a failure reaches the parent.
         if (!writeAll(fd, fields))
             ::_exit(1);
@@ -99,7 +116,8 @@ QList<StackFrame> lookUpFramesInChildProcess(const std::vector<quintptr> &addres
     frames.reserve(qsizetype(addresses.size()));
     for (const quintptr address : addresses)
         frames.append({{}, {}, 0, address});
-    if (addresses.empty())
+    const DescribeFrame describe = frameDescriber();
+    if (addresses.empty() || !describe)
         return frames;
 
     int ends[2];
@@ -108,7 +126,7 @@ QList<StackFrame> lookUpFramesInChildProcess(const std::vector<quintptr> &addres
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ends[0]);
-        answerInChild(ends[1], addresses);
+        answerInChild(ends[1], describe, addresses);
     }
     ::close(ends[1]);
     if (child < 0) {

@@ -1,0 +1,19 @@
+#pragma once
+
+// The station's own loadable modules: small libraries built and installed beside the program, each
+// the one user of a library the station needs only now and then (the keyring's client, the reader
+// of debug information). A module is loaded by its first use, so that its libraries stay out of
+// the start-up; the package still depends on them, as it reads what the modules link.
+
+#include <QString>
+
+struct StationModuleEntry
+{
+    void *address = nullptr; // the entry point, or null when it could not be found
+    QString failure;         // then why (the loader's reason)
+};
+
+// Loads lib<name>.so from the folder of the program, or of the shared core library where that holds
+// the station's code (the tests), and finds the entry point `symbol` in it. It stays loaded;
+// callers load each module once and keep what they found.
+StationModuleEntry loadStationModule(const char *name, const char *symbol);
