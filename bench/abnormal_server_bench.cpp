@@ -6,7 +6,7 @@
 // stall figures are named abnormal_server.slow_fsync.* and the admission costs are left out.
 #include "bench_arguments.h"
 
-#include "features/home/application/report_admission.h"
+#include "features/home/engine/report_admission.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/storage/disk_writer.h"
 

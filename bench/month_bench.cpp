@@ -12,7 +12,7 @@
 
 #include "features/authentication/application/auth_service.h"
 #include "features/home/application/homepage_service.h"
-#include "features/home/application/report_admission.h"
+#include "features/home/engine/report_admission.h"
 #include "features/home/application/timer_controller.h"
 #include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"

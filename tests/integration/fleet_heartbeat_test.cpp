@@ -4,7 +4,7 @@
 // minutes of a printer that cannot print, each carrying the monitor's schedule; nothing without
 // the configuration key or a signed-in user; the endpoint's rate limit for check-ins holds them.
 #include "features/home/application/homepage_service.h"
-#include "features/home/application/printer_monitor.h"
+#include "features/home/engine/printer_monitor.h"
 #include "features/home/domain/home_cells.h"
 #include "platform/error_reporting/sentry_client.h"
 #include "platform/plugins/credential_store_plugin.h"

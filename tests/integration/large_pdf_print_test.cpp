@@ -4,7 +4,7 @@
 // runs as a copy of this program, since it builds each PDF in memory and that must not count as
 // the station's.
 #include "features/home/application/homepage_service.h"
-#include "features/home/application/report_admission.h"
+#include "features/home/engine/report_admission.h"
 #include "features/home/data/downloaded_pdf.h"
 #include "features/home/data/print_system_repository.h"
 #include "features/home/presentation/pages/homepage_controller.h"

@@ -3,8 +3,8 @@
 // The printed mark must tell the truth, and a report marked not printed leaves no job behind;
 // while the printer cannot print, reports wait for it.
 #include "features/home/application/homepage_service.h"
-#include "features/home/application/printer_monitor.h"
-#include "features/home/application/report_admission.h"
+#include "features/home/engine/printer_monitor.h"
+#include "features/home/engine/report_admission.h"
 #include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/logging/log_sink.h"

@@ -3,7 +3,7 @@
 // completed is printed once and in order, through overlapping ticks and windows, a failing tick,
 // a lost sign-in, a stop of the station mid-run, reports that did not come out and logouts.
 #include "features/home/application/homepage_service.h"
-#include "features/home/application/report_admission.h"
+#include "features/home/engine/report_admission.h"
 #include "features/home/application/timer_controller.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/plugins/credential_store_plugin.h"

@@ -3,9 +3,9 @@
 // and fetch window alone, and a first run stopped before its first answered poll catches up from
 // the moment the operator saved the settings.
 #include "features/authentication/application/auth_service.h"
-#include "features/home/application/fetch_window.h"
+#include "features/home/engine/fetch_window.h"
 #include "features/home/application/homepage_service.h"
-#include "features/home/application/report_admission.h"
+#include "features/home/engine/report_admission.h"
 #include "features/home/application/timer_controller.h"
 #include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"

@@ -5,8 +5,8 @@
 // operator's print of a report on its way is its only print; a follow-up survives a step of the
 // wall clock and a stop.
 #include "features/home/application/homepage_service.h"
-#include "features/home/application/printer_monitor.h"
-#include "features/home/application/report_admission.h"
+#include "features/home/engine/printer_monitor.h"
+#include "features/home/engine/report_admission.h"
 #include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "platform/plugins/credential_store_plugin.h"

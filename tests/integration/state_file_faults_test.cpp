@@ -4,7 +4,7 @@
 // every report is printed exactly once. Against the service simulator over real HTTP on 127.0.0.1
 // and a real SQLite file.
 #include "features/home/application/homepage_service.h"
-#include "features/home/application/report_admission.h"
+#include "features/home/engine/report_admission.h"
 #include "features/home/application/timer_controller.h"
 #include "features/home/data/print_ledger.h"
 #include "features/home/presentation/pages/homepage_controller.h"

@@ -1,4 +1,4 @@
-#include "features/home/application/pdf_address.h"
+#include "features/home/engine/pdf_address.h"
 
 #include <QTest>
 

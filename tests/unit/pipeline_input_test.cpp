@@ -1,5 +1,5 @@
-#include "features/home/application/fetch_window.h"
-#include "features/home/application/operator_input.h"
+#include "features/home/engine/fetch_window.h"
+#include "features/home/engine/operator_input.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // The chosen printer's state: how the print system's words are read, when it is read, what goes
 // into the log and when a problem is reported.
-#include "features/home/application/printer_monitor.h"
+#include "features/home/engine/printer_monitor.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 
 #include "fake_printing.h"

@@ -2,7 +2,7 @@
 // settings button and its dialog, the logout confirmation, and the row's fit on narrow windows.
 #include "common_widgets/appbar_widget.h"
 #include "common_widgets/printing_animation.h"
-#include "features/home/application/printer_monitor.h"
+#include "features/home/engine/printer_monitor.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/pages/language_cells.h"
 #include "platform/l10n/localization.h"

@@ -1,7 +1,7 @@
 // The home screen: the texts of the report table, which body shows, the life of the poll and the
 // notice of failing fetches.
 #include "features/home/application/homepage_service.h"
-#include "features/home/application/printer_monitor.h"
+#include "features/home/engine/printer_monitor.h"
 #include "features/home/application/timer_controller.h"
 #include "features/home/presentation/pages/homepage.h"
 #include "features/home/presentation/pages/homepage_controller.h"

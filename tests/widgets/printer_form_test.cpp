@@ -1,6 +1,6 @@
 // The printer settings form: the field rules, when Undo and Save are active, the hidden switch,
 // what is stored when, and a store that fails.
-#include "features/home/application/operator_input.h"
+#include "features/home/engine/operator_input.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/widgets/drop_down_entry_delegate.h"
 #include "features/home/presentation/widgets/printer_info_form.h"

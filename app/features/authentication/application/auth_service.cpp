@@ -1,16 +1,18 @@
 #include "features/authentication/application/auth_service.h"
 
 #include "features/authentication/data/repositories/auth_repository.h"
-#include "features/authentication/domain/auth_cells.h"
 #include "features/home/application/homepage_service.h"
 #include "features/home/data/homepage_repository.h"
 #include "features/home/domain/fetch_health.h"
 #include "features/home/domain/home_cells.h"
 #include "features/home/domain/report_model.h"
+#include "features/session/domain/session_cells.h"
 #include "utils/helper_functions.h"
 
 const ObjectCell<AuthService> authServiceProvider{
     [](Ref &ref) { return std::make_shared<AuthService>(ref); }};
+const ObjectCell<SignInSession> signInSessionProvider{
+    [](Ref &ref) -> std::shared_ptr<SignInSession> { return ref.read(authServiceProvider); }};
 
 AuthService::AuthService(Ref ref) : Service(std::move(ref)) {}
 

@@ -1,19 +1,18 @@
 #pragma once
 
 #include "features/authentication/domain/auth_check_state.h"
+#include "features/session/domain/sign_in_session.h"
 #include "platform/cells/cells.h"
 #include "utils/service.h"
 #include "utils/snackbar.h"
 
 #include <optional>
 
-// Why the station signs out: the operator asked, or the server no longer accepts the sign-in
-// (then what the station took on is kept for the next sign-in of the same account).
-enum class LogoutReason { Operator, SignInLost };
-
 // The sign-in's rules between the screens and the repository, reached through its own cell.
 // Its coroutines keep it alive.
-class AuthService final : public Service, public std::enable_shared_from_this<AuthService>
+class AuthService final : public Service,
+                          public SignInSession,
+                          public std::enable_shared_from_this<AuthService>
 {
 public:
     explicit AuthService(Ref ref);
@@ -32,7 +31,7 @@ public:
 
     // Wipes the stored sign-in and settings and puts the cells of a running service back to
     // their first values; the settings the screens show keep theirs. The print run ends first.
-    QCoro::Task<void> logOut(LogoutReason reason = LogoutReason::Operator);
+    QCoro::Task<void> logOut(LogoutReason reason = LogoutReason::Operator) override;
 };
 
 extern const ObjectCell<AuthService> authServiceProvider;

@@ -1,9 +1,9 @@
 #include "features/home/application/homepage_service.h"
 
-#include "features/home/application/fetch_window.h"
-#include "features/home/application/fleet_heartbeat.h"
-#include "features/home/application/operator_input.h"
-#include "features/home/application/report_admission.h"
+#include "features/home/engine/fetch_window.h"
+#include "features/home/engine/fleet_heartbeat.h"
+#include "features/home/engine/operator_input.h"
+#include "features/home/engine/report_admission.h"
 #include "features/home/application/timer_controller.h"
 #include "features/home/data/admitted_ids_memory.h"
 #include "features/home/domain/fetch_health.h"

@@ -2,13 +2,13 @@
 // first; else the PDF is downloaded and handed to the printer, with each step written to the
 // state file before it is taken; a job still printing or waiting its turn at the limit is followed
 // to its end.
-#include "features/home/application/operator_input.h"
-#include "features/home/application/print_verdict.h"
 #include "features/home/data/print_system_repository.h"
 #include "features/home/domain/home_cells.h"
+#include "features/home/engine/operator_input.h"
 #include "features/home/engine/pdf_hand_over.h"
 #include "features/home/engine/print_activity.h"
 #include "features/home/engine/print_engine.h"
+#include "features/home/engine/print_verdict.h"
 #include "features/home/engine/report_texts.h"
 #include "platform/async/unawaited.h"
 #include "platform/cells/async_value.h"

@@ -1,11 +1,11 @@
 // The engine's one door: a fetch's batch, the reports a start resumed and the tries that come due
 // all go out through printEntries, in order, one attempt at a time.
-#include "features/home/application/operator_input.h"
-#include "features/home/application/report_admission.h"
 #include "features/home/domain/home_cells.h"
 #include "features/home/engine/engine_cells.h"
+#include "features/home/engine/operator_input.h"
 #include "features/home/engine/pdf_hand_over.h"
 #include "features/home/engine/print_engine.h"
+#include "features/home/engine/report_admission.h"
 #include "features/home/engine/report_texts.h"
 #include "platform/async/settled.h"
 #include "platform/async/unawaited.h"

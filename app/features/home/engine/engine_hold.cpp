@@ -2,8 +2,8 @@
 // stopped, refusing, offline or faulty printer; the reports wait in the order they were taken on
 // (still unsettled in the state file, so a stop loses none) and go out one by one once it can
 // print again. A report that waited longer than the limit counts as not printed.
-#include "features/home/application/printer_monitor.h"
 #include "features/home/engine/print_engine.h"
+#include "features/home/engine/printer_monitor.h"
 #include "platform/clock/clock.h"
 #include "platform/logging/logger.h"
 

@@ -1,14 +1,14 @@
 #include "features/home/engine/pdf_hand_over.h"
 
-#include "features/home/application/operator_input.h"
-#include "features/home/application/printer_monitor.h"
 #include "features/home/data/print_system_repository.h"
 #include "features/home/domain/home_cells.h"
+#include "features/home/engine/operator_input.h"
 #include "features/home/engine/print_activity.h"
+#include "features/home/engine/printer_monitor.h"
 #include "platform/async/unawaited.h"
 #include "platform/cells/async_value.h"
 #include "platform/clock/clock.h"
-#include "platform/config/dot_env.h"
+#include "platform/config/station_config.h"
 #include "platform/logging/logger.h"
 
 namespace {
@@ -67,10 +67,7 @@ QCoro::Task<PrintOutcome> submit(Ref ref, PdfAnswer answer, HandOverHooks hooks,
 
 std::optional<bool> printingSwitch()
 {
-    const auto value = DotEnv::instance().get(QStringLiteral("DO_PRINTING"));
-    if (!value)
-        return std::nullopt;
-    return value->toLower() != QStringLiteral("false");
+    return StationConfig::current().doPrinting;
 }
 
 QCoro::Task<std::optional<PdfAnswer>> downloadPdf(Ref ref, QString url,

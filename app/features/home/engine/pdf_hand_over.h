@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/home/application/direct_print.h"
-#include "features/home/application/pdf_address.h"
 #include "features/home/data/homepage_repository.h"
+#include "features/home/engine/direct_print.h"
+#include "features/home/engine/pdf_address.h"
 #include "platform/cells/ref.h"
 
 #include <QCoro/QCoroTask>

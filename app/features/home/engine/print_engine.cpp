@@ -2,22 +2,22 @@
 #include "features/home/engine/print_engine.h"
 #include "features/home/engine/report_texts.h"
 
-#include "features/home/application/fetch_window.h"
-#include "features/home/application/fleet_heartbeat.h"
-#include "features/home/application/newer_stored_files.h"
-#include "features/home/application/operator_input.h"
-#include "features/home/application/printer_monitor.h"
-#include "features/home/application/report_admission.h"
-#include "features/home/application/state_file_watch.h"
 #include "features/home/data/admitted_ids_memory.h"
 #include "features/home/data/station_account.h"
 #include "features/home/domain/fetch_health.h"
 #include "features/home/domain/home_cells.h"
 #include "features/home/engine/engine_cells.h"
+#include "features/home/engine/fetch_window.h"
+#include "features/home/engine/fleet_heartbeat.h"
+#include "features/home/engine/newer_stored_files.h"
+#include "features/home/engine/operator_input.h"
+#include "features/home/engine/printer_monitor.h"
+#include "features/home/engine/report_admission.h"
+#include "features/home/engine/state_file_watch.h"
 #include "platform/async/next_turn.h"
 #include "platform/async/unawaited.h"
 #include "platform/clock/clock.h"
-#include "platform/config/dot_env.h"
+#include "platform/config/station_config.h"
 #include "platform/error_reporting/stack_trace.h"
 #include "platform/logging/logger.h"
 #include "utils/sentry_helper.h"
@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr std::chrono::hours defaultCatchUp{24};
-constexpr std::chrono::minutes defaultPrinterWait{60};
 constexpr double defaultDelayMinutes = 10;
 
 struct FinishOnExit
@@ -44,14 +42,6 @@ QCoro::Task<void> reportMissedSpan(QString message)
                                StackTrace::current());
 }
 
-int configuredCount(const char *key, int fallback)
-{
-    const auto text = DotEnv::instance().get(QString::fromLatin1(key));
-    bool ok = false;
-    const int value = text ? text->trimmed().toInt(&ok) : 0;
-    return ok && value >= 0 ? value : fallback;
-}
-
 } // namespace
 
 const QList<std::chrono::minutes> PrintEngine::retryDelays{
@@ -59,13 +49,12 @@ const QList<std::chrono::minutes> PrintEngine::retryDelays{
 
 std::chrono::hours PrintEngine::catchUpLimit()
 {
-    return std::chrono::hours(configuredCount("CATCH_UP_HOURS", int(defaultCatchUp.count())));
+    return StationConfig::current().catchUpLimit;
 }
 
 std::chrono::minutes PrintEngine::printerWaitLimit()
 {
-    return std::chrono::minutes(
-        configuredCount("PRINTER_WAIT_MINUTES", int(defaultPrinterWait.count())));
+    return StationConfig::current().printerWaitLimit;
 }
 
 PrintEngine::PrintEngine(Ref ref)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "features/home/application/direct_print.h"
 #include "features/home/data/homepage_repository.h"
 #include "features/home/data/print_ledger.h"
 #include "features/home/domain/print_settings.h"
 #include "features/home/domain/report_model.h"
+#include "features/home/engine/direct_print.h"
 #include "features/home/engine/report_book.h"
 #include "platform/cells/ref.h"
 

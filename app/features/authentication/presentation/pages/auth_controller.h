@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/authentication/domain/auth_cells.h"
+#include "features/session/domain/session_cells.h"
 #include "features/authentication/domain/auth_check_state.h"
 #include "platform/cells/cells.h"
 #include "utils/controller.h"

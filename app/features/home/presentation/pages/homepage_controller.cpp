@@ -1,10 +1,9 @@
 #include "features/home/presentation/pages/homepage_controller.h"
 
-#include "features/authentication/application/auth_service.h"
 #include "features/home/application/homepage_service.h"
-#include "features/home/application/printer_monitor.h"
 #include "features/home/application/timer_controller.h"
 #include "features/home/data/print_system_repository.h"
+#include "features/home/engine/printer_monitor.h"
 #include "platform/async/settled.h"
 #include "platform/async/unawaited.h"
 #include "platform/l10n/localization.h"
@@ -32,14 +31,14 @@ QCoro::Task<QList<PrinterInfo>> listPrinters(Ref ref)
 const AsyncCell<QList<PrinterInfo>> printersProvider{[](Ref ref) { return listPrinters(ref); }};
 
 const ControllerCell<HomePageController> homePageControllerProvider{[](Ref &ref) {
-    return std::make_shared<HomePageController>(ref.observe(authServiceProvider),
+    return std::make_shared<HomePageController>(ref.observe(signInSessionProvider),
                                                 ref.observe(homePageServiceProvider),
                                                 Ref(ref.container()));
 }};
 
-HomePageController::HomePageController(std::shared_ptr<AuthService> authService,
+HomePageController::HomePageController(std::shared_ptr<SignInSession> session,
                                        std::shared_ptr<HomePageService> homePageService, Ref ref)
-    : m_authService(std::move(authService)), m_homePageService(std::move(homePageService)),
+    : m_session(std::move(session)), m_homePageService(std::move(homePageService)),
       m_ref(std::move(ref))
 {}
 
@@ -130,7 +129,7 @@ QCoro::Task<void> HomePageController::savePrintingParameters(QString top, QStrin
                                                              QString scale, int reportTypeIndex)
 {
     return m_homePageService->savePrintingParameters(top, bottom, left, right, printerUrl, delay,
-                                                       scale, reportTypeIndex);
+                                                     scale, reportTypeIndex);
 }
 
 QCoro::Task<void> HomePageController::savePrinterUrl(QString url)
@@ -153,7 +152,7 @@ QCoro::Task<void> HomePageController::leaveForLogin(LogoutReason reason)
     auto self = shared_from_this();
     if (isAlive())
         setState(AsyncVoid::loading());
-    co_await m_authService->logOut(reason);
+    co_await m_session->logOut(reason);
     if (isAlive())
         setState(AsyncVoid::data({}));
     if (ScreenRequests::current().currentContext().isNull()) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/authentication/application/auth_service.h"
 #include "features/home/domain/home_cells.h"
 #include "features/home/domain/report_model.h"
+#include "features/session/domain/sign_in_session.h"
 #include "platform/cells/cells.h"
 #include "utils/controller.h"
 
@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class AuthService;
 class HomePageService;
 
 // The home screen's actions: the poll tick, fetching, printing, the settings store and the
@@ -24,7 +23,7 @@ class HomePageController final : public Controller,
                                  public std::enable_shared_from_this<HomePageController>
 {
 public:
-    HomePageController(std::shared_ptr<AuthService> authService,
+    HomePageController(std::shared_ptr<SignInSession> session,
                        std::shared_ptr<HomePageService> homePageService, Ref ref);
 
     // The new reports of this tick; empty on any failure. A lost sign-in logs the station out.
@@ -55,7 +54,7 @@ private:
     // The sign-in ends, then the login screen is shown alone; throws what went wrong.
     QCoro::Task<void> leaveForLogin(LogoutReason reason);
 
-    std::shared_ptr<AuthService> m_authService;
+    std::shared_ptr<SignInSession> m_session;
     std::shared_ptr<HomePageService> m_homePageService;
     Ref m_ref;
 };

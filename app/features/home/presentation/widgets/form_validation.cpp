@@ -1,6 +1,6 @@
 #include "features/home/presentation/widgets/form_validation.h"
 
-#include "features/home/application/operator_input.h"
+#include "features/home/engine/operator_input.h"
 
 #include <QtNumeric>
 

@@ -1,6 +1,6 @@
 #include "features/home/presentation/widgets/printer_info_form_controller.h"
 
-#include "features/home/application/operator_input.h"
+#include "features/home/engine/operator_input.h"
 #include "features/home/presentation/pages/homepage_controller.h"
 #include "features/home/presentation/widgets/printer_settings_reload.h"
 #include "platform/async/settled.h"

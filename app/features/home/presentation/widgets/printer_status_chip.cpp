@@ -1,6 +1,6 @@
 #include "features/home/presentation/widgets/printer_status_chip.h"
 
-#include "features/home/application/printer_monitor.h"
+#include "features/home/engine/printer_monitor.h"
 #include "platform/cells/cell_container.h"
 #include "platform/l10n/localization.h"
 #include "startup/station_look.h"

@@ -1,6 +1,6 @@
 #include "features/home/presentation/widgets/username_widget.h"
 
-#include "features/authentication/presentation/pages/auth_controller.h"
+#include "features/session/domain/session_cells.h"
 #include "platform/l10n/localization.h"
 
 UserNameWidget::UserNameWidget(QWidget *parent) : QLabel(parent)

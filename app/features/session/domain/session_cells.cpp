@@ -1,4 +1,4 @@
-#include "features/authentication/domain/auth_cells.h"
+#include "features/session/domain/session_cells.h"
 
 const ValueCell<std::optional<QString>> usernameProvider{
     [](Ref &) { return std::optional<QString>(); }};

@@ -1,4 +1,4 @@
-#include "features/home/application/operator_input.h"
+#include "features/home/engine/operator_input.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "features/home/application/direct_print.h"
+#include "features/home/engine/direct_print.h"
 
-#include "features/home/application/deadline_wait.h"
-#include "features/home/application/print_verdict.h"
+#include "features/home/engine/deadline_wait.h"
+#include "features/home/engine/print_verdict.h"
 #include "platform/async/unawaited.h"
 #include "platform/cells/async_value.h"
 

@@ -1,4 +1,4 @@
-#include "features/home/application/report_admission.h"
+#include "features/home/engine/report_admission.h"
 
 #include "platform/clock/clock.h"
 

@@ -1,4 +1,4 @@
-#include "features/home/application/print_verdict.h"
+#include "features/home/engine/print_verdict.h"
 
 #include "features/home/domain/printer_state.h"
 

@@ -1,7 +1,7 @@
-#include "features/home/application/fleet_heartbeat.h"
+#include "features/home/engine/fleet_heartbeat.h"
 
-#include "features/home/application/printer_monitor.h"
 #include "features/home/domain/fetch_health.h"
+#include "features/home/engine/printer_monitor.h"
 #include "platform/clock/clock.h"
 #include "platform/config/station_config.h"
 #include "platform/error_reporting/sentry_client.h"

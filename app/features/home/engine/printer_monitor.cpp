@@ -1,4 +1,4 @@
-#include "features/home/application/printer_monitor.h"
+#include "features/home/engine/printer_monitor.h"
 
 #include "features/home/data/print_system_repository.h"
 #include "features/home/domain/home_cells.h"

@@ -1,4 +1,4 @@
-#include "features/home/application/state_file_watch.h"
+#include "features/home/engine/state_file_watch.h"
 
 #include "features/home/data/print_ledger.h"
 #include "features/home/data/state_file_schema.h"

@@ -1,7 +1,7 @@
-#include "features/home/application/newer_stored_files.h"
+#include "features/home/engine/newer_stored_files.h"
 
-#include "features/home/application/state_file_watch.h"
 #include "features/home/domain/home_cells.h"
+#include "features/home/engine/state_file_watch.h"
 #include "platform/logging/log_sink.h"
 #include "platform/plugins/plugin_registry.h"
 #include "platform/plugins/preferences_plugin.h"

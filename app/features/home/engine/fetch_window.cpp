@@ -1,4 +1,4 @@
-#include "features/home/application/fetch_window.h"
+#include "features/home/engine/fetch_window.h"
 
 QDateTime referenceMoment(const QDateTime &fetchStart)
 {
