@@ -6,9 +6,9 @@
 // stall figures are named abnormal_server.slow_fsync.* and the admission costs are left out.
 #include "bench_arguments.h"
 
-#include "features/home/engine/report_admission.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/storage/disk_writer.h"
+#include "core/features/home/engine/report_admission.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/storage/disk_writer.h"
 
 #include "await_outcome.h"
 #include "bench_check.h"

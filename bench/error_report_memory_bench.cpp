@@ -7,8 +7,8 @@
 // request costs (the network manager, its thread) is not counted.
 #include "bench_arguments.h"
 
-#include "platform/clock/clock.h"
-#include "platform/error_reporting/sentry_client.h"
+#include "core/platform/clock/clock.h"
+#include "core/platform/error_reporting/sentry_client.h"
 
 #include "figures_output.h"
 #include "process_figures.h"

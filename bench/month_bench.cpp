@@ -10,13 +10,13 @@
 // whole month without a stop: the figure of its memory over a month.
 #include "bench_arguments.h"
 
-#include "features/authentication/application/auth_service.h"
-#include "features/home/application/homepage_service.h"
-#include "features/home/engine/report_admission.h"
-#include "features/home/application/timer_controller.h"
-#include "features/home/data/print_ledger.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/clock/fake_clock.h"
+#include "core/features/authentication/application/auth_service.h"
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/application/timer_controller.h"
+#include "core/features/home/data/print_ledger.h"
+#include "core/features/home/engine/report_admission.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/clock/fake_clock.h"
 
 #include "await_outcome.h"
 #include "counting_printing.h"

@@ -6,9 +6,9 @@
 // are named print_run.slow_fsync.*.
 #include "bench_arguments.h"
 
-#include "features/home/application/timer_controller.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/storage/disk_writer.h"
+#include "core/features/home/application/timer_controller.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/storage/disk_writer.h"
 
 #include "await_outcome.h"
 #include "bench_check.h"

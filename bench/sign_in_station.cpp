@@ -6,10 +6,10 @@
 //   bench_sign_in --base-url URL --printer URL --account COMPANY:USER:PASSWORD
 #include "bench_arguments.h"
 
+#include "core/features/authentication/application/auth_service.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/preferences/preferences.h"
 #include "credential_store_registration.h"
-#include "features/authentication/application/auth_service.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/preferences/preferences.h"
 #include "preferences_registration.h"
 
 #include "await_outcome.h"

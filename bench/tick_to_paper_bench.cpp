@@ -5,8 +5,8 @@
 // peak resident memory during the tick above its resident memory before it.
 #include "bench_arguments.h"
 
-#include "features/home/application/timer_controller.h"
-#include "features/home/presentation/pages/homepage_controller.h"
+#include "core/features/home/application/timer_controller.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
 
 #include "await_outcome.h"
 #include "bench_check.h"

@@ -1,8 +1,8 @@
 #include "command_line.h"
 
 #include "build_package_info.h"
-#include "platform/config/dot_env.h"
-#include "utils/helper_functions.h"
+#include "core/platform/config/dot_env.h"
+#include "core/utils/helper_functions.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

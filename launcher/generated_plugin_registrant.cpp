@@ -10,7 +10,7 @@
 #include "printing_registration.h"
 #include "window_registration.h"
 
-#include "platform/plugins/plugin_registry.h"
+#include "core/platform/plugins/plugin_registry.h"
 
 void RegisterGeneratedPlugins(PluginRegistry &registry)
 {

@@ -4,9 +4,9 @@
 #include "main_window.h"
 #include "single_instance.h"
 
-#include "main.h"
-#include "platform/async/unawaited.h"
-#include "platform/plugins/plugin_registry.h"
+#include "core/platform/async/unawaited.h"
+#include "core/platform/plugins/plugin_registry.h"
+#include "ui/main.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -2,7 +2,7 @@
 
 #include "generated_plugin_registrant.h"
 
-#include "platform/plugins/plugin_registry.h"
+#include "core/platform/plugins/plugin_registry.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,8 +1,8 @@
 #include "in_process_station.h"
 
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/plugins/connectivity_plugin.h"
-#include "platform/plugins/credential_store_plugin.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/plugins/connectivity_plugin.h"
+#include "core/platform/plugins/credential_store_plugin.h"
 #include "printing_registration.h"
 #include "settings_preferences.h"
 

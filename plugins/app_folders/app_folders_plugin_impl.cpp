@@ -1,7 +1,7 @@
 #include "app_folders_registration.h"
 
-#include "platform/plugins/app_folders_plugin.h"
-#include "platform/plugins/plugin_registry.h"
+#include "core/platform/plugins/app_folders_plugin.h"
+#include "core/platform/plugins/plugin_registry.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -17,7 +17,8 @@ public:
     {
         const QString path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (path.isEmpty() || !QDir().mkpath(path))
-            throw std::runtime_error("Cannot create the application data folder " + path.toStdString());
+            throw std::runtime_error("Cannot create the application data folder " +
+                                     path.toStdString());
         co_return path;
     }
 };

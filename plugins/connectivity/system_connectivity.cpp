@@ -2,7 +2,7 @@
 
 #include "connectivity_registration.h"
 
-#include "platform/plugins/plugin_registry.h"
+#include "core/platform/plugins/plugin_registry.h"
 
 #include <QCoro/QCoroFuture>
 #include <QHostInfo>
@@ -17,8 +17,9 @@ QList<ConnectionKind> SystemConnectivity::kindsOf(const QList<QNetworkInterface>
     };
     for (const auto &interface : interfaces) {
         const auto flags = interface.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
-            || flags.testFlag(QNetworkInterface::IsLoopBack))
+        if (!flags.testFlag(QNetworkInterface::IsUp) ||
+            !flags.testFlag(QNetworkInterface::IsRunning) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack))
             continue;
         if (flags.testFlag(QNetworkInterface::IsPointToPoint)) {
             add(ConnectionKind::Vpn);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/plugins/connectivity_plugin.h"
+#include "core/platform/plugins/connectivity_plugin.h"
 
 #include <QNetworkInterface>
 

@@ -2,7 +2,7 @@
 
 #include "keychain_credential_store.h"
 
-#include "platform/plugins/plugin_registry.h"
+#include "core/platform/plugins/plugin_registry.h"
 
 void registerCredentialStorePlugin(PluginRegistrar &registrar)
 {

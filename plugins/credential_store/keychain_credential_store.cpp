@@ -3,7 +3,7 @@
 #include "keychain_job_wait.h"
 #include "keychain_jobs.h"
 
-#include "platform/plugins/station_module.h"
+#include "core/platform/plugins/station_module.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/plugins/credential_store_plugin.h"
+#include "core/platform/plugins/credential_store_plugin.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include "keychain_jobs.h"
 
-#include "platform/clock/clock.h"
+#include "core/platform/clock/clock.h"
 
 struct KeychainJobWait::State
 {

@@ -2,7 +2,7 @@
 
 #include "system_error_reporting_plugin.h"
 
-#include "platform/plugins/plugin_registry.h"
+#include "core/platform/plugins/plugin_registry.h"
 
 void registerErrorReportingPlugin(PluginRegistrar &registrar)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/plugins/error_reporting_plugin.h"
+#include "core/platform/plugins/error_reporting_plugin.h"
 
 // Describes this machine for error reports from QSysInfo. The host name is sent only as a short
 // hash, enough to tell the stations of a fleet apart and nothing about who uses them.

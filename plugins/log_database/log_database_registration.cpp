@@ -2,7 +2,7 @@
 
 #include "sqlite_log_database_plugin.h"
 
-#include "platform/plugins/plugin_registry.h"
+#include "core/platform/plugins/plugin_registry.h"
 
 #include <QDebug>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/plugins/log_database_plugin.h"
+#include "core/platform/plugins/log_database_plugin.h"
 
 class SqliteLogDatabasePlugin final : public LogDatabasePlugin
 {

@@ -1,8 +1,8 @@
 #include "build_package_info.h"
 #include "package_info_registration.h"
 
-#include "platform/plugins/package_info_plugin.h"
-#include "platform/plugins/plugin_registry.h"
+#include "core/platform/plugins/package_info_plugin.h"
+#include "core/platform/plugins/plugin_registry.h"
 
 PackageInfo buildPackageInfo()
 {

@@ -2,9 +2,9 @@
 
 #include "preferences_registration.h"
 
-#include "platform/plugins/plugin_registry.h"
-#include "platform/storage/disk_writer.h"
-#include "platform/storage/private_file.h"
+#include "core/platform/plugins/plugin_registry.h"
+#include "core/platform/storage/disk_writer.h"
+#include "core/platform/storage/private_file.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>

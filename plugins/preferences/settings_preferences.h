@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/plugins/preferences_plugin.h"
+#include "core/platform/plugins/preferences_plugin.h"
 
 #include <QSettings>
 

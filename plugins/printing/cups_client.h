@@ -3,7 +3,7 @@
 // Blocking calls into libcups, one connection of their own each: any worker thread may make them,
 // never the UI thread. Failures throw PrintSystemError with the print system's own reason.
 
-#include "platform/plugins/printing_plugin.h"
+#include "core/platform/plugins/printing_plugin.h"
 
 #include <stdexcept>
 

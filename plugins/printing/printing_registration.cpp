@@ -2,7 +2,7 @@
 
 #include "cups_printing.h"
 
-#include "platform/plugins/plugin_registry.h"
+#include "core/platform/plugins/plugin_registry.h"
 
 void registerPrintingPlugin(PluginRegistrar &registrar)
 {

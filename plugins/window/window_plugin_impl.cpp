@@ -1,7 +1,7 @@
 #include "window_registration.h"
 
-#include "platform/plugins/plugin_registry.h"
-#include "platform/plugins/window_plugin.h"
+#include "core/platform/plugins/plugin_registry.h"
+#include "core/platform/plugins/window_plugin.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,8 +1,8 @@
 // The packaged configuration file: every text parses to keys and values (or is refused as empty),
 // and the start-up check and the size limits read those values without failing.
-#include "platform/config/answer_limits.h"
-#include "platform/config/configuration_check.h"
-#include "platform/config/dot_env.h"
+#include "core/platform/config/answer_limits.h"
+#include "core/platform/config/configuration_check.h"
+#include "core/platform/config/dot_env.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,6 @@
 // The login call's answer: UTF-8 JSON holding one object, or a std::runtime_error that says
 // which it is not.
-#include "features/authentication/data/repositories/login_answer.h"
+#include "core/features/authentication/data/repositories/login_answer.h"
 
 #include <QJsonValue>
 

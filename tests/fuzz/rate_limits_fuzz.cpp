@@ -1,7 +1,7 @@
 // The error-report endpoint's rate-limit answer: the status, X-Sentry-Rate-Limits and
 // Retry-After, as the input gives them (two bytes of status, then the headers split at the first
 // newline). A limit, when set, never reaches before the moment of the answer.
-#include "platform/error_reporting/sentry_rate_limits.h"
+#include "core/platform/error_reporting/sentry_rate_limits.h"
 
 #include <cstdlib>
 

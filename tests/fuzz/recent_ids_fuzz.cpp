@@ -1,6 +1,6 @@
 // One stored entry of the recently admitted ids: a damaged one reads as none; one that reads
 // gives the same moment and id when written and read again.
-#include "features/home/data/admitted_id_entry.h"
+#include "core/features/home/data/admitted_id_entry.h"
 
 #include <cstdlib>
 

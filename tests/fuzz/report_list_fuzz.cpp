@@ -1,7 +1,7 @@
 // The latest-services answer: a JSON list whose objects are read as reports. An entry that is no
 // report is left out with a ReportFormatError; anything else thrown, or a report that does not
 // read back the same from the JSON the state file keeps, is a finding.
-#include "features/home/domain/report_model.h"
+#include "core/features/home/domain/report_model.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 // A translation file: a JSON object, or a TranslationLoadError; keys are then looked up whole
 // and as dotted paths, and texts filled.
-#include "platform/l10n/translations.h"
+#include "core/platform/l10n/translations.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,13 +3,13 @@
 // time: "ok" after answered polls at most every 5 minutes, "error" after 3 failed polls or 10
 // minutes of a printer that cannot print, each carrying the monitor's schedule; nothing without
 // the configuration key or a signed-in user; the endpoint's rate limit for check-ins holds them.
-#include "features/home/application/homepage_service.h"
-#include "features/home/engine/printer_monitor.h"
-#include "features/home/domain/home_cells.h"
-#include "platform/error_reporting/sentry_client.h"
-#include "platform/plugins/credential_store_plugin.h"
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/domain/home_cells.h"
+#include "core/features/home/engine/printer_monitor.h"
+#include "core/platform/error_reporting/sentry_client.h"
+#include "core/platform/plugins/credential_store_plugin.h"
+#include "core/utils/sentry_helper.h"
 #include "service_simulator.h"
-#include "utils/sentry_helper.h"
 
 #include "await_outcome.h"
 #include "fake_credential_store.h"

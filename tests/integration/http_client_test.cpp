@@ -1,7 +1,7 @@
-#include "platform/async/unawaited.h"
-#include "platform/config/answer_limits.h"
-#include "utils/http_client.h"
-#include "utils/token_helper.h"
+#include "core/platform/async/unawaited.h"
+#include "core/platform/config/answer_limits.h"
+#include "core/utils/http_client.h"
+#include "core/utils/token_helper.h"
 
 #include "fake_credential_store.h"
 #include "fake_plugins.h"

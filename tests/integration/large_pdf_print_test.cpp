@@ -3,13 +3,13 @@
 // the network into a file and from the file to the print system in chunks. The service simulator
 // runs as a copy of this program, since it builds each PDF in memory and that must not count as
 // the station's.
-#include "features/home/application/homepage_service.h"
-#include "features/home/engine/report_admission.h"
-#include "features/home/data/downloaded_pdf.h"
-#include "features/home/data/print_system_repository.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/logging/log_sink.h"
-#include "platform/plugins/credential_store_plugin.h"
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/data/downloaded_pdf.h"
+#include "core/features/home/data/print_system_repository.h"
+#include "core/features/home/engine/report_admission.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/logging/log_sink.h"
+#include "core/platform/plugins/credential_store_plugin.h"
 #include "printing_registration.h"
 #include "service_simulator.h"
 

@@ -2,16 +2,16 @@
 // temporary folder through XDG_DATA_HOME), and the log page showing them offscreen.
 
 #include "app_folders_registration.h"
+#include "core/platform/l10n/localization.h"
+#include "core/platform/logging/log_sink.h"
+#include "core/platform/logging/logger.h"
 #include "file_mode.h"
 #include "log_database_registration.h"
-#include "platform/l10n/localization.h"
-#include "platform/logging/log_record_delegate.h"
-#include "platform/logging/log_record_list_model.h"
-#include "platform/logging/log_sink.h"
-#include "platform/logging/log_viewer_page.h"
-#include "platform/logging/logger.h"
 #include "sqlite_version.h"
 #include "station_fixture.h"
+#include "ui/platform/logging/log_record_delegate.h"
+#include "ui/platform/logging/log_record_list_model.h"
+#include "ui/platform/logging/log_viewer_page.h"
 
 #include <QApplication>
 #include <QComboBox>

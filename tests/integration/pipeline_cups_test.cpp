@@ -2,14 +2,14 @@
 // with a queue on a virtual printer that keeps what it receives (scripts/services/print-stack).
 // The printed mark must tell the truth, and a report marked not printed leaves no job behind;
 // while the printer cannot print, reports wait for it.
-#include "features/home/application/homepage_service.h"
-#include "features/home/engine/printer_monitor.h"
-#include "features/home/engine/report_admission.h"
-#include "features/home/data/print_ledger.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/logging/log_sink.h"
-#include "platform/plugins/credential_store_plugin.h"
-#include "platform/preferences/preferences.h"
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/data/print_ledger.h"
+#include "core/features/home/engine/printer_monitor.h"
+#include "core/features/home/engine/report_admission.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/logging/log_sink.h"
+#include "core/platform/plugins/credential_store_plugin.h"
+#include "core/platform/preferences/preferences.h"
 #include "printing_registration.h"
 #include "service_simulator.h"
 

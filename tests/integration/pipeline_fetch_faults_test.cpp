@@ -1,12 +1,12 @@
 // What a failed or partly unreadable fetch does to the station, against the service simulator
 // over real HTTP: only the server's 401 signs it out, a bad entry costs only itself, and failures
 // in a row are counted for the home screen's notice.
-#include "features/home/application/homepage_service.h"
-#include "features/home/domain/fetch_health.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/error_reporting/sentry_client.h"
-#include "platform/logging/log_sink.h"
-#include "platform/plugins/credential_store_plugin.h"
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/domain/fetch_health.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/error_reporting/sentry_client.h"
+#include "core/platform/logging/log_sink.h"
+#include "core/platform/plugins/credential_store_plugin.h"
 #include "service_simulator.h"
 
 #include "await_outcome.h"

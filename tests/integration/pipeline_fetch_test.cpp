@@ -1,10 +1,10 @@
 // Fetching against the service simulator over real HTTP, on virtual time: the window each
 // request asks for, that only an answer that arrived moves it, the operator's delay as typed,
 // and the lost sign-in.
-#include "features/home/application/homepage_service.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/logging/log_sink.h"
-#include "platform/plugins/credential_store_plugin.h"
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/logging/log_sink.h"
+#include "core/platform/plugins/credential_store_plugin.h"
 #include "service_simulator.h"
 
 #include "await_outcome.h"

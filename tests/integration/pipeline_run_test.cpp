@@ -2,12 +2,12 @@
 // print system that keeps what it is sent, over virtual minutes: every report the service
 // completed is printed once and in order, through overlapping ticks and windows, a failing tick,
 // a lost sign-in, a stop of the station mid-run, reports that did not come out and logouts.
-#include "features/home/application/homepage_service.h"
-#include "features/home/engine/report_admission.h"
-#include "features/home/application/timer_controller.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/plugins/credential_store_plugin.h"
-#include "platform/preferences/preferences.h"
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/application/timer_controller.h"
+#include "core/features/home/engine/report_admission.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/plugins/credential_store_plugin.h"
+#include "core/platform/preferences/preferences.h"
 #include "service_simulator.h"
 
 #include "await_outcome.h"

@@ -2,15 +2,15 @@
 // 127.0.0.1 over virtual minutes: work that outlives its sign-in leaves the next sign-in's run
 // and fetch window alone, and a first run stopped before its first answered poll catches up from
 // the moment the operator saved the settings.
-#include "features/authentication/application/auth_service.h"
-#include "features/home/engine/fetch_window.h"
-#include "features/home/application/homepage_service.h"
-#include "features/home/engine/report_admission.h"
-#include "features/home/application/timer_controller.h"
-#include "features/home/data/print_ledger.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/plugins/credential_store_plugin.h"
-#include "platform/preferences/preferences.h"
+#include "core/features/authentication/application/auth_service.h"
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/application/timer_controller.h"
+#include "core/features/home/data/print_ledger.h"
+#include "core/features/home/engine/fetch_window.h"
+#include "core/features/home/engine/report_admission.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/plugins/credential_store_plugin.h"
+#include "core/platform/preferences/preferences.h"
 #include "service_simulator.h"
 
 #include "await_outcome.h"

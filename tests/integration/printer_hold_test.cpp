@@ -4,13 +4,13 @@
 // past the limit marks the report not printed, a job waiting behind another is followed, and an
 // operator's print of a report on its way is its only print; a follow-up survives a step of the
 // wall clock and a stop.
-#include "features/home/application/homepage_service.h"
-#include "features/home/engine/printer_monitor.h"
-#include "features/home/engine/report_admission.h"
-#include "features/home/data/print_ledger.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/plugins/credential_store_plugin.h"
-#include "platform/preferences/preferences.h"
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/data/print_ledger.h"
+#include "core/features/home/engine/printer_monitor.h"
+#include "core/features/home/engine/report_admission.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/plugins/credential_store_plugin.h"
+#include "core/platform/preferences/preferences.h"
 #include "service_simulator.h"
 
 #include "await_outcome.h"

@@ -4,7 +4,7 @@
 
 #include "printing_registration.h"
 
-#include "platform/plugins/printing_plugin.h"
+#include "core/platform/plugins/printing_plugin.h"
 
 #include "await_outcome.h"
 #include "station_fixture.h"

@@ -2,9 +2,9 @@
 // the official SDK's parser and checks its framing. The endpoint comes from TARV_TEST_SENTRY_URL,
 // or this test starts one with scripts/services/sentry-ingest and stops it at the end.
 
+#include "core/platform/error_reporting/sentry_client.h"
+#include "core/utils/sentry_helper.h"
 #include "error_reporting_registration.h"
-#include "platform/error_reporting/sentry_client.h"
-#include "utils/sentry_helper.h"
 
 #include "sentry_ingest_endpoint.h"
 #include "station_fixture.h"

@@ -1,7 +1,7 @@
 // The error-report transport against a loopback endpoint whose answer has no useful end: the
 // answer is cut off at its size cap, without waiting for the time limit, and the transport goes
 // on with the next event.
-#include "platform/error_reporting/sentry_transport.h"
+#include "core/platform/error_reporting/sentry_transport.h"
 
 #include "station_fixture.h"
 #include "unbounded_answer_server.h"

@@ -3,16 +3,16 @@
 // told for as long as it lasts, and once the file takes writes again, or the station is restarted,
 // every report is printed exactly once. Against the service simulator over real HTTP on 127.0.0.1
 // and a real SQLite file.
-#include "features/home/application/homepage_service.h"
-#include "features/home/engine/report_admission.h"
-#include "features/home/application/timer_controller.h"
-#include "features/home/data/print_ledger.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/error_reporting/sentry_client.h"
-#include "platform/logging/log_sink.h"
-#include "platform/plugins/credential_store_plugin.h"
-#include "platform/preferences/preferences.h"
-#include "platform/storage/stored_file_notices.h"
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/application/timer_controller.h"
+#include "core/features/home/data/print_ledger.h"
+#include "core/features/home/engine/report_admission.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/error_reporting/sentry_client.h"
+#include "core/platform/logging/log_sink.h"
+#include "core/platform/plugins/credential_store_plugin.h"
+#include "core/platform/preferences/preferences.h"
+#include "core/platform/storage/stored_file_notices.h"
 #include "service_simulator.h"
 #include "settings_preferences.h"
 

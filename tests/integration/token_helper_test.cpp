@@ -1,7 +1,7 @@
-#include "platform/async/unawaited.h"
-#include "platform/preferences/preferences.h"
+#include "core/platform/async/unawaited.h"
+#include "core/platform/preferences/preferences.h"
+#include "core/utils/token_helper.h"
 #include "settings_preferences.h"
-#include "utils/token_helper.h"
 
 #include "station_fixture.h"
 #include "test_services.h"

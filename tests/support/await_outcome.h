@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/cells/async_value.h"
+#include "core/platform/cells/async_value.h"
 
 #include <QCoro/QCoroTask>
 

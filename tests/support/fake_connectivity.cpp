@@ -1,6 +1,6 @@
 #include "fake_connectivity.h"
 
-#include "platform/clock/clock.h"
+#include "core/platform/clock/clock.h"
 
 QCoro::Task<QList<ConnectionKind>> FakeConnectivity::connectionKinds()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/plugins/package_info_plugin.h"
-#include "platform/plugins/preferences_plugin.h"
+#include "core/platform/plugins/package_info_plugin.h"
+#include "core/platform/plugins/preferences_plugin.h"
 
 #include <QStringList>
 

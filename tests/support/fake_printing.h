@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/plugins/printing_plugin.h"
+#include "core/platform/plugins/printing_plugin.h"
 
 #include <QFileDevice>
 #include <QMap>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/plugins/window_plugin.h"
+#include "core/platform/plugins/window_plugin.h"
 
 #include <QPointer>
 #include <QSize>

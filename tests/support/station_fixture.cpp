@@ -1,9 +1,9 @@
 #include "station_fixture.h"
 
-#include "features/home/data/print_ledger.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/logging/log_sink.h"
-#include "platform/preferences/preferences.h"
+#include "core/features/home/data/print_ledger.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/logging/log_sink.h"
+#include "core/platform/preferences/preferences.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>

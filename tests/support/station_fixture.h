@@ -5,10 +5,10 @@
 // a cell container with its Ref. Tests make one in init() and drop it in cleanup(); the
 // benchmarks' in-process station holds one for its life.
 
-#include "platform/cells/cells.h"
-#include "platform/clock/fake_clock.h"
-#include "platform/config/dot_env.h"
-#include "platform/plugins/plugin_registry.h"
+#include "core/platform/cells/cells.h"
+#include "core/platform/clock/fake_clock.h"
+#include "core/platform/config/dot_env.h"
+#include "core/platform/plugins/plugin_registry.h"
 
 #include <QTemporaryDir>
 

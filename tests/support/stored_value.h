@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/preferences/preferences.h"
+#include "core/platform/preferences/preferences.h"
 
 // What the store holds under key as T; none when nothing, or a value of another type, is stored
 // (a read of a row without a default).

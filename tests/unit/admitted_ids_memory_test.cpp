@@ -1,8 +1,8 @@
 // What a restart keeps of the reports already admitted: the ids of the last two hours, in a real
 // settings file, so that the first poll after the restart does not print them again.
-#include "features/home/data/admitted_ids_memory.h"
-#include "platform/preferences/preferences.h"
-#include "platform/preferences/station_settings.h"
+#include "core/features/home/data/admitted_ids_memory.h"
+#include "core/platform/preferences/preferences.h"
+#include "core/platform/preferences/station_settings.h"
 #include "settings_preferences.h"
 
 #include "station_fixture.h"

@@ -1,4 +1,4 @@
-#include "platform/cells/cells.h"
+#include "core/platform/cells/cells.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTest>

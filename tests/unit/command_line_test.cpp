@@ -3,8 +3,8 @@
 // option or argument the program does not know is refused with status 2, and none of them leaves
 // a file behind (no settings, no lock, no log).
 #include "build_package_info.h"
-#include "platform/config/dot_env.h"
-#include "utils/helper_functions.h"
+#include "core/platform/config/dot_env.h"
+#include "core/utils/helper_functions.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,9 +1,9 @@
-#include "platform/config/configuration_check.h"
-#include "platform/config/dot_env.h"
-#include "platform/config/station_config.h"
-#include "platform/plugins/package_info_plugin.h"
-#include "platform/plugins/plugin_registry.h"
-#include "utils/helper_functions.h"
+#include "core/platform/config/configuration_check.h"
+#include "core/platform/config/dot_env.h"
+#include "core/platform/config/station_config.h"
+#include "core/platform/plugins/package_info_plugin.h"
+#include "core/platform/plugins/plugin_registry.h"
+#include "core/utils/helper_functions.h"
 
 #include "fake_plugins.h"
 

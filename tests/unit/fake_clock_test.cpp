@@ -1,4 +1,4 @@
-#include "platform/clock/fake_clock.h"
+#include "core/platform/clock/fake_clock.h"
 
 #include <QTest>
 

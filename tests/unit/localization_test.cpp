@@ -1,8 +1,8 @@
-#include "features/home/presentation/pages/language_cells.h"
-#include "platform/l10n/locale_choice.h"
-#include "platform/l10n/localization.h"
-#include "platform/plugins/plugin_registry.h"
-#include "platform/preferences/preferences.h"
+#include "core/features/home/presentation/pages/language_cells.h"
+#include "core/platform/l10n/locale_choice.h"
+#include "core/platform/l10n/localization.h"
+#include "core/platform/plugins/plugin_registry.h"
+#include "core/platform/preferences/preferences.h"
 
 #include "await_outcome.h"
 #include "fake_plugins.h"

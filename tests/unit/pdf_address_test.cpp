@@ -1,4 +1,4 @@
-#include "features/home/engine/pdf_address.h"
+#include "core/features/home/engine/pdf_address.h"
 
 #include <QTest>
 

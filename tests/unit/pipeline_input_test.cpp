@@ -1,5 +1,5 @@
-#include "features/home/engine/fetch_window.h"
-#include "features/home/engine/operator_input.h"
+#include "core/features/home/engine/fetch_window.h"
+#include "core/features/home/engine/operator_input.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // The print step's rules: the time limit, the truthful printed mark, the switch that turns
 // printing off, the shared flags of overlapping prints, and the recording of the mark.
-#include "features/home/application/homepage_service.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/config/dot_env.h"
-#include "platform/logging/log_sink.h"
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/config/dot_env.h"
+#include "core/platform/logging/log_sink.h"
 
 #include "await_outcome.h"
 #include "fake_printing.h"

@@ -1,4 +1,4 @@
-#include "utils/reachability.h"
+#include "core/utils/reachability.h"
 
 #include "await_outcome.h"
 #include "fake_connectivity.h"

@@ -1,8 +1,8 @@
 // The stored printing parameters, the service flag and the printer list, through the home
 // controller's service on an in-memory preference store.
-#include "features/home/application/homepage_service.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "platform/preferences/preferences.h"
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/preferences/preferences.h"
 
 #include "await_outcome.h"
 #include "fake_plugins.h"

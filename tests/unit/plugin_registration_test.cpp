@@ -1,15 +1,15 @@
 #include "generated_plugin_registrant.h"
 
-#include "platform/plugins/app_folders_plugin.h"
-#include "platform/plugins/connectivity_plugin.h"
-#include "platform/plugins/credential_store_plugin.h"
-#include "platform/plugins/error_reporting_plugin.h"
-#include "platform/plugins/log_database_plugin.h"
-#include "platform/plugins/package_info_plugin.h"
-#include "platform/plugins/plugin_registry.h"
-#include "platform/plugins/preferences_plugin.h"
-#include "platform/plugins/printing_plugin.h"
-#include "platform/plugins/window_plugin.h"
+#include "core/platform/plugins/app_folders_plugin.h"
+#include "core/platform/plugins/connectivity_plugin.h"
+#include "core/platform/plugins/credential_store_plugin.h"
+#include "core/platform/plugins/error_reporting_plugin.h"
+#include "core/platform/plugins/log_database_plugin.h"
+#include "core/platform/plugins/package_info_plugin.h"
+#include "core/platform/plugins/plugin_registry.h"
+#include "core/platform/plugins/preferences_plugin.h"
+#include "core/platform/plugins/printing_plugin.h"
+#include "core/platform/plugins/window_plugin.h"
 
 #include <QTest>
 #include <QWidget>

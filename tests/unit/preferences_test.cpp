@@ -1,5 +1,5 @@
-#include "platform/preferences/preferences.h"
-#include "platform/preferences/station_settings.h"
+#include "core/platform/preferences/preferences.h"
+#include "core/platform/preferences/station_settings.h"
 #include "settings_preferences.h"
 
 #include "await_outcome.h"

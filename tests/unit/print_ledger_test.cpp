@@ -1,12 +1,12 @@
 // The station's durable promises: what the state file keeps across a stop, what a logout
 // forgets, how far back the first fetch of a run reaches, and what happens when the file
 // cannot be had.
-#include "features/home/engine/fetch_window.h"
-#include "features/home/data/print_ledger.h"
-#include "features/home/data/state_file_schema.h"
-#include "platform/storage/sqlite_schema.h"
+#include "core/features/home/data/print_ledger.h"
+#include "core/features/home/data/state_file_schema.h"
+#include "core/features/home/engine/fetch_window.h"
+#include "core/platform/storage/sqlite_schema.h"
 
-#include "platform/clock/fake_clock.h"
+#include "core/platform/clock/fake_clock.h"
 
 #include "await_outcome.h"
 #include "sqlite_version.h"

@@ -1,7 +1,7 @@
 // The chosen printer's state: how the print system's words are read, when it is read, what goes
 // into the log and when a problem is reported.
-#include "features/home/engine/printer_monitor.h"
-#include "features/home/presentation/pages/homepage_controller.h"
+#include "core/features/home/engine/printer_monitor.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
 
 #include "fake_printing.h"
 #include "station_fixture.h"

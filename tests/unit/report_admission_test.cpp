@@ -1,5 +1,5 @@
-#include "features/home/engine/fetch_window.h"
-#include "features/home/engine/report_admission.h"
+#include "core/features/home/engine/fetch_window.h"
+#include "core/features/home/engine/report_admission.h"
 
 #include "station_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "features/home/domain/report_model.h"
+#include "core/features/home/domain/report_model.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

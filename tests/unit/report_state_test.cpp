@@ -1,7 +1,7 @@
 // The whole life of a report as one table: every state against every event, with the state it
 // leads to and what the engine does. Rows not listed are refused: the state stays and nothing is
 // done.
-#include "features/home/engine/report_state.h"
+#include "core/features/home/engine/report_state.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
-#include "platform/error_reporting/sentry_check_in.h"
-#include "platform/error_reporting/sentry_dsn.h"
-#include "platform/error_reporting/sentry_envelope.h"
-#include "platform/error_reporting/sentry_event.h"
-#include "platform/error_reporting/sentry_scope.h"
-#include "platform/logging/secret_scrubber.h"
+#include "core/platform/error_reporting/sentry_check_in.h"
+#include "core/platform/error_reporting/sentry_dsn.h"
+#include "core/platform/error_reporting/sentry_envelope.h"
+#include "core/platform/error_reporting/sentry_event.h"
+#include "core/platform/error_reporting/sentry_scope.h"
+#include "core/platform/logging/secret_scrubber.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

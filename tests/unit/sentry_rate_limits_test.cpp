@@ -1,4 +1,4 @@
-#include "platform/error_reporting/sentry_rate_limits.h"
+#include "core/platform/error_reporting/sentry_rate_limits.h"
 
 #include <QTest>
 

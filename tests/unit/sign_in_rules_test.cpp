@@ -1,9 +1,9 @@
 // The login's form body and the details text of its failures.
-#include "features/authentication/data/repositories/auth_repository.h"
-#include "platform/config/dot_env.h"
-#include "platform/l10n/localization.h"
-#include "utils/sentry_helper.h"
-#include "utils/token_helper.h"
+#include "core/features/authentication/data/repositories/auth_repository.h"
+#include "core/platform/config/dot_env.h"
+#include "core/platform/l10n/localization.h"
+#include "core/utils/sentry_helper.h"
+#include "core/utils/token_helper.h"
 
 #include "await_outcome.h"
 #include "station_fixture.h"

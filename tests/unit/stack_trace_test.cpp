@@ -1,6 +1,6 @@
 // The frames of a stack trace as error reports carry them: looked up with names, files and lines,
 // without the debug information they were read from staying in the process afterwards.
-#include "platform/error_reporting/stack_trace.h"
+#include "core/platform/error_reporting/stack_trace.h"
 
 #include "mapped_files.h"
 

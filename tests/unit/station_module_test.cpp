@@ -1,5 +1,5 @@
 // The loader of the station's own modules: what it finds, and what it says when it finds nothing.
-#include "platform/plugins/station_module.h"
+#include "core/platform/plugins/station_module.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "features/home/application/homepage_service.h"
-#include "features/home/application/timer_controller.h"
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/application/timer_controller.h"
 
 #include "station_fixture.h"
 

@@ -1,13 +1,13 @@
 // The home screen's top bar: the printer's state, the printing animation, the logs button, the
 // settings button and its dialog, the logout confirmation, and the row's fit on narrow windows.
-#include "common_widgets/appbar_widget.h"
-#include "common_widgets/printing_animation.h"
-#include "features/home/engine/printer_monitor.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "features/home/presentation/pages/language_cells.h"
-#include "platform/l10n/localization.h"
-#include "platform/logging/log_sink.h"
-#include "platform/logging/log_viewer_page.h"
+#include "core/features/home/engine/printer_monitor.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/features/home/presentation/pages/language_cells.h"
+#include "core/platform/l10n/localization.h"
+#include "core/platform/logging/log_sink.h"
+#include "ui/common_widgets/appbar_widget.h"
+#include "ui/common_widgets/printing_animation.h"
+#include "ui/platform/logging/log_viewer_page.h"
 
 #include "fake_credential_store.h"
 #include "fake_printing.h"

@@ -1,18 +1,18 @@
 // The home screen: the texts of the report table, which body shows, the life of the poll and the
 // notice of failing fetches.
-#include "features/home/application/homepage_service.h"
-#include "features/home/engine/printer_monitor.h"
-#include "features/home/application/timer_controller.h"
-#include "features/home/presentation/pages/homepage.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "features/home/presentation/pages/language_cells.h"
-#include "features/home/presentation/widgets/report_texts.h"
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/application/timer_controller.h"
+#include "core/features/home/engine/printer_monitor.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/features/home/presentation/pages/language_cells.h"
+#include "ui/features/home/presentation/pages/homepage.h"
+#include "ui/features/home/presentation/widgets/report_texts.h"
 
 #include "home_test_window.h"
 
-#include "platform/logging/log_sink.h"
-#include "platform/plugins/credential_store_plugin.h"
-#include "platform/storage/stored_file_notices.h"
+#include "core/platform/logging/log_sink.h"
+#include "core/platform/plugins/credential_store_plugin.h"
+#include "core/platform/storage/stored_file_notices.h"
 #include "service_simulator.h"
 
 #include "await_outcome.h"

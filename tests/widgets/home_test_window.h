@@ -3,12 +3,12 @@
 // A window laid out like the station's (a navigator over a notice host) on its own cell
 // container, with an in-memory preference store, a scripted print system and a fake clock.
 
-#include "features/home/presentation/pages/homepage.h"
-#include "platform/l10n/localization.h"
-#include "platform/navigation/navigation_service.h"
-#include "platform/navigation/navigator.h"
-#include "platform/navigation/notice_host.h"
-#include "startup/station_look.h"
+#include "core/platform/l10n/localization.h"
+#include "ui/features/home/presentation/pages/homepage.h"
+#include "ui/platform/navigation/navigation_service.h"
+#include "ui/platform/navigation/navigator.h"
+#include "ui/platform/navigation/notice_host.h"
+#include "ui/startup/station_look.h"
 
 #include "fake_plugins.h"
 #include "fake_printing.h"

@@ -1,8 +1,8 @@
-#include "my_app.h"
-#include "platform/cells/cells.h"
-#include "platform/navigation/navigation_service.h"
-#include "platform/navigation/navigator.h"
-#include "routing/app_router.h"
+#include "core/platform/cells/cells.h"
+#include "ui/my_app.h"
+#include "ui/platform/navigation/navigation_service.h"
+#include "ui/platform/navigation/navigator.h"
+#include "ui/routing/app_router.h"
 
 #include <QDialog>
 #include <QTest>

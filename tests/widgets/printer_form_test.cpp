@@ -1,11 +1,11 @@
 // The printer settings form: the field rules, when Undo and Save are active, the hidden switch,
 // what is stored when, and a store that fails.
-#include "features/home/engine/operator_input.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "features/home/presentation/widgets/drop_down_entry_delegate.h"
-#include "features/home/presentation/widgets/printer_info_form.h"
-#include "platform/l10n/localization.h"
-#include "platform/preferences/station_settings.h"
+#include "core/features/home/engine/operator_input.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/l10n/localization.h"
+#include "core/platform/preferences/station_settings.h"
+#include "ui/features/home/presentation/widgets/drop_down_entry_delegate.h"
+#include "ui/features/home/presentation/widgets/printer_info_form.h"
 
 #include "home_test_window.h"
 

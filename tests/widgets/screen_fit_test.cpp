@@ -1,14 +1,14 @@
 // Every screen at the window's smallest size (800×550) and its default size (1000×600), in both
 // languages: no control or column lies outside the window or under the footer, and what does not
 // fit scrolls into view. With TARV_SCREENSHOT_DIR set, each case leaves its screenshot there.
-#include "features/home/domain/fetch_health.h"
-#include "features/home/presentation/pages/homepage_controller.h"
-#include "features/home/presentation/pages/language_cells.h"
-#include "features/home/presentation/widgets/settings_dialog.h"
-#include "platform/async/unawaited.h"
-#include "platform/logging/log_sink.h"
-#include "platform/logging/log_viewer_page.h"
-#include "platform/logging/logger.h"
+#include "core/features/home/domain/fetch_health.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/features/home/presentation/pages/language_cells.h"
+#include "core/platform/async/unawaited.h"
+#include "core/platform/logging/log_sink.h"
+#include "core/platform/logging/logger.h"
+#include "ui/features/home/presentation/widgets/settings_dialog.h"
+#include "ui/platform/logging/log_viewer_page.h"
 
 #include "home_test_window.h"
 

@@ -1,8 +1,8 @@
-#include "main.h"
-#include "my_app.h"
-#include "platform/config/dot_env.h"
-#include "platform/error_reporting/sentry_client.h"
-#include "platform/navigation/navigation_service.h"
+#include "core/platform/config/dot_env.h"
+#include "core/platform/error_reporting/sentry_client.h"
+#include "ui/main.h"
+#include "ui/my_app.h"
+#include "ui/platform/navigation/navigation_service.h"
 
 #include "await_outcome.h"
 #include "fake_plugins.h"

@@ -1,0 +1,19 @@
+#include "core/features/home/data/station_account.h"
+
+#include "core/platform/preferences/preferences.h"
+#include "core/platform/preferences/station_settings.h"
+
+#include <QDebug>
+
+QCoro::Task<QString> stationAccount()
+{
+    std::optional<QStringList> userInfo;
+    try {
+        userInfo = co_await Preferences::instance().read(station_settings::userInfo);
+    } catch (const std::exception &error) {
+        qWarning().noquote() << "The signed-in account cannot be read:" << error.what();
+    }
+    if (!userInfo || userInfo->size() < 2)
+        co_return QString();
+    co_return userInfo->at(0) + QLatin1Char('/') + userInfo->at(1);
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "core/features/home/data/homepage_repository.h"
+#include "core/features/home/data/print_ledger.h"
+#include "core/features/home/domain/print_settings.h"
+#include "core/features/home/domain/report_model.h"
+#include "core/features/home/engine/direct_print.h"
+#include "core/features/home/engine/report_book.h"
+#include "core/platform/cells/ref.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QFuture>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class ClockTimer;
+class Logger;
+
+// The print engine of one signed-in account: it fetches, takes reports on, waits out the delay,
+// holds them while the printer cannot print, prints them, follows their jobs, tries again what
+// did not come out, and keeps each promise in the state file before it acts on it. The
+// application makes one when the sign-in is made or found at a start and ends it with the sign-in
+// (HomePageService owns it); an ended engine admits, writes and prints nothing more, and the next
+// sign-in gets a new one.
+//
+// Where the rules are decided:
+// - when a report counts as printed: pdf_hand_over.cpp (the hand-over and its verdict, with
+//   DirectPrint and print_verdict.cpp) and engine_attempt.cpp (a job followed past the limit, or
+//   one sent before a stop);
+// - when a report is tried again, given up or left to the operator: engine_settlement.cpp, with
+//   the transition table in report_state.cpp;
+// - what a start does with the reports a previous run did not settle: begin() in print_engine.cpp;
+// - what a lost sign-in or a logout does: end() in print_engine.cpp;
+// - how a printer that cannot print holds reports: engine_hold.cpp (the printer's state read by
+//   PrinterState::canPrint, the one reader of its reasons).
+//
+// Its public coroutines, its timer's and its follow-ups keep it alive while they run; the private
+// coroutines they await do not need to.
+class PrintEngine final : public std::enable_shared_from_this<PrintEngine>
+{
+public:
+    static constexpr std::chrono::seconds holdLookInterval{1};
+    // Often enough that the mark turns as the job ends.
+    static constexpr std::chrono::seconds followInterval{1};
+    static constexpr std::chrono::hours longestFollow{2};
+    // The automatic tries after nothing came out, counted from the failed attempt.
+    static const QList<std::chrono::minutes> retryDelays;
+
+    explicit PrintEngine(Ref ref);
+    ~PrintEngine();
+    PrintEngine(const PrintEngine &) = delete;
+    PrintEngine &operator=(const PrintEngine &) = delete;
+
+    // Once: the account, its watermark and the reports it took on before and did not settle
+    // (printed when due). False when nobody is signed in or the engine ended meanwhile; later
+    // calls wait for the first.
+    QCoro::Task<bool> begin();
+    // The sign-in ended: its ticks, waits, downloads and follow-ups stop. An operator's logout
+    // forgets the account's watermark and unsettled reports; a lost sign-in keeps them for the
+    // next sign-in of the same account.
+    QCoro::Task<void> end(bool forgetPending);
+    bool hasEnded() const { return m_ended; }
+
+    // Asks for the services completed since the last answered fetch (or 90 s back), keeps the
+    // new reports in the state file, waits the operator's delay, lists them and returns those
+    // admitted. Throws only SignInLost.
+    QCoro::Task<QList<Report>> fetch();
+    // Each report of a batch in turn, through the same door as resumed and retried reports.
+    QCoro::Task<void> printBatch(QList<Report> reports);
+    // The operator's print of one listed report: replaces its pending tries; a second print of a
+    // report being printed or waiting its turn is not started.
+    QCoro::Task<void> printByOperator(Report report);
+    // A first run's promise starts with the saved settings: the account's watermark, when it has
+    // none yet, is where the first poll would ask from.
+    QCoro::Task<void> keepWindowFromSave();
+
+    // The configuration's limits (CATCH_UP_HOURS, PRINTER_WAIT_MINUTES).
+    static std::chrono::hours catchUpLimit();
+    static std::chrono::minutes printerWaitLimit();
+
+private:
+    // print_engine.cpp
+    void takeOn(const QList<Report> &answer, const QSet<QString> &known, const QDateTime &reference,
+                const QDateTime &dueAt);
+    void followWallClockStep(const QDateTime &wallNow, std::chrono::milliseconds elapsedNow);
+    Logger logger();
+
+    // engine_batches.cpp: the one door, the timer of due reports, what the screen shows.
+    QCoro::Task<void> printEntries(QList<UnsettledReport> entries);
+    QCoro::Task<PrintSettings> readPrintSettings();
+    void scheduleDue();
+    QCoro::Task<void> printDue();
+    void showDueInList(const QList<UnsettledReport> &due);
+    void publish();
+
+    // engine_attempt.cpp: one automatic attempt at a report whose turn it is.
+    // Whether the attempt's job is followed on past the limit (its print is over later).
+    QCoro::Task<bool> attempt(UnsettledReport entry, PrintSettings settings);
+    QCoro::Task<void> followToItsEnd(UnsettledReport entry, PrintJob job);
+    QCoro::Task<std::optional<PrintJob>> jobTakenBeforeTheStop(Report report, QString printerUrl);
+    QCoro::Task<PrintOutcome> jobOfEarlierRunCameOut(Report report, PrintJob job);
+    QCoro::Task<std::optional<PdfAnswer>> downloadFor(const Report &report,
+                                                      const PrintSettings &settings);
+
+    // engine_hold.cpp
+    enum class Turn
+    {
+        Go,
+        WaitedTooLong,
+        Ended
+    };
+    // The report's turn: at once when the printer can print and nothing waits before it; else it
+    // and the rest of its batch wait, in order.
+    QCoro::Task<Turn> takeTurn(QStringList ids);
+
+    // engine_settlement.cpp
+    void conclude(const UnsettledReport &entry, const PrintOutcome &outcome);
+    void concludeOperatorPrint(const Report &report, const PrintOutcome &outcome);
+    void settle(const QString &id, bool printed);
+    // Settled as not printed, with an error record: the operator's print button is left.
+    void giveUp(const Report &report, const QString &text);
+    void markInList(const Report &report, bool printed);
+
+    Ref m_ref;
+    std::shared_ptr<PrintLedger> m_ledger;
+    ReportBook m_book;
+    QString m_account;
+    bool m_begun = false;
+    bool m_ended = false;
+    QFuture<void> m_ready;
+    std::shared_ptr<ClockTimer> m_dueTimer;
+    // The wall and elapsed time at the start of the last fetch.
+    std::optional<std::pair<QDateTime, std::chrono::milliseconds>> m_lastFetchReading;
+};
+
+// The name the print system keeps with a report's document, to find its job after a stop.
+QString documentNameOf(const Report &report);
+// Marks the listed report as printed or not.
+void markReportInList(Ref ref, const Report &report, bool printed);

@@ -1,0 +1,3 @@
+#include "core/platform/screens/app_version.h"
+
+const ValueCell<QString> appVersionProvider{[](Ref &) { return QString(); }};

@@ -1,3 +1,0 @@
-#include "features/home/domain/fetch_health.h"
-
-const ValueCell<FetchHealth> fetchHealthProvider{[](Ref &) { return FetchHealth{}; }};

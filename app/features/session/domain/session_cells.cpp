@@ -1,4 +1,0 @@
-#include "features/session/domain/session_cells.h"
-
-const ValueCell<std::optional<QString>> usernameProvider{
-    [](Ref &) { return std::optional<QString>(); }};

@@ -1,7 +1,0 @@
-#pragma once
-
-#include "utils/snackbar.h"
-
-// The notices on screen, behind showSnackbar and dismissCurrentSnackbar once a window exists.
-void enqueueSnackbar(const SnackbarInfo &info);
-void closeCurrentSnackbar();

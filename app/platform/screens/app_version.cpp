@@ -1,3 +1,0 @@
-#include "platform/screens/app_version.h"
-
-const ValueCell<QString> appVersionProvider{[](Ref &) { return QString(); }};
