@@ -13,7 +13,6 @@
 #include "core/features/authentication/application/auth_service.h"
 #include "core/features/home/application/homepage_service.h"
 #include "core/features/home/application/timer_controller.h"
-#include "core/features/home/data/print_ledger.h"
 #include "core/features/home/engine/report_admission.h"
 #include "core/features/home/presentation/pages/homepage_controller.h"
 #include "core/platform/clock/fake_clock.h"
@@ -25,21 +24,21 @@
 #include "fake_plugins.h"
 #include "figures_output.h"
 #include "in_process_station.h"
-#include "process_figures.h"
+#include "month_figures.h"
+#include "month_prints.h"
+#include "month_schedule.h"
+#include "month_simulator.h"
 #include "requests_in_flight.h"
 #include "simulator_process.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
 #include <limits>
-#include <malloc.h>
 
 using namespace std::chrono_literals;
 
@@ -55,10 +54,6 @@ struct Account
 const Account account{QStringLiteral("bench"), QStringLiteral("operator"),
                       QStringLiteral("bench-password")};
 const QString printerUrl = QStringLiteral("ipp://localhost/printers/Counting");
-constexpr qint64 firstReportNumber = 1000000; // above the simulator's own numbering
-// The simulator keeps the services of this many hours across its nightly reset: longer than the
-// station is ever off, so what it catches up on is still there.
-constexpr int recentServiceHours = 10;
 // The operator's delay, in minutes: batches wait it out, and stops meet batches waiting.
 const QString delayMinutes = QStringLiteral("1");
 // After the last day no service completes; the station gets this long to print what is left,
@@ -75,67 +70,12 @@ std::chrono::milliseconds quiet = 1ms;
 // the figures of each day (the last try comes 21 minutes after the first).
 constexpr int overdueMinutes = 60;
 
-// What the service's answers meet on a virtual day: (hour, route, fault as the simulator's fault
-// route takes it). A Qt client sends a request again once when its connection closes without an
-// answer.
-struct ScheduledFault
-{
-    int hour;
-    const char *kind;
-    const char *route;
-    QJsonObject fault;
-};
-
-QList<ScheduledFault> dailyFaults()
-{
-    const QJsonObject serverError{{QStringLiteral("status"), 500}};
-    const QJsonObject unavailable{{QStringLiteral("status"), 503}, {QStringLiteral("count"), 2}};
-    const QJsonObject dropped{{QStringLiteral("drop"), true}, {QStringLiteral("count"), 2}};
-    const QJsonObject slow{{QStringLiteral("delay_ms"), 400}};
-    const char *latest = "latest";
-    const char *pdf = "pdf";
-    return {{3, "500", latest, serverError},   {5, "drop", latest, dropped},
-            {7, "slow", latest, slow},         {9, "500", latest, serverError},
-            {11, "pdf_500", pdf, serverError}, {13, "pdf_503x2", pdf, unavailable},
-            {15, "500", latest, serverError},  {17, "drop", latest, dropped},
-            {19, "slow", latest, slow},        {21, "500", latest, serverError},
-            {23, "pdf_drop", pdf, dropped}};
-}
-
-// Without stops the figures are named "month_uninterrupted.*": a stopped station's tasks stay
-// suspended in this process (a real stop ends the process), so only a run without stops measures
-// the memory of one station over the whole month.
+// Whether the station is stopped once a day (--stops); the figures' names say which.
 bool withStops = true;
 
 void printMonthFigure(const QString &name, double value, const char *unit)
 {
-    const QString prefix =
-        withStops ? QStringLiteral("month") : QStringLiteral("month_uninterrupted");
-    printFigure(prefix + name.mid(name.indexOf(u'.')), value, unit);
-}
-
-// The hour of the day the station's entry that cannot be read is in every answer.
-constexpr int badEntryHour = 8;
-
-// When the station is stopped on a day, and for how long: a few minutes at a different moment
-// each day, and once a week for eight hours from the afternoon (never across midnight, so that
-// the end-of-day figures are always of a running station).
-struct Stop
-{
-    QDateTime at;
-    std::chrono::seconds downtime;
-};
-
-Stop stopOnDay(const QDateTime &monthStart, int day)
-{
-    const QDateTime dayStart = monthStart.addDays(day);
-    if (day % 7 == 3)
-        return {dayStart.addSecs(14 * 3600 + 120), 8h};
-    int hour = (5 + 7 * day) % 24;
-    if (hour < 1 || hour > 21)
-        hour = 12;
-    return {dayStart.addSecs(hour * 3600 + (13 * day % 60) * 60 + 7),
-            std::chrono::seconds(120 + 60 * (day % 4))};
+    ::printMonthFigure(withStops, name, value, unit);
 }
 
 class Month final
@@ -145,21 +85,21 @@ public:
         : m_days(days), m_start(QDate(2024, 5, 1), QTime(0, 0)),
           m_clock(std::make_shared<FakeClock>(m_start)),
           m_printing(std::make_shared<CountingPrinting>(printerUrl)),
-          m_disk(std::make_shared<StationDisk>()), m_simulator(simulator)
+          m_disk(std::make_shared<StationDisk>()), m_simulator(simulator),
+          m_prints(firstReportNumber, qint64(days) * 24 * 120 + 1)
     {
         setClock(m_clock);
-        m_printsOf.assign(size_t(days) * 24 * 120 + 1, 0);
-        control("POST", QStringLiteral("accounts"),
-                QJsonDocument(QJsonObject{{QStringLiteral("trazely_id"), account.companyId},
-                                          {QStringLiteral("user_id"), account.userId},
-                                          {QStringLiteral("password"), account.password}}));
-        m_printing->onSubmit = [this](const PrintJobRequest &request) {
-            countPrint(reportIdOf(documentEnd(request)));
-        };
-        handOutOnePdf();
+        m_simulator.control(
+            "POST", QStringLiteral("accounts"),
+            QJsonDocument(QJsonObject{{QStringLiteral("trazely_id"), account.companyId},
+                                      {QStringLiteral("user_id"), account.userId},
+                                      {QStringLiteral("password"), account.password}}));
+        m_printing->onSubmit = [this](const PrintJobRequest &request) { m_prints.count(request); };
+        m_simulator.handOutOnePdf();
         // Signed in as the login would leave it: the token in the keyring, the account in the
         // preferences.
-        m_disk->credentials->items.insert(QStringLiteral("personal_token"), issueToken());
+        m_disk->credentials->items.insert(QStringLiteral("personal_token"),
+                                          m_simulator.issueToken());
         m_disk->preferences->stored.insert(QStringLiteral("user_info_list"),
                                            QStringList{account.companyId, account.userId});
         m_nextStop = nextStop(0);
@@ -210,52 +150,6 @@ public:
     }
 
 private:
-    // A control call to the simulator. One that fails leaves the month other than it claims to
-    // be, so the run then fails.
-    QJsonDocument control(const QByteArray &method, const QString &route,
-                          const QJsonDocument &body = {})
-    {
-        QJsonDocument answer = m_simulator.control(method, route, body);
-        m_failedControlCalls += answer.isNull();
-        return answer;
-    }
-
-    QString issueToken()
-    {
-        QString token = m_simulator.issueToken();
-        m_failedControlCalls += token.isEmpty();
-        return token;
-    }
-
-    void changeSimulatorSettings(const QJsonObject &settings)
-    {
-        control("POST", QStringLiteral("settings"), QJsonDocument(settings));
-    }
-
-    // Rendering a report's PDF costs the simulator about 100 ms (perf: FreeType and Qt's font
-    // engine embedding the CJK font), which would make the month last hours: one PDF, rendered
-    // once, answers for every report, with a comment line naming the report, by which the
-    // counting printer tells the prints apart.
-    void handOutOnePdf() { changeSimulatorSettings({{QStringLiteral("stand_in_pdf"), true}}); }
-
-    // The last bytes of the submitted document, where the stand-in PDF names its report.
-    static QByteArray documentEnd(const PrintJobRequest &request)
-    {
-        constexpr qint64 endBytes = 256;
-        if (request.pdfPath.isEmpty())
-            return request.pdf.right(endBytes);
-        QFile file(request.pdfPath);
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(qMax<qint64>(0, file.size() - endBytes)))
-            return {};
-        return file.readAll();
-    }
-
-    static QString reportIdOf(const QByteArray &pdf)
-    {
-        const qsizetype at = pdf.lastIndexOf("%report ");
-        return at < 0 ? QString() : QString::fromUtf8(pdf.mid(at + 8).trimmed());
-    }
-
     void startStation()
     {
         m_station = std::make_unique<InProcessStation>(m_simulator.baseUrl(), m_disk, printerUrl,
@@ -325,56 +219,24 @@ private:
         }
     }
 
-    // Service `index` (from 0) completes 30 seconds after the one before it. Its end is given:
-    // the simulator's own clock is the real one, not the month's.
-    QDateTime serviceEnd(qint64 index) const { return m_start.addSecs(30 * (index + 1)); }
-
-    QJsonObject serviceJson(qint64 index) const
-    {
-        return {{QStringLiteral("id"), QString::number(firstReportNumber + index)},
-                {QStringLiteral("end"), serviceEnd(index).toString(Qt::ISODate)},
-                {QStringLiteral("duration"), 45}};
-    }
-
     void completeServicesUntil(const QDateTime &until)
     {
         QJsonArray completed;
-        for (; serviceEnd(m_services) <= until; ++m_services)
-            completed.append(serviceJson(m_services));
+        for (; serviceEnd(m_start, m_services) <= until; ++m_services)
+            completed.append(serviceJson(m_start, m_services));
         if (!completed.isEmpty())
-            control("POST", QStringLiteral("reports"), QJsonDocument(completed));
-    }
-
-    // The services that ended in the last hours before the latest one, which a station back from
-    // its night off still asks for.
-    QJsonArray recentServices() const
-    {
-        constexpr qint64 recent = recentServiceHours * 3600 / 30;
-        QJsonArray services;
-        for (qint64 index = std::max<qint64>(0, m_services - 1 - recent); index < m_services;
-             ++index)
-            services.append(serviceJson(index));
-        return services;
-    }
-
-    void countPrint(const QString &id)
-    {
-        const qint64 index = id.toLongLong() - firstReportNumber;
-        if (index < 0 || index >= qint64(m_printsOf.size())) {
-            ++m_unmatchedJobs;
-            return;
-        }
-        m_printsOf[index] = quint8(std::min(m_printsOf[index] + 1, 255));
+            m_simulator.control("POST", QStringLiteral("reports"), QJsonDocument(completed));
     }
 
     // The statuses the simulator answered the station with since the last time, counted from its
     // request log, which is then emptied so that it does not grow over the month.
     void takeRequestLog()
     {
-        const QJsonObject statuses = control("GET", QStringLiteral("requests/statuses")).object();
+        const QJsonObject statuses =
+            m_simulator.control("GET", QStringLiteral("requests/statuses")).object();
         addStatuses(statuses.value(QStringLiteral("latest")).toObject(), m_latestStatuses);
         addStatuses(statuses.value(QStringLiteral("pdf")).toObject(), m_pdfStatuses);
-        control("DELETE", QStringLiteral("requests"));
+        m_simulator.control("DELETE", QStringLiteral("requests"));
     }
 
     static void addStatuses(const QJsonObject &counts, QMap<int, int> &into)
@@ -396,23 +258,23 @@ private:
                 continue;
             QJsonObject fault = scheduled.fault;
             fault.insert(QStringLiteral("route"), QString::fromLatin1(scheduled.route));
-            control("POST", QStringLiteral("faults"), QJsonDocument(fault));
+            m_simulator.control("POST", QStringLiteral("faults"), QJsonDocument(fault));
             ++m_injected[QString::fromLatin1(scheduled.kind)];
         }
         // For an hour a day, every answer ends with an entry of the day that cannot be read (its
         // id a number).
         const QString extraEntries = QStringLiteral("extra_latest_entries");
         if (hour % 24 == badEntryHour) {
-            changeSimulatorSettings(
+            m_simulator.changeSettings(
                 {{extraEntries, QJsonArray{QJsonObject{{QStringLiteral("id"), 7000000 + day},
                                                        {QStringLiteral("duration"), 45}}}}});
             ++m_injected[QStringLiteral("bad_entry")];
         } else if (hour % 24 == badEntryHour + 1) {
-            changeSimulatorSettings({{extraEntries, QJsonArray{}}});
+            m_simulator.changeSettings({{extraEntries, QJsonArray{}}});
         }
         // Once a week the service stops accepting the station's sign-in.
         if (hour % (24 * 7) == 24 * 7 - 12) {
-            control("POST", QStringLiteral("tokens/revoke")); // every token
+            m_simulator.control("POST", QStringLiteral("tokens/revoke")); // every token
             ++m_injected[QStringLiteral("401")];
         }
     }
@@ -424,43 +286,24 @@ private:
         // so that its work per request does not grow over the month, and the station's sign-in
         // is carried over to it.
         const bool signedIn = m_disk->credentials->items.contains(QStringLiteral("personal_token"));
-        control("POST", QStringLiteral("reset"));
-        handOutOnePdf();
-        if (const QJsonArray recent = recentServices(); !recent.isEmpty())
-            control("POST", QStringLiteral("reports"), QJsonDocument(recent));
+        m_simulator.control("POST", QStringLiteral("reset"));
+        m_simulator.handOutOnePdf();
+        if (const QJsonArray recent = recentServices(m_start, m_services); !recent.isEmpty())
+            m_simulator.control("POST", QStringLiteral("reports"), QJsonDocument(recent));
         if (signedIn)
-            m_disk->credentials->items.insert(QStringLiteral("personal_token"), issueToken());
+            m_disk->credentials->items.insert(QStringLiteral("personal_token"),
+                                              m_simulator.issueToken());
         m_disk->credentials->operations.clear();
         m_disk->preferences->operations.clear();
         const QString tag = QStringLiteral("day%1").arg(day, 2, 10, QLatin1Char('0'));
-        printMonthFigure(QStringLiteral("month.rss.") + tag,
-                         process_figures::residentKiB() / 1024.0, "MiB");
-        printMonthFigure(QStringLiteral("month.private.") + tag,
-                         process_figures::privateKiB() / 1024.0, "MiB");
-        // The allocator keeps freed memory for later: once it is asked to hand back what it can,
-        // what stays resident is what the process still holds.
-        malloc_trim(0);
-        printMonthFigure(QStringLiteral("month.rss_after_trim.") + tag,
-                         process_figures::residentKiB() / 1024.0, "MiB");
-        printMonthFigure(QStringLiteral("month.rss_anon_after_trim.") + tag,
-                         process_figures::anonymousResidentKiB() / 1024.0, "MiB");
-        printMonthFigure(QStringLiteral("month.rss_file.") + tag,
-                         process_figures::fileResidentKiB() / 1024.0, "MiB");
-        printMonthFigure(QStringLiteral("month.heap_in_use.") + tag,
-                         process_figures::heapInUseKiB() / 1024.0, "MiB");
-        printMonthFigure(
-            QStringLiteral("month.log_db.") + tag,
-            QFileInfo(m_disk->dir.filePath(QStringLiteral("logs.sqlite"))).size() / 1024.0, "KiB");
-        printMonthFigure(QStringLiteral("month.state_file.") + tag,
-                         QFileInfo(m_disk->dir.filePath(PrintLedger::fileName)).size() / 1024.0,
-                         "KiB");
+        printDayFigures(withStops, tag, QDir(m_disk->dir.path()));
         // A stopped station's tasks wait on a clock that no longer moves: whatever they hold
         // stays in this process, which a real stop would have ended.
         const auto held = std::count_if(m_stoppedServices.cbegin(), m_stoppedServices.cend(),
                                         [](const auto &service) { return !service.expired(); });
         printMonthFigure(QStringLiteral("month.stopped_stations_held.") + tag, double(held),
                          "stations");
-        const Tally tally = tallyUntil(m_clock->now().addSecs(-overdueMinutes * 60));
+        const MonthPrints::Tally tally = tallyUntil(m_clock->now().addSecs(-overdueMinutes * 60));
         printMonthFigure(QStringLiteral("month.more_than_once_so_far.") + tag, double(tally.twice),
                          "services");
         printMonthFigure(QStringLiteral("month.overdue_so_far.") + tag, double(tally.never),
@@ -546,38 +389,24 @@ private:
         saveFormAndPoll();
     }
 
-    struct Tally
-    {
-        qint64 once = 0;
-        qint64 twice = 0;
-        qint64 never = 0;
-    };
-
     // Prints per service, of the services completed before `until`.
-    Tally tallyUntil(const QDateTime &until) const
+    MonthPrints::Tally tallyUntil(const QDateTime &until) const
     {
-        Tally tally;
-        const qint64 completed =
-            std::min<qint64>(m_services, std::max<qint64>(0, m_start.secsTo(until) / 30));
-        for (qint64 i = 0; i < completed; ++i) {
-            const quint8 prints = m_printsOf[size_t(i)];
-            tally.once += prints == 1;
-            tally.twice += prints > 1;
-            tally.never += prints == 0;
-        }
-        return tally;
+        return m_prints.tally(
+            std::min<qint64>(m_services, std::max<qint64>(0, m_start.secsTo(until) / 30)));
     }
 
     // Prints the totals; false when the run cannot have measured what it claims.
     bool reportTotals(double wallSeconds)
     {
-        const Tally tally = tallyUntil(m_clock->now());
+        const MonthPrints::Tally tally = tallyUntil(m_clock->now());
         const qint64 once = tally.once, twice = tally.twice, never = tally.never;
         printMonthFigure(QStringLiteral("month.services"), double(m_services), "services");
         printMonthFigure(QStringLiteral("month.printed_once"), double(once), "services");
         printMonthFigure(QStringLiteral("month.printed_more_than_once"), double(twice), "services");
         printMonthFigure(QStringLiteral("month.never_printed"), double(never), "services");
-        printMonthFigure(QStringLiteral("month.unmatched_jobs"), double(m_unmatchedJobs), "jobs");
+        printMonthFigure(QStringLiteral("month.unmatched_jobs"), double(m_prints.unmatchedJobs()),
+                         "jobs");
         printMonthFigure(QStringLiteral("month.stops"), double(m_stops), "stops");
         printMonthFigure(QStringLiteral("month.logins_after_401"), double(m_logins), "logins");
         printMonthFigure(QStringLiteral("month.steps_waiting_for_answers"),
@@ -608,9 +437,9 @@ private:
             missing << QStringLiteral("no PDF failure or bad entry injected");
         if (m_requestsGivenUpWaiting > 0)
             missing << QStringLiteral("virtual time moved while a request was in flight");
-        if (m_failedControlCalls > 0)
+        if (m_simulator.failedCalls() > 0)
             missing << QStringLiteral("%1 control calls to the simulator failed")
-                           .arg(m_failedControlCalls);
+                           .arg(m_simulator.failedCalls());
         if (!missing.isEmpty())
             printNote(QStringLiteral("month: the run does not measure what it should: ") +
                       missing.join(QStringLiteral("; ")));
@@ -622,26 +451,22 @@ private:
     std::shared_ptr<FakeClock> m_clock;
     std::shared_ptr<CountingPrinting> m_printing;
     std::shared_ptr<StationDisk> m_disk;
-    SimulatorProcess &m_simulator;
+    MonthSimulator m_simulator;
     std::unique_ptr<InProcessStation> m_station;
     EventSettler m_settler;
     const QList<ScheduledFault> m_faults = dailyFaults();
-    // Jobs that reached the printer, by report number: a flat array, so the bench's own
-    // bookkeeping does not grow over the month and blur the station's memory figures.
-    std::vector<quint8> m_printsOf;
+    MonthPrints m_prints;
     std::vector<std::weak_ptr<HomePageService>> m_stoppedServices;
     qint64 m_services = 0;
     QMap<QString, int> m_injected;
     QMap<int, int> m_latestStatuses;
     QMap<int, int> m_pdfStatuses;
-    qint64 m_unmatchedJobs = 0;
     int m_logins = 0;
     int m_stops = 0;
     int m_starts = 1;
     qint64 m_steps = 0;
     qint64 m_stepsWaitingForAnswers = 0;
     qint64 m_requestsGivenUpWaiting = 0;
-    int m_failedControlCalls = 0;
     bool m_polling = false;
     Stop m_nextStop;
     std::optional<QDateTime> m_stoppedUntil;

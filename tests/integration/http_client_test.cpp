@@ -1,65 +1,21 @@
+// The station's HTTP client over loopback: the headers every request carries, where the token
+// goes (the service's origin only, redirects included) and how failures and error statuses end.
 #include "core/platform/async/unawaited.h"
-#include "core/platform/config/answer_limits.h"
 #include "core/utils/http_client.h"
 #include "core/utils/token_helper.h"
+
+#include "http_client_fixture.h"
 
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
 #include "service_simulator.h"
 #include "station_fixture.h"
-#include "unbounded_answer_server.h"
 
-#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryFile>
 #include <QTest>
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// What one request ended with.
-struct Outcome
-{
-    std::optional<ApiResponse> response;
-    QString error;
-    bool timedOut = false;
-    bool tooLarge = false;
-};
-
-QCoro::Task<Outcome> attempt(ApiRequest request)
-{
-    Outcome outcome;
-    try {
-        outcome.response = co_await HttpClient().send(std::move(request));
-    } catch (const HttpTransportError &error) {
-        outcome.error = QString::fromStdString(error.what());
-        outcome.timedOut = error.timedOut();
-        outcome.tooLarge = error.tooLarge();
-    } catch (const std::exception &error) {
-        outcome.error = QString::fromStdString(error.what());
-    }
-    co_return outcome;
-}
-
-Outcome sendAndWait(ApiRequest request)
-{
-    return QCoro::waitFor(attempt(std::move(request)));
-}
-
-ApiRequest getRequest(const QUrl &url)
-{
-    ApiRequest request;
-    request.url = url;
-    return request;
-}
-
-QUrl latestServices(const QUrl &base)
-{
-    return base.resolved(
-        QUrl(QStringLiteral("/auth/latest-services?datetime=2024-05-01T09:59:30.000")));
-}
 
 // Every value a header name has in a received request, whatever the letter case.
 QByteArrayList valuesOf(const HttpHeaderList &headers, const QByteArray &name)
@@ -133,42 +89,15 @@ private:
     QHash<QString, QUrl> m_redirects;
 };
 
-// The most memory the process has held so far, in bytes; none where the system does not say.
-std::optional<qint64> peakMemoryBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return std::nullopt;
-}
-
 } // namespace
 
-class HttpClientTest final : public QObject
+class HttpClientTest final : public QObject, private HttpClientFixture
 {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        m_station = std::make_unique<StationFixture>();
-        m_simulator = std::make_unique<ServiceSimulator>();
-        QVERIFY2(m_simulator->listen(), qPrintable(m_simulator->errorString()));
-        m_store = std::make_shared<FakeCredentialStore>();
-        m_preferences = std::make_shared<FakePreferences>();
-        m_station->provide<CredentialStorePlugin>(m_store);
-        m_station->provide<PreferencesPlugin>(m_preferences);
-        useBaseUrl(m_simulator->baseUrl());
-    }
-
-    void cleanup()
-    {
-        m_station.reset();
-        m_simulator.reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void standardHeaders_data()
     {
@@ -323,169 +252,6 @@ private slots:
         QVERIFY2(outcome.error.contains("redirects"), qPrintable(outcome.error));
     }
 
-    // The limits run on the app's clock: nothing happens until the clock reaches them.
-    void timeLimits_data()
-    {
-        QTest::addColumn<int>("idleMs");
-        QTest::addColumn<int>("totalMs"); // 0: the default, -1: none
-        QTest::addColumn<int>("firesAfterMs");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("default idle limit") << 60000 << -1 << 60000 << "no answer within 60 s";
-        QTest::newRow("default total limit") << 600000 << 0 << 60000 << "not finished within 60 s";
-        QTest::newRow("total limit first") << 60000 << 20000 << 20000 << "not finished within 20 s";
-        QTest::newRow("idle limit first") << 1500 << 20000 << 1500 << "no answer within 1.5 s";
-    }
-
-    void timeLimits()
-    {
-        QFETCH(int, idleMs);
-        QFETCH(int, totalMs);
-        QFETCH(int, firesAfterMs);
-        QFETCH(QString, message);
-        FakeClock &clock = m_station->clock();
-        const QString token = m_simulator->issueToken();
-        m_store->items.insert("personal_token", token);
-        Fault hung;
-        hung.delay = 10min;
-        m_simulator->injectFault(SimulatedRoute::Latest, hung);
-
-        ApiRequest request = getRequest(latestServices(m_simulator->baseUrl()));
-        request.idleTimeout = std::chrono::milliseconds(idleMs);
-        if (totalMs > 0)
-            request.totalTimeout = std::chrono::milliseconds(totalMs);
-        if (totalMs < 0)
-            request.totalTimeout.reset();
-        auto pending = attempt(request);
-        QTRY_COMPARE(m_simulator->requests().size(), 1);
-        clock.advance(std::chrono::milliseconds(firesAfterMs) - 1ms);
-        QCoreApplication::processEvents();
-        QVERIFY(!pending.isReady());
-        clock.advance(1ms);
-
-        const Outcome outcome = QCoro::waitFor(std::move(pending));
-        QVERIFY(!outcome.response);
-        QVERIFY(outcome.timedOut);
-        QVERIFY2(outcome.error.endsWith(message), qPrintable(outcome.error));
-        QVERIFY(outcome.error.contains("/auth/latest-services"));
-        QVERIFY(!outcome.error.contains(token));
-    }
-
-    // Answers without a useful end fail by their limits: the size ones at once, whatever the
-    // clock says, and the time one on the clock; none is buffered without bound.
-    void unboundedAnswers_data()
-    {
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("pdf");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("endless chunks, list limit")
-            << int(UnboundedAnswerServer::Answer::EndlessChunks) << false
-            << "the answer is larger than 8 MiB";
-        QTest::newRow("endless chunks, PDF limit")
-            << int(UnboundedAnswerServer::Answer::EndlessChunks) << true
-            << "the answer is larger than 64 MiB";
-        QTest::newRow("3 GB announced") << int(UnboundedAnswerServer::Answer::HugeAnnounced)
-                                        << false << "the answer is larger than 8 MiB";
-        QTest::newRow("one byte every 20 s")
-            << int(UnboundedAnswerServer::Answer::Dripping) << false << "not finished within 60 s";
-    }
-
-    void unboundedAnswers()
-    {
-        QFETCH(int, answer);
-        QFETCH(bool, pdf);
-        QFETCH(QString, message);
-        FakeClock &clock = m_station->clock();
-        UnboundedAnswerServer server{UnboundedAnswerServer::Answer(answer)};
-        const std::optional<qint64> peakBefore = peakMemoryBytes();
-
-        ApiRequest request = getRequest(server.url());
-        if (pdf)
-            request.maxBodyBytes = answer_limits::pdfBytes();
-        auto pending = attempt(request);
-        if (UnboundedAnswerServer::Answer(answer) == UnboundedAnswerServer::Answer::Dripping) {
-            QTRY_VERIFY(server.answering());
-            for (int drop = 0; drop < 2; ++drop) {
-                clock.advance(20s);
-                server.drip();
-            }
-            clock.advance(20s - 1ms);
-            QCoreApplication::processEvents();
-            QVERIFY(!pending.isReady());
-            clock.advance(1ms);
-        }
-
-        QTRY_VERIFY(pending.isReady());
-        const Outcome outcome = QCoro::waitFor(std::move(pending));
-        QVERIFY(!outcome.response);
-        QVERIFY2(outcome.error.endsWith(message), qPrintable(outcome.error));
-        QVERIFY(outcome.error.startsWith("GET " + server.url().toString()));
-        const bool sizeLimit = message.contains("larger");
-        QCOMPARE(outcome.tooLarge, sizeLimit);
-        QCOMPARE(outcome.timedOut, !sizeLimit);
-        const std::optional<qint64> peakAfter = peakMemoryBytes();
-        if (peakBefore && peakAfter) {
-            const qint64 limit =
-                pdf ? answer_limits::defaultPdfBytes : answer_limits::defaultListBytes;
-            QVERIFY2(*peakAfter - *peakBefore < 2 * limit + 32 * answer_limits::mebibyte,
-                     qPrintable(QString::number(*peakAfter - *peakBefore)));
-        }
-    }
-
-    // The limits are configuration keys; a larger answer's typed error says it is too large.
-    void configuredSizeLimits_data()
-    {
-        QTest::addColumn<QString>("configuration");
-        QTest::addColumn<bool>("pdf");
-        QTest::addColumn<int>("bodyBytes");
-        QTest::addColumn<bool>("accepted");
-        QTest::addColumn<bool>("intoFile"); // the body written into a file as it arrives
-        QTest::newRow("list within") << "MAX_LIST_BYTES=1024" << false << 1024 << true << false;
-        QTest::newRow("list over") << "MAX_LIST_BYTES=1024" << false << 1025 << false << false;
-        QTest::newRow("PDF over") << "MAX_PDF_BYTES=2048" << true << 2049 << false << false;
-        QTest::newRow("PDF limit is not the list's")
-            << "MAX_LIST_BYTES=1024\nMAX_PDF_BYTES=2048" << true << 2048 << true << false;
-        QTest::newRow("PDF within, into a file")
-            << "MAX_PDF_BYTES=2048" << true << 2048 << true << true;
-        QTest::newRow("PDF over, into a file")
-            << "MAX_PDF_BYTES=2048" << true << 2049 << false << true;
-    }
-
-    void configuredSizeLimits()
-    {
-        QFETCH(QString, configuration);
-        QFETCH(bool, pdf);
-        QFETCH(int, bodyBytes);
-        QFETCH(bool, accepted);
-        QFETCH(bool, intoFile);
-        m_store->items.insert("personal_token", m_simulator->issueToken());
-        m_station->configure(
-            QString("BASE_URL=" + m_simulator->baseUrl().toString() + u'\n' + configuration));
-        Fault padded;
-        padded.status = 200;
-        padded.body = QByteArray(bodyBytes, ' ');
-        m_simulator->injectFault(SimulatedRoute::Latest, padded);
-
-        ApiRequest request = getRequest(latestServices(m_simulator->baseUrl()));
-        if (pdf)
-            request.maxBodyBytes = answer_limits::pdfBytes();
-        QTemporaryFile file;
-        QVERIFY(file.open());
-        if (intoFile)
-            request.bodyFile = &file;
-        const Outcome outcome = sendAndWait(request);
-        QCOMPARE(outcome.response.has_value(), accepted);
-        QCOMPARE(outcome.tooLarge, !accepted);
-        if (accepted && intoFile) {
-            QVERIFY(file.flush());
-            QCOMPARE(file.size(), qint64(bodyBytes));
-        }
-        if (accepted)
-            QCOMPARE(outcome.response->body.size(), intoFile ? 0 : bodyBytes);
-        else
-            QVERIFY2(outcome.error.endsWith(pdf ? "larger than 2 KiB" : "larger than 1 KiB"),
-                     qPrintable(outcome.error));
-    }
-
     void transportFailures_data()
     {
         QTest::addColumn<bool>("dropped");
@@ -554,17 +320,6 @@ private slots:
         QVERIFY(!outcome.error.contains("X-Injected"));
         QVERIFY(m_simulator->requests().isEmpty());
     }
-
-private:
-    void useBaseUrl(const QUrl &base)
-    {
-        m_station->configure(QString("BASE_URL=" + base.toString()));
-    }
-
-    std::unique_ptr<StationFixture> m_station;
-    std::unique_ptr<ServiceSimulator> m_simulator;
-    std::shared_ptr<FakeCredentialStore> m_store;
-    std::shared_ptr<FakePreferences> m_preferences;
 };
 
 QTEST_MAIN(HttpClientTest)

@@ -1,19 +1,19 @@
 // From poll tick to paper against the service simulator over real HTTP on 127.0.0.1, with a
 // print system that keeps what it is sent, over virtual minutes: every report the service
 // completed is printed once and in order, through overlapping ticks and windows, a failing tick,
-// a lost sign-in, a stop of the station mid-run, reports that did not come out and logouts.
+// a lost sign-in, reports that did not come out, a clock set back and logouts.
 #include "core/features/home/application/homepage_service.h"
 #include "core/features/home/application/timer_controller.h"
 #include "core/features/home/engine/report_admission.h"
 #include "core/features/home/presentation/pages/homepage_controller.h"
-#include "core/platform/plugins/credential_store_plugin.h"
 #include "core/platform/preferences/preferences.h"
 #include "service_simulator.h"
+
+#include "pipeline_run_fixture.h"
 
 #include "await_outcome.h"
 #include "fake_connectivity.h"
 #include "fake_credential_store.h"
-#include "fake_plugins.h"
 #include "fake_printing.h"
 #include "simulator_requests.h"
 #include "station_fixture.h"
@@ -22,144 +22,13 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-const QString printerUrl = QStringLiteral("ipp://localhost/printers/Test");
-
-QList<int> latestStatuses(const ServiceSimulator &simulator)
-{
-    QList<int> statuses;
-    for (const RecordedRequest &request : simulator.requests()) {
-        if (request.route == SimulatedRoute::Latest)
-            statuses.append(request.status);
-    }
-    return statuses;
-}
-
-} // namespace
-
-class PipelineRunTest final : public QObject
+class PipelineRunTest final : public QObject, private PipelineRunFixture
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<StationFixture> m_station;
-    std::shared_ptr<FakePrinting> m_printing;
-    std::shared_ptr<FakeConnectivity> m_connectivity;
-    std::shared_ptr<FakeCredentialStore> m_credentials;
-    std::unique_ptr<ServiceSimulator> m_simulator;
-    // Stopped stations' print systems: their suspended work never resumes but still holds them.
-    QList<std::shared_ptr<FakePrinting>> m_stoppedPrinting;
-
-    Ref &ref() { return m_station->ref(); }
-    FakeClock &clock() { return m_station->clock(); }
-
-    // Stops the station where it stands and starts a new one `downtime` later over the same
-    // stores (preferences, keyring, state file) and server.
-    void restartAfter(std::chrono::seconds downtime)
-    {
-        settle();
-        m_stoppedPrinting.append(m_printing);
-        m_station->restart(std::make_shared<FakeClock>(clock().now().addSecs(downtime.count())));
-        m_printing = std::make_shared<FakePrinting>();
-        m_station->provide<PrintingPlugin>(m_printing);
-        receivedReportIds().clear();
-        m_simulator->clearRequests();
-        ref().set(selectedPrinterUrlProvider, printerUrl);
-    }
-
-    void signIn()
-    {
-        m_credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
-        awaitOutcome(Preferences::instance().setStringList(
-            QStringLiteral("user_info_list"),
-            {QStringLiteral("acme"), QStringLiteral("operator")}));
-    }
-
-    QMap<QString, QDateTime> pendingRetries() { return ref().read(pendingRetriesProvider); }
-
-    // Lets the loopback exchanges in flight finish: until the service has received nothing new
-    // for a moment.
-    void settle()
-    {
-        qsizetype before = -1;
-        // Quiet once no exchange with the server and no write to the state file is under way.
-        while (before != m_simulator->requests().size() || m_station->workInFlight()) {
-            before = m_simulator->requests().size();
-            QTest::qWait(50);
-        }
-    }
-
-    // Moves virtual time second by second, letting real network exchanges finish in between.
-    void run(std::chrono::seconds duration, const std::function<void(int)> &atSecond = {})
-    {
-        for (int second = 1; second <= duration.count(); ++second) {
-            clock().advance(1s);
-            settle();
-            if (atSecond)
-                atSecond(second);
-        }
-    }
-
-    // The same in steps of ten seconds, for long quiet spans.
-    void idle(std::chrono::seconds duration)
-    {
-        for (auto passed = 0s; passed < duration; passed += 10s) {
-            clock().advance(std::min(10s, duration - passed));
-            settle();
-        }
-    }
-
-    std::shared_ptr<HomePageService> service() { return ref().read(homePageServiceProvider); }
-
-    SimulatedReport completeService(const QString &id, int endSecondsAgo = 5)
-    {
-        SimulatedReport report;
-        report.id = id;
-        report.end = clock().now().addSecs(-endSecondsAgo);
-        return m_simulator->addReport(report);
-    }
-
-    Report listed(const QString &id)
-    {
-        for (const Report &report : ref().read(reportListProvider))
-            if (report.id() == id)
-                return report;
-        return Report();
-    }
-
 private slots:
-    void init()
-    {
-        m_station = std::make_unique<StationFixture>();
-        m_simulator = std::make_unique<ServiceSimulator>();
-        QVERIFY(m_simulator->listen());
-        m_printing = std::make_shared<FakePrinting>();
-        m_connectivity = std::make_shared<FakeConnectivity>();
-        m_connectivity->resolve(QStringLiteral("127.0.0.1"));
-        m_credentials = std::make_shared<FakeCredentialStore>();
-        m_credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
-        m_station->provide<PrintingPlugin>(m_printing);
-        m_station->provide<ConnectivityPlugin>(m_connectivity);
-        m_station->provide<CredentialStorePlugin>(m_credentials);
-        m_station->provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
-        m_station->configure(QStringLiteral("BASE_URL=") + m_simulator->baseUrl().toString() +
-                             QStringLiteral("\nDO_PRINTING=true\n"));
-        m_station->keepStationFilesIn();
-        ref().set(selectedPrinterUrlProvider, printerUrl);
-    }
-
-    void cleanup()
-    {
-        // Let the work under way end (fetches waiting out their delay, prints their pause) before
-        // the cells it uses go; no new tick starts. The clock stays for late network events.
-        ref().read(timerControllerProvider)->stop();
-        idle(3min);
-        m_station.reset();
-        m_stoppedPrinting.clear();
-        receivedReportIds().clear();
-        m_simulator.reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     void everyCompletedServiceIsPrintedOnceInOrder()
     {
@@ -274,124 +143,6 @@ private slots:
         auto printingMore = service()->printReports(*more.value);
         QTRY_COMPARE(m_printing->submitted.size(), 2);
         QVERIFY(m_simulator->requests().constLast().query.contains("&scale=0.8&"));
-    }
-
-    void aStopMidRunLosesNothingAndPrintsNothingTwice()
-    {
-        signIn();
-        ref().read(delayControllerProvider)->setText(QStringLiteral("1"));
-        ref().read(homePageControllerProvider)->initTimer();
-        settle();
-        completeService(QStringLiteral("S-1"));
-        completeService(QStringLiteral("S-2"));
-        // The first tick (60 s) takes S-1 and S-2 on for 120 s; S-3 completes meanwhile and the
-        // second tick (120 s) takes it on for 180 s.
-        run(70s);
-        completeService(QStringLiteral("S-3"));
-        // Stopped the moment S-1 has printed: S-2 is not printed yet, S-3 waits out the delay.
-        while (m_printing->submitted.isEmpty()) {
-            clock().advance(1s);
-            settle();
-        }
-        QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"S-1"});
-        auto stoppedPrinting = m_printing;
-
-        // Five minutes off while another service completes.
-        const QDateTime stoppedAt = clock().now();
-        restartAfter(5min);
-        SimulatedReport whileOff;
-        whileOff.id = QStringLiteral("S-4");
-        whileOff.end = stoppedAt.addSecs(120);
-        m_simulator->addReport(whileOff);
-        ref().read(delayControllerProvider)->setText(QStringLiteral("1"));
-        ref().read(homePageControllerProvider)->initTimer();
-        run(3min);
-
-        QCOMPARE(stoppedPrinting->submitted.size(), 1);
-        QCOMPARE(pdfRequestIds(*m_simulator), (QStringList{"S-2", "S-3", "S-4"}));
-        QCOMPARE(m_printing->submitted.size(), 3);
-        for (const QString id : {"S-2", "S-3", "S-4"})
-            QCOMPARE(listed(id).printed(), std::optional<bool>(true));
-
-        // The first poll after the start asked from the watermark of the stopped run (its last
-        // answered fetch, 90 s before 09:02:00), not 90 s back from its own start.
-        const QList<RecordedRequest> requests = m_simulator->requests();
-        const auto latest =
-            std::find_if(requests.cbegin(), requests.cend(), [](const RecordedRequest &request) {
-                return request.route == SimulatedRoute::Latest;
-            });
-        QVERIFY(latest != requests.cend());
-        QCOMPARE(latest->query, QByteArray("datetime=2024-05-01T09:01:30.000"));
-    }
-
-    void aReportThatDidNotComeOutIsTriedAgainAcrossARestart()
-    {
-        signIn();
-        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
-        completeService(QStringLiteral("T-1"));
-        Fault fault;
-        fault.status = 500;
-        fault.count = 2;
-        m_simulator->injectFault(SimulatedRoute::Pdf, fault);
-        const auto fetched = awaitOutcome(service()->fetchReports());
-        auto printing = service()->printReports(*fetched.value);
-        QTRY_COMPARE(listed("T-1").printed(), std::optional<bool>(false));
-        QCOMPARE(pendingRetries().value(QStringLiteral("T-1")), clock().now().addSecs(60));
-
-        // A clock set back meanwhile holds the try back no longer than planned.
-        clock().stepWall(-1h);
-        run(61s); // the second attempt meets the second failure: next in 5 minutes
-        QCOMPARE(pdfRequestIds(*m_simulator).size(), 2);
-        QCOMPARE(pendingRetries().value(QStringLiteral("T-1")), clock().now().addSecs(299));
-        QCOMPARE(m_printing->submitted.size(), 0);
-
-        restartAfter(10min); // the try survives the stop and is made at the start
-        ref().read(homePageControllerProvider)->initTimer();
-        run(5s);
-        QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"T-1"});
-        QCOMPARE(m_printing->submitted.size(), 1);
-        QCOMPARE(listed("T-1").printed(), std::optional<bool>(true));
-        QVERIFY(pendingRetries().isEmpty());
-    }
-
-    // Stopped after the document went to the print system and before its answer came: at the
-    // start the print system is asked for a job of the report before it is printed again.
-    void aReportHandedOverAtTheStopIsPrintedAgainOnlyWithoutAJob_data()
-    {
-        QTest::addColumn<bool>("taken");
-        // The print system cannot be asked at the start: the try a minute later asks again.
-        QTest::addColumn<bool>("firstLookupFails");
-        QTest::newRow("the print system took it") << true << false;
-        QTest::newRow("it never reached the print system") << false << false;
-        QTest::newRow("took it, and could not be asked at first") << true << true;
-        QTest::newRow("never reached it, and could not be asked at first") << false << true;
-    }
-
-    void aReportHandedOverAtTheStopIsPrintedAgainOnlyWithoutAJob()
-    {
-        QFETCH(bool, taken);
-        QFETCH(bool, firstLookupFails);
-        signIn();
-        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
-        completeService(QStringLiteral("H-1"));
-        m_printing->holdSubmissions = true;
-        const auto fetched = awaitOutcome(service()->fetchReports());
-        auto printing = service()->printReports(*fetched.value);
-        QTRY_COMPARE(m_printing->submitted.size(), 1);
-        const PrintJobRequest handedOver = m_printing->submitted.first();
-        QCOMPARE(handedOver.documentName, QStringLiteral("Report H-1"));
-        QCOMPARE(handedOver.jobName, QStringLiteral("Document"));
-
-        restartAfter(2min);
-        if (taken)
-            m_printing->acceptWithoutAnswer(handedOver);
-        m_printing->failingFindings = firstLookupFails ? 1 : 0;
-        ref().read(homePageControllerProvider)->initTimer();
-        run(firstLookupFails ? 65s : 5s);
-        QCOMPARE(m_printing->findings, firstLookupFails ? 2 : 1);
-        QCOMPARE(m_printing->submitted.size(), taken ? 0 : 1);
-        QCOMPARE(pdfRequestIds(*m_simulator).size(), taken ? 0 : 1);
-        QCOMPARE(listed("H-1").printed(), std::optional<bool>(true));
     }
 
     void aReportIsGivenUpAfterItsLastTryAndLeftToThePrintButton()

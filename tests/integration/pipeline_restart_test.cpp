@@ -1,0 +1,152 @@
+// The station stopped mid-run and started again over the same stores and server: it loses no
+// report, prints none twice, makes the tries it owed and asks the print system about a report
+// handed over at the stop before printing it again.
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/application/timer_controller.h"
+#include "core/features/home/engine/report_admission.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "core/platform/preferences/preferences.h"
+#include "service_simulator.h"
+
+#include "pipeline_run_fixture.h"
+
+#include "await_outcome.h"
+#include "fake_connectivity.h"
+#include "fake_credential_store.h"
+#include "fake_printing.h"
+#include "simulator_requests.h"
+#include "station_fixture.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+class PipelineRestartTest final : public QObject, private PipelineRunFixture
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
+
+    void aStopMidRunLosesNothingAndPrintsNothingTwice()
+    {
+        signIn();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("1"));
+        ref().read(homePageControllerProvider)->initTimer();
+        settle();
+        completeService(QStringLiteral("S-1"));
+        completeService(QStringLiteral("S-2"));
+        // The first tick (60 s) takes S-1 and S-2 on for 120 s; S-3 completes meanwhile and the
+        // second tick (120 s) takes it on for 180 s.
+        run(70s);
+        completeService(QStringLiteral("S-3"));
+        // Stopped the moment S-1 has printed: S-2 is not printed yet, S-3 waits out the delay.
+        while (m_printing->submitted.isEmpty()) {
+            clock().advance(1s);
+            settle();
+        }
+        QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"S-1"});
+        auto stoppedPrinting = m_printing;
+
+        // Five minutes off while another service completes.
+        const QDateTime stoppedAt = clock().now();
+        restartAfter(5min);
+        SimulatedReport whileOff;
+        whileOff.id = QStringLiteral("S-4");
+        whileOff.end = stoppedAt.addSecs(120);
+        m_simulator->addReport(whileOff);
+        ref().read(delayControllerProvider)->setText(QStringLiteral("1"));
+        ref().read(homePageControllerProvider)->initTimer();
+        run(3min);
+
+        QCOMPARE(stoppedPrinting->submitted.size(), 1);
+        QCOMPARE(pdfRequestIds(*m_simulator), (QStringList{"S-2", "S-3", "S-4"}));
+        QCOMPARE(m_printing->submitted.size(), 3);
+        for (const QString id : {"S-2", "S-3", "S-4"})
+            QCOMPARE(listed(id).printed(), std::optional<bool>(true));
+
+        // The first poll after the start asked from the watermark of the stopped run (its last
+        // answered fetch, 90 s before 09:02:00), not 90 s back from its own start.
+        const QList<RecordedRequest> requests = m_simulator->requests();
+        const auto latest =
+            std::find_if(requests.cbegin(), requests.cend(), [](const RecordedRequest &request) {
+                return request.route == SimulatedRoute::Latest;
+            });
+        QVERIFY(latest != requests.cend());
+        QCOMPARE(latest->query, QByteArray("datetime=2024-05-01T09:01:30.000"));
+    }
+
+    void aReportThatDidNotComeOutIsTriedAgainAcrossARestart()
+    {
+        signIn();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        completeService(QStringLiteral("T-1"));
+        Fault fault;
+        fault.status = 500;
+        fault.count = 2;
+        m_simulator->injectFault(SimulatedRoute::Pdf, fault);
+        const auto fetched = awaitOutcome(service()->fetchReports());
+        auto printing = service()->printReports(*fetched.value);
+        QTRY_COMPARE(listed("T-1").printed(), std::optional<bool>(false));
+        QCOMPARE(pendingRetries().value(QStringLiteral("T-1")), clock().now().addSecs(60));
+
+        // A clock set back meanwhile holds the try back no longer than planned.
+        clock().stepWall(-1h);
+        run(61s); // the second attempt meets the second failure: next in 5 minutes
+        QCOMPARE(pdfRequestIds(*m_simulator).size(), 2);
+        QCOMPARE(pendingRetries().value(QStringLiteral("T-1")), clock().now().addSecs(299));
+        QCOMPARE(m_printing->submitted.size(), 0);
+
+        restartAfter(10min); // the try survives the stop and is made at the start
+        ref().read(homePageControllerProvider)->initTimer();
+        run(5s);
+        QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"T-1"});
+        QCOMPARE(m_printing->submitted.size(), 1);
+        QCOMPARE(listed("T-1").printed(), std::optional<bool>(true));
+        QVERIFY(pendingRetries().isEmpty());
+    }
+
+    // Stopped after the document went to the print system and before its answer came: at the
+    // start the print system is asked for a job of the report before it is printed again.
+    void aReportHandedOverAtTheStopIsPrintedAgainOnlyWithoutAJob_data()
+    {
+        QTest::addColumn<bool>("taken");
+        // The print system cannot be asked at the start: the try a minute later asks again.
+        QTest::addColumn<bool>("firstLookupFails");
+        QTest::newRow("the print system took it") << true << false;
+        QTest::newRow("it never reached the print system") << false << false;
+        QTest::newRow("took it, and could not be asked at first") << true << true;
+        QTest::newRow("never reached it, and could not be asked at first") << false << true;
+    }
+
+    void aReportHandedOverAtTheStopIsPrintedAgainOnlyWithoutAJob()
+    {
+        QFETCH(bool, taken);
+        QFETCH(bool, firstLookupFails);
+        signIn();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        completeService(QStringLiteral("H-1"));
+        m_printing->holdSubmissions = true;
+        const auto fetched = awaitOutcome(service()->fetchReports());
+        auto printing = service()->printReports(*fetched.value);
+        QTRY_COMPARE(m_printing->submitted.size(), 1);
+        const PrintJobRequest handedOver = m_printing->submitted.first();
+        QCOMPARE(handedOver.documentName, QStringLiteral("Report H-1"));
+        QCOMPARE(handedOver.jobName, QStringLiteral("Document"));
+
+        restartAfter(2min);
+        if (taken)
+            m_printing->acceptWithoutAnswer(handedOver);
+        m_printing->failingFindings = firstLookupFails ? 1 : 0;
+        ref().read(homePageControllerProvider)->initTimer();
+        run(firstLookupFails ? 65s : 5s);
+        QCOMPARE(m_printing->findings, firstLookupFails ? 2 : 1);
+        QCOMPARE(m_printing->submitted.size(), taken ? 0 : 1);
+        QCOMPARE(pdfRequestIds(*m_simulator).size(), taken ? 0 : 1);
+        QCOMPARE(listed("H-1").printed(), std::optional<bool>(true));
+    }
+};
+
+QTEST_MAIN(PipelineRestartTest)
+#include "pipeline_restart_test.moc"

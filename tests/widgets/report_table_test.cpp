@@ -1,0 +1,412 @@
+// The home screen's report table: the texts of its rows, the marks of each report's state, the
+// rows built one report at a time, the print button and the scroll to the newest row.
+#include "core/features/home/application/homepage_service.h"
+#include "core/features/home/engine/printer_monitor.h"
+#include "core/features/home/presentation/pages/homepage_controller.h"
+#include "ui/features/home/presentation/pages/homepage.h"
+#include "ui/features/home/presentation/widgets/report_texts.h"
+
+#include "home_screen_fixture.h"
+#include "home_test_window.h"
+
+#include "core/platform/logging/log_sink.h"
+#include "core/platform/plugins/credential_store_plugin.h"
+#include "service_simulator.h"
+
+#include "fake_connectivity.h"
+#include "fake_credential_store.h"
+#include "fake_printing.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+class ReportTableTest final : public QObject, private HomeScreenFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QCoro::waitFor(Localization::instance().setLocale("en_US")); }
+    void init() { m_window = std::make_unique<HomeTestWindow>(); }
+    void cleanup()
+    {
+        m_window.reset();
+        QCoro::waitFor(Localization::instance().setLocale("en_US"));
+    }
+
+    void durationsAreWholeHoursAndTheRestInMinutes_data()
+    {
+        QTest::addColumn<qint64>("minutes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0") << qint64(0) << "0h0min";
+        QTest::newRow("59") << qint64(59) << "0h59min";
+        QTest::newRow("60") << qint64(60) << "1h0min";
+        QTest::newRow("135") << qint64(135) << "2h15min";
+    }
+    void durationsAreWholeHoursAndTheRestInMinutes()
+    {
+        QFETCH(qint64, minutes);
+        QFETCH(QString, shown);
+        QCOMPARE(report_texts::durationText(minutes), shown);
+    }
+
+    void startAndEndShowMonthDayAndTime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("space") << "2024-05-01 09:30:00"
+                               << "05/01 09:30";
+        QTest::newRow("T kept") << "2024-05-01T09:30:00"
+                                << "05/01T09:30";
+        QTest::newRow("short") << "2024-05"
+                               << "05";
+    }
+    void startAndEndShowMonthDayAndTime()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(report_texts::shortDateTime(text), shown);
+    }
+
+    void theTableListsTheReportsOldestFirstWithTheirMarks()
+    {
+        Ref ref = m_window->ref();
+        ref.set(serviceStartedProvider, true);
+        openHome();
+        QTRY_VERIFY(m_window->window->findChild<QWidget *>("reportTable"));
+        QVERIFY(texts("carNumber").isEmpty());
+        QCOMPARE(m_window->window->findChildren<QWidget *>("tableHeader").size(), 1);
+        QCoro::waitFor(Localization::instance().setLocale("ja_JP"));
+        screenshot(QStringLiteral("home-empty-ja.png"));
+
+        ref.set(reportListProvider, QList<Report>{report("a", 135, true), report("b", 59, false),
+                                                  report("c", 0, std::nullopt)});
+        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "✗", ""}));
+        const auto marks = m_window->window->findChildren<QLabel *>("printedMark");
+        QCOMPARE(marks.at(1)->accessibleName(), QStringLiteral("未印刷"));
+        QCOMPARE(texts("start"), (QStringList(3, "05/01 09:30")));
+        QCOMPARE(texts("end"), (QStringList(3, "05/01T11:45")));
+        QCOMPARE(texts("duration").first(), QStringLiteral("2時間15分"));
+        QCOMPARE(m_window->window->findChildren<QWidget *>("rowDivider").size(), 1 + 2);
+        screenshot(QStringLiteral("home-reports-ja.png"));
+
+        QCoro::waitFor(Localization::instance().setLocale("en_US"));
+        QCOMPARE(texts("duration"), (QStringList{"2h15min", "0h59min", "0h0min"}));
+        screenshot(QStringLiteral("home-reports-en.png"));
+
+        // A new batch goes to the bottom; the rows follow the list.
+        ref.set(reportListProvider, QList<Report>{report("b", 59, false), report("c", 0, true),
+                                                  report("d", 60, std::nullopt)});
+        QTRY_COMPARE(texts("printedMark"), (QStringList{"✗", "✓", ""}));
+        QCOMPARE(texts("duration").last(), QStringLiteral("1h0min"));
+    }
+
+    // The rows follow the changes of the list and of the engine's sets one report at a time: a
+    // change of one report builds at most that report's row, and the widgets of the other rows
+    // stay the same objects.
+    void aChangeOfOneReportBuildsAtMostItsOwnRow()
+    {
+        // Each report shows its id as its car number, so its row is found by it.
+        const auto listed = [](const QString &id, std::optional<bool> printed) {
+            return Report(QStringLiteral("http://127.0.0.1:1/reports/") + id,
+                          QStringLiteral("2024-05-01 09:30:00"),
+                          QStringLiteral("2024-05-01 10:30:00"), 60, QStringLiteral("山田 太郎"),
+                          id, id, printed);
+        };
+        const QDateTime nextTry = QDateTime(QDate(2024, 5, 1), QTime(10, 5));
+        struct Change
+        {
+            const char *what;
+            QList<Report> reports;
+            QSet<QString> printing;
+            QSet<QString> held;
+            QMap<QString, QDateTime> retries;
+            QStringList changed;
+            QStringList marks;
+        };
+        const QList<Report> first{listed("a", true), listed("b", false), listed("c", {})};
+        const QList<Report> second{listed("a", true), listed("b", true), listed("c", {})};
+        const QList<Report> third{listed("a", true), listed("b", true), listed("c", {}),
+                                  listed("d", {})};
+        const QList<Report> fourth{listed("b", true), listed("c", false), listed("d", {})};
+        const Change changes[] = {
+            {"a mark", second, {}, {}, {}, {"b"}, {"✓", "✓", ""}},
+            {"a print under way", second, {"c"}, {}, {}, {"c"}, {"✓", "✓", ""}},
+            {"held for the printer", second, {"c"}, {"c"}, {}, {"c"}, {"✓", "✓", "◷"}},
+            {"a try pending", second, {}, {}, {{"c", nextTry}}, {"c"}, {"✓", "✓", "↻"}},
+            {"a new report", third, {}, {}, {{"c", nextTry}}, {"d"}, {"✓", "✓", "↻", ""}},
+            {"the oldest leaves, a try ends", fourth, {}, {}, {}, {"a", "c"}, {"✓", "✗", ""}},
+        };
+
+        Ref ref = m_window->ref();
+        ref.set(serviceStartedProvider, true);
+        ref.set(reportListProvider, first);
+        openHome();
+        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "✗", ""}));
+        const auto table = m_window->window->findChild<QWidget *>("reportTable");
+        const auto alive = [table] {
+            QList<QPointer<QWidget>> widgets;
+            for (QWidget *widget : table->findChildren<QWidget *>())
+                widgets.append(widget);
+            return widgets;
+        };
+        // The widgets of each report's row, by its car number.
+        const auto rows = [table] {
+            QMap<QString, QList<QPointer<QWidget>>> byReport;
+            for (auto *carNumber : table->findChildren<QLabel *>("carNumber")) {
+                QWidget *row = carNumber->parentWidget();
+                byReport[carNumber->text()].append(row);
+                for (QWidget *widget : row->findChildren<QWidget *>())
+                    byReport[carNumber->text()].append(widget);
+            }
+            return byReport;
+        };
+        // A row's widgets and the line above it.
+        const qsizetype perRow = rows().first().size() + 1;
+        QVERIFY(perRow > 2);
+
+        for (const Change &change : changes) {
+            const QList<QPointer<QWidget>> before = alive();
+            const auto rowsBefore = rows();
+            ref.set(reportListProvider, change.reports);
+            ref.set(printingReportIdsProvider, change.printing);
+            ref.set(heldReportIdsProvider, change.held);
+            ref.set(pendingRetriesProvider, change.retries);
+            QTRY_COMPARE(texts("printedMark"), change.marks);
+            QTest::qWait(0); // the rows let go
+
+            const auto destroyed = std::count(before.begin(), before.end(), nullptr);
+            const qsizetype built = alive().size() - (before.size() - destroyed);
+            QVERIFY2(built <= change.changed.size() * perRow,
+                     qPrintable(QStringLiteral("%1: %2 widgets built, %3 a row")
+                                    .arg(QLatin1String(change.what))
+                                    .arg(built)
+                                    .arg(perRow)));
+            for (auto row = rowsBefore.begin(); row != rowsBefore.end(); ++row)
+                if (!change.changed.contains(row.key()))
+                    QVERIFY2(!row.value().contains(nullptr),
+                             qPrintable(QStringLiteral("%1: the row of %2 was rebuilt")
+                                            .arg(QLatin1String(change.what), row.key())));
+        }
+        QCOMPARE(m_window->window->findChildren<QWidget *>("rowDivider").size(), 1 + 2);
+        QCOMPARE(texts("carNumber"), (QStringList{"b", "c", "d"}));
+    }
+
+    // Reports held while the printer cannot print show the waiting mark, their buttons resting;
+    // the app bar says why.
+    void aRowHeldForThePrinterShowsItsOwnMark()
+    {
+        Ref ref = m_window->ref();
+        ref.set(serviceStartedProvider, true);
+        ref.set(reportListProvider,
+                QList<Report>{report("a", 10, true), report("b", 20, std::nullopt),
+                              report("c", 30, std::nullopt)});
+        ref.set(heldReportIdsProvider, QSet<QString>{QStringLiteral("b"), QStringLiteral("c")});
+        ref.set(printingReportIdsProvider, QSet<QString>{QStringLiteral("b"), QStringLiteral("c")});
+        PrinterStatus paper =
+            queueStatus(PrinterQueueState::Idle, "media-empty-error", "Load paper in tray 1");
+        ref.set(printerStateProvider, printerStateOf(paper));
+        openHome();
+        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "◷", "◷"}));
+        const auto marks = m_window->window->findChildren<QLabel *>("printedMark");
+        QCOMPARE(marks.at(1)->toolTip(), QStringLiteral("Waiting for the printer"));
+        QCOMPARE(marks.at(1)->accessibleName(), marks.at(1)->toolTip());
+        QVERIFY(!m_window->window->findChildren<QPushButton *>("printButton").at(2)->isEnabled());
+        for (const char *locale : {"en_US", "ja_JP"}) {
+            QCoro::waitFor(Localization::instance().setLocale(QString::fromLatin1(locale)));
+            for (const QSize size : {QSize(800, 550), QSize(1000, 600)}) {
+                m_window->window->resize(size);
+                screenshot(QStringLiteral("home-held-for-printer-%1-%2x%3.png")
+                               .arg(QString::fromLatin1(locale).left(2))
+                               .arg(size.width())
+                               .arg(size.height()));
+            }
+        }
+        // It goes out: the mark leaves with the hold.
+        ref.set(heldReportIdsProvider, QSet<QString>{QStringLiteral("c")});
+        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "", "◷"}));
+        QCoro::waitFor(Localization::instance().setLocale("en_US"));
+    }
+
+    // A row whose report is being printed rests its button; one waiting for an automatic try
+    // shows ↻ and says when, in the language shown.
+    void aRowShowsAPrintUnderWayAndAPendingTry()
+    {
+        Ref ref = m_window->ref();
+        ref.set(serviceStartedProvider, true);
+        ref.set(reportListProvider, QList<Report>{report("a", 10, true), report("b", 20, false),
+                                                  report("c", 30, std::nullopt)});
+        const QDateTime nextTry = QDateTime(QDate(2024, 5, 1), QTime(10, 5));
+        ref.set(pendingRetriesProvider, QMap<QString, QDateTime>{{QStringLiteral("b"), nextTry}});
+        ref.set(printingReportIdsProvider, QSet<QString>{QStringLiteral("c")});
+        openHome();
+        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "↻", ""}));
+        const auto buttons = m_window->window->findChildren<QPushButton *>("printButton");
+        QCOMPARE(buttons.size(), 3);
+        QVERIFY(buttons.at(0)->isEnabled());
+        QVERIFY(!buttons.at(2)->isEnabled());
+        QCOMPARE(buttons.at(2)->accessibleName(), QStringLiteral("Printing…"));
+        const auto marks = m_window->window->findChildren<QLabel *>("printedMark");
+        QCOMPARE(marks.at(1)->toolTip(), QStringLiteral("Not printed yet: trying again at 10:05"));
+        QCOMPARE(marks.at(1)->accessibleName(), marks.at(1)->toolTip());
+        for (const char *locale : {"en_US", "ja_JP"}) {
+            QCoro::waitFor(Localization::instance().setLocale(QString::fromLatin1(locale)));
+            for (const QSize size : {QSize(800, 550), QSize(1000, 600)}) {
+                m_window->window->resize(size);
+                screenshot(QStringLiteral("home-retry-printing-%1-%2x%3.png")
+                               .arg(QString::fromLatin1(locale).left(2))
+                               .arg(size.width())
+                               .arg(size.height()));
+            }
+        }
+        // The print ends: the button comes back.
+        ref.set(printingReportIdsProvider, QSet<QString>{});
+        QTRY_VERIFY(
+            m_window->window->findChildren<QPushButton *>("printButton").at(2)->isEnabled());
+        QCoro::waitFor(Localization::instance().setLocale("en_US"));
+    }
+
+    // From a failed first try to the try's print, as a screen reader reads the row: the pending
+    // try from the moment the first fails and while the try is under way, the print button
+    // resting and saying so while the try's job waits its turn, ✓ as that job completes.
+    void aRowTellsAFailedTryItsPendingTryAndItsPrint()
+    {
+        ServiceSimulator simulator;
+        QVERIFY(simulator.listen());
+        SimulatedReport service;
+        service.id = QStringLiteral("R-1");
+        service.end = m_window->clock->now().addSecs(-5);
+        const QUrl pdfUrl = simulator.addReport(service).pdfUrl(simulator.baseUrl());
+        auto credentials = std::make_shared<FakeCredentialStore>();
+        credentials->items.insert(QStringLiteral("personal_token"), simulator.issueToken());
+        m_window->station.provide<CredentialStorePlugin>(credentials);
+        auto connectivity = std::make_shared<FakeConnectivity>();
+        connectivity->resolve(QStringLiteral("127.0.0.1"));
+        m_window->station.provide<ConnectivityPlugin>(connectivity);
+        m_window->station.configure("BASE_URL=" + simulator.baseUrl().toString() +
+                                    "\nDO_PRINTING=true\n");
+        Fault fault;
+        fault.status = 500;
+        simulator.injectFault(SimulatedRoute::Pdf, fault);
+        // The try's job waits its turn past the time limit, then completes.
+        const QDateTime completesAt = m_window->clock->now().addSecs(100);
+        m_window->printing->statusOf = [this, completesAt](const PrintJob &, int) {
+            return jobStatus(m_window->clock->now() < completesAt ? PrintJobState::Pending
+                                                                  : PrintJobState::Completed);
+        };
+        Ref ref = m_window->ref();
+        ref.set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost/printers/Test"));
+        ref.set(serviceStartedProvider, true);
+        const Report listed(pdfUrl.toString(), std::nullopt, std::nullopt, 10, std::nullopt,
+                            std::nullopt, QStringLiteral("R-1"));
+        ref.set(reportListProvider, QList<Report>{listed});
+        openHome();
+        const auto shown = [this](const char *name) {
+            for (auto *widget : m_window->window->findChildren<QWidget *>(name))
+                if (widget->isVisible())
+                    return widget;
+            return static_cast<QWidget *>(nullptr);
+        };
+        // Empty until the row shows: a busy machine may draw it after the first try.
+        const auto markName = [&] {
+            const QWidget *mark = shown("printedMark");
+            return mark ? mark->accessibleName() : QString();
+        };
+        const auto pass = [this](std::chrono::seconds duration) {
+            for (auto passed = 0s; passed < duration; passed += 1s) {
+                m_window->clock->advance(1s);
+                QTest::qWait(20);
+            }
+        };
+        const QString pending = QStringLiteral("Not printed yet: trying again at 09:01");
+
+        auto printing = ref.read(homePageServiceProvider)->printReports({listed});
+        QTRY_COMPARE(markName(), pending);
+        QCOMPARE(qobject_cast<QLabel *>(shown("printedMark"))->text(), QStringLiteral("↻"));
+        pass(59s);
+        QCOMPARE(markName(), pending);
+        QVERIFY(shown("printButton")->isEnabled());
+        pass(5s); // the try: its job waits its turn
+        QCOMPARE(m_window->printing->submitted.size(), 1);
+        QVERIFY(!shown("printButton")->isEnabled());
+        QCOMPARE(markName(), pending);
+        pass(30s); // past the limit: followed
+        QVERIFY(!shown("printButton")->isEnabled());
+        QCOMPARE(shown("printButton")->accessibleName(), QStringLiteral("Printing…"));
+        QCOMPARE(shown("printButton")->toolTip(), QStringLiteral("Printing…"));
+        QCOMPARE(markName(), pending);
+        while (m_window->clock->now() < completesAt)
+            pass(1s);
+        pass(1s);
+        QCOMPARE(markName(), QStringLiteral("Printed"));
+        QVERIFY(shown("printButton")->isEnabled());
+        QCOMPARE(m_window->printing->submitted.size(), 1);
+    }
+
+    void thePrintButtonMarksAPrintUnderWayAtOnce()
+    {
+        QTemporaryDir logs;
+        LogSinkOptions options;
+        options.databasePath = logs.filePath(QStringLiteral("logs.sqlite"));
+        Ref ref = m_window->ref();
+        ref.set(logProvider, std::make_shared<LogSink>(options));
+        ref.set(serviceStartedProvider, true);
+        ref.set(reportListProvider, QList<Report>{report("a", 10, false)});
+        openHome();
+        QPushButton *print = nullptr;
+        QTRY_VERIFY((print = m_window->window->findChild<QPushButton *>("printButton")));
+        QVERIFY(print->isEnabled());
+        QList<bool> seen;
+        ref.observe(isPrintingBoolProvider, m_window->window.get(),
+                    [&seen](bool printing) { seen.append(printing); });
+        QTest::mouseClick(print, Qt::LeftButton);
+        QVERIFY(!seen.isEmpty());
+        QVERIFY(seen.first());
+        // Nothing listens on that port: the print fails and the mark stays as it was.
+        QTRY_VERIFY(!ref.read(isPrintingBoolProvider));
+        QCOMPARE(texts("printedMark"), QStringList{"✗"});
+    }
+
+    // New reports scroll the newest row into view, unless the operator scrolled up to read
+    // older ones.
+    void theNewestRowStaysInViewUnlessScrolledUp()
+    {
+        m_window->window->resize(800, 550);
+        m_window->ref().set(serviceStartedProvider, true);
+        openHome();
+        QTRY_VERIFY(m_window->window->findChild<QWidget *>("reportScroll"));
+        QScrollBar *bar =
+            m_window->window->findChild<QScrollArea *>("reportScroll")->verticalScrollBar();
+        QList<Report> reports;
+        const auto add = [&](int count) {
+            for (int index = 0; index < count; ++index)
+                reports.append(report(QString::number(reports.size()), 10, true));
+            m_window->ref().set(reportListProvider, reports);
+        };
+        add(20);
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        add(1);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        const int maximum = bar->maximum();
+        add(2);
+        QTRY_VERIFY(bar->maximum() > maximum);
+        QCOMPARE(bar->value(), 0);
+
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        add(1);
+        QTRY_VERIFY(bar->maximum() > maximum);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+    }
+};
+
+QTEST_MAIN(ReportTableTest)
+#include "report_table_test.moc"
