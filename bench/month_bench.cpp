@@ -329,8 +329,11 @@ private:
     {
         auto controller = m_station->ref().read(homePageControllerProvider);
         awaitOutcome(controller->savePrintingParameters(
-            QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("7"),
-            printerUrl, delayMinutes, QStringLiteral("100"), 0));
+            {{QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("7"),
+              QStringLiteral("100")},
+             printerUrl,
+             delayMinutes,
+             0}));
         controller->initTimer();
         m_settler.settle(quiet);
         m_polling = true;

@@ -46,9 +46,11 @@ int main(int argc, char *argv[])
         signedIn = login.value && !*login.value;
         auto controller = station.ref().read(homePageControllerProvider);
         awaitOutcome(controller->savePrintingParameters(
-            QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("7"),
-            benchArgument(QStringLiteral("printer")), QStringLiteral("0"), QStringLiteral("100"),
-            0));
+            {{QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("10"), QStringLiteral("7"),
+              QStringLiteral("100")},
+             benchArgument(QStringLiteral("printer")),
+             QStringLiteral("0"),
+             0}));
         awaitOutcome(controller->startService());
         // Writes that nobody waits for.
         QEventLoop loop;

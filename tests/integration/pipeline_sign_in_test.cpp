@@ -259,9 +259,11 @@ private slots:
         ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
         const QDateTime savedAt = clock().now();
         QVERIFY(!awaitOutcome(controller()->savePrintingParameters(
-                                  QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("7"),
-                                  QStringLiteral("7"), printerUrl, QStringLiteral("0"),
-                                  QStringLiteral("100"), 0))
+                                  {{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("7"),
+                                    QStringLiteral("7"), QStringLiteral("100")},
+                                   printerUrl,
+                                   QStringLiteral("0"),
+                                   0}))
                      .failed());
         controller()->initTimer();
         run(10s);
@@ -288,9 +290,11 @@ private slots:
         ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
         const QDateTime savedAt = clock().now();
         QVERIFY(!awaitOutcome(controller()->savePrintingParameters(
-                                  QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("7"),
-                                  QStringLiteral("7"), printerUrl, QStringLiteral("0"),
-                                  QStringLiteral("100"), 0))
+                                  {{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("7"),
+                                    QStringLiteral("7"), QStringLiteral("100")},
+                                   printerUrl,
+                                   QStringLiteral("0"),
+                                   0}))
                      .failed());
         controller()->initTimer();
         completeService(QStringLiteral("F-1"), savedAt.addSecs(20));

@@ -56,8 +56,8 @@ private slots:
 
     void whatWasSavedIsStoredAndLoadedAsTyped()
     {
-        QVERIFY(!awaitOutcome(service()->savePrintingParameters(" 3", "4", "7.5", "6", "ipp://P",
-                                                                "2", "90", 1))
+        QVERIFY(!awaitOutcome(service()->savePrintingParameters(
+                                  {{" 3", "4", "7.5", "6", "90"}, "ipp://P", "2", 1}))
                      .failed());
         const QStringList writes{"write printer_margin_top_key",
                                  "write printer_margin_bottom_key",

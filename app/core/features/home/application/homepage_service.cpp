@@ -14,16 +14,13 @@
 
 HomePageService::HomePageService(Ref ref) : Service(std::move(ref)) {}
 
-QCoro::Task<void> HomePageService::savePrintingParameters(QString top, QString bottom, QString left,
-                                                          QString right, QString printerUrl,
-                                                          QString delay, QString scale,
-                                                          int reportTypeIndex)
+QCoro::Task<void> HomePageService::savePrintingParameters(PrintingChoices choices)
 {
     const auto engineOfSignIn = engine();
-    co_await ref()
-        .read(homePageRepositoryProvider)
-        ->savePrintingParameters(top, bottom, left, right, printerUrl, delay, scale,
-                                 reportTypeIndex);
+    // Named: g++ 12 may destroy a by-value argument made inside co_await twice.
+    auto saving =
+        ref().read(homePageRepositoryProvider)->savePrintingParameters(std::move(choices));
+    co_await saving;
     co_await engineOfSignIn->keepWindowFromSave();
 }
 

@@ -60,9 +60,7 @@ public:
     void _toggleAnimation(bool on);
     void _updateReportBool(const Report &report, bool printed);
 
-    QCoro::Task<void> savePrintingParameters(QString top, QString bottom, QString left,
-                                             QString right, QString printerUrl, QString delay,
-                                             QString scale, int reportTypeIndex);
+    QCoro::Task<void> savePrintingParameters(PrintingChoices choices);
     QCoro::Task<void> savePrinterUrl(QString url);
     // Loads the stored settings into their cells.
     QCoro::Task<void> getUserInfo();

@@ -68,9 +68,7 @@ public:
     QCoro::Task<QStringList> getPrintingParameters();
     QCoro::Task<QString> getDelay();
     QCoro::Task<std::optional<QString>> getPrinterUrl();
-    QCoro::Task<void> savePrintingParameters(QString top, QString bottom, QString left,
-                                             QString right, QString printerUrl, QString delay,
-                                             QString scale, int reportTypeIndex);
+    QCoro::Task<void> savePrintingParameters(PrintingChoices choices);
     QCoro::Task<void> savePrinterUrl(QString url);
     // Stores the service flag; whether the store took it.
     QCoro::Task<bool> startService();

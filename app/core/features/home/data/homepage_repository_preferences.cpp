@@ -45,22 +45,20 @@ QCoro::Task<std::optional<QString>> HomePageRepository::getPrinterUrl()
     co_return co_await Preferences::instance().read(settings::printerUrl);
 }
 
-QCoro::Task<void> HomePageRepository::savePrintingParameters(QString top, QString bottom,
-                                                             QString left, QString right,
-                                                             QString printerUrl, QString delay,
-                                                             QString scale, int reportTypeIndex)
+QCoro::Task<void> HomePageRepository::savePrintingParameters(PrintingChoices choices)
 {
+    const PrintingParameters &parameters = choices.parameters;
     Preferences &store = Preferences::instance();
     // All eight writes are issued before any is waited for; the store applies them in order.
     std::vector<QCoro::Task<void>> writes;
-    writes.push_back(store.save(settings::topMargin, top));
-    writes.push_back(store.save(settings::bottomMargin, bottom));
-    writes.push_back(store.save(settings::leftMargin, left));
-    writes.push_back(store.save(settings::rightMargin, right));
-    writes.push_back(store.save(settings::printerUrl, printerUrl));
-    writes.push_back(store.save(settings::delay, delay));
-    writes.push_back(store.save(settings::scale, scale));
-    writes.push_back(store.save(settings::reportTypeIndex, qint64{reportTypeIndex}));
+    writes.push_back(store.save(settings::topMargin, parameters.top));
+    writes.push_back(store.save(settings::bottomMargin, parameters.bottom));
+    writes.push_back(store.save(settings::leftMargin, parameters.left));
+    writes.push_back(store.save(settings::rightMargin, parameters.right));
+    writes.push_back(store.save(settings::printerUrl, choices.printerUrl));
+    writes.push_back(store.save(settings::delay, choices.delay));
+    writes.push_back(store.save(settings::scale, parameters.scale));
+    writes.push_back(store.save(settings::reportTypeIndex, qint64{choices.reportTypeIndex}));
     for (auto &write : writes)
         co_await std::move(write);
 }

@@ -12,6 +12,16 @@ struct PrintingParameters
     QStringList toList() const { return {top, bottom, left, right, scale}; }
 };
 
+// What the settings form saves: the printing parameters and the delay as the operator typed them,
+// the chosen printer and the report type.
+struct PrintingChoices
+{
+    PrintingParameters parameters;
+    QString printerUrl;
+    QString delay;
+    int reportTypeIndex = 0;
+};
+
 // What a report's PDF is rendered with: built once per batch from the settings form's cells,
 // the saved values and the defaults (HomePageService::readPrintSettings).
 struct PrintSettings

@@ -123,13 +123,9 @@ QCoro::Task<void> HomePageController::startService()
     return m_homePageService->startService();
 }
 
-QCoro::Task<void> HomePageController::savePrintingParameters(QString top, QString bottom,
-                                                             QString left, QString right,
-                                                             QString printerUrl, QString delay,
-                                                             QString scale, int reportTypeIndex)
+QCoro::Task<void> HomePageController::savePrintingParameters(PrintingChoices choices)
 {
-    return m_homePageService->savePrintingParameters(top, bottom, left, right, printerUrl, delay,
-                                                     scale, reportTypeIndex);
+    return m_homePageService->savePrintingParameters(std::move(choices));
 }
 
 QCoro::Task<void> HomePageController::savePrinterUrl(QString url)

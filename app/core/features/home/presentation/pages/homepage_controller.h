@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/features/home/domain/home_cells.h"
+#include "core/features/home/domain/print_settings.h"
 #include "core/features/home/domain/report_model.h"
 #include "core/features/session/domain/sign_in_session.h"
 #include "core/platform/cells/cells.h"
@@ -39,9 +40,7 @@ public:
     QCoro::Task<void> poll();
     QCoro::Task<void> startService();
 
-    QCoro::Task<void> savePrintingParameters(QString top, QString bottom, QString left,
-                                             QString right, QString printerUrl, QString delay,
-                                             QString scale, int reportTypeIndex);
+    QCoro::Task<void> savePrintingParameters(PrintingChoices choices);
     QCoro::Task<void> savePrinterUrl(QString url);
     QCoro::Task<void> getUserInfo();
     // The top margin as stored (or its default), which the hidden switch's text replaces.

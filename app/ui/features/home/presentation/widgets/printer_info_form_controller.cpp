@@ -95,9 +95,12 @@ QCoro::Task<void> PrinterInfoFormController::save()
     // Waited for: a store that failed must not be reported as saved.
     const auto homeController = handle.read(homePageControllerProvider);
     auto storing = homeController->savePrintingParameters(
-        text(topMarginControllerProvider), text(bottomMarginControllerProvider),
-        text(leftMarginControllerProvider), text(rightMarginControllerProvider), printerUrl, delay,
-        text(scaleControllerProvider), reportTypeIndex);
+        {{text(topMarginControllerProvider), text(bottomMarginControllerProvider),
+          text(leftMarginControllerProvider), text(rightMarginControllerProvider),
+          text(scaleControllerProvider)},
+         printerUrl,
+         delay,
+         reportTypeIndex});
     const Settled<void> stored = co_await settled(std::move(storing));
     if (alive)
         setSaving(false);
