@@ -13,6 +13,7 @@
 #include "core/features/authentication/application/auth_service.h"
 #include "core/features/home/application/homepage_service.h"
 #include "core/features/home/application/timer_controller.h"
+#include "core/features/home/data/print_ledger.h"
 #include "core/features/home/engine/report_admission.h"
 #include "core/features/home/presentation/pages/homepage_controller.h"
 #include "core/platform/clock/fake_clock.h"
@@ -185,16 +186,24 @@ private:
     }
 
     // Virtual time stands still until every request sent has been answered and the station has
-    // taken the answer in: otherwise a time limit could end a call the service answered.
+    // taken the answer in: otherwise a time limit could end a call the service answered. The same
+    // for the state file's writes, whose answers come from the writer thread: a station let go at
+    // a stop must not be woken by one.
+    bool workInFlight()
+    {
+        return requestsInFlight() > 0 ||
+               (m_station && m_station->ref().read(printLedgerProvider)->isWriting());
+    }
+
     void settleAllAnswers()
     {
         m_settler.settle(quiet);
-        if (requestsInFlight() == 0)
+        if (!workInFlight())
             return;
         ++m_stepsWaitingForAnswers;
         QElapsedTimer waited;
         waited.start();
-        while (requestsInFlight() > 0) {
+        while (workInFlight()) {
             if (waited.elapsed() > 60000) {
                 printNote(QStringLiteral("month: a request has been in flight for a minute of "
                                          "real time; virtual time moves on"));
