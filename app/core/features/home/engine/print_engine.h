@@ -23,8 +23,9 @@ class Logger;
 // holds them while the printer cannot print, prints them, follows their jobs, tries again what
 // did not come out, and keeps each promise in the state file before it acts on it. The
 // application makes one when the sign-in is made or found at a start and ends it with the sign-in
-// (HomePageService owns it); an ended engine admits, writes and prints nothing more, and the next
-// sign-in gets a new one.
+// (HomePageService owns it); an ended engine admits and prints nothing more and moves no fetch
+// window (it still records as printed a report whose job already came out), and the next sign-in
+// gets a new one.
 //
 // Where the rules are decided:
 // - when a report counts as printed: pdf_hand_over.cpp (the hand-over and its verdict, with
