@@ -79,6 +79,12 @@ void StationFixture::keepStationFilesIn(const QString &folder)
 
 QStringList StationFixture::loggedMessages(const QString &level)
 {
+    // A listing runs on the sink's worker after every record added before it, so those records
+    // are in the file when it ends, also while something else still holds the sink.
+    if (const auto sink = m_ref->read(logProvider)) {
+        auto listing = sink->records(LogQuery{});
+        QCoro::waitFor(listing);
+    }
     m_ref->set(logProvider, std::shared_ptr<LogSink>());
     const QString path = logPath();
     QStringList messages;
