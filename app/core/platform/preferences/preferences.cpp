@@ -8,9 +8,31 @@
 #include <QDebug>
 
 #include <memory>
-#include <type_traits>
 
 namespace {
+// The types a value read as T may be stored as, and its name in the warning about one that is not.
+template <class T> struct StoredAs;
+template <> struct StoredAs<QString>
+{
+    static QList<int> types() { return {QMetaType::QString}; }
+    static constexpr const char *expected = "a text";
+};
+template <> struct StoredAs<qint64>
+{
+    static QList<int> types() { return {QMetaType::LongLong, QMetaType::Int}; }
+    static constexpr const char *expected = "a whole number";
+};
+template <> struct StoredAs<bool>
+{
+    static QList<int> types() { return {QMetaType::Bool}; }
+    static constexpr const char *expected = "a bool";
+};
+template <> struct StoredAs<QStringList>
+{
+    static QList<int> types() { return {QMetaType::QStringList}; }
+    static constexpr const char *expected = "a list of texts";
+};
+
 std::unique_ptr<Preferences> &processPreferences()
 {
     static std::unique_ptr<Preferences> instance;
@@ -55,47 +77,6 @@ QCoro::Task<QVariant> Preferences::lookupOfType(QString key, QList<int> types, Q
         qWarning().noquote() << "The damaged value cannot be removed:" << error.what();
     }
     co_return QVariant();
-}
-
-// The awaited calls take locals: g++ 12 mishandles temporaries inside co_await expressions.
-QCoro::Task<std::optional<QString>> Preferences::getString(QString key)
-{
-    const QString expected = QStringLiteral("a text");
-    const QList<int> types{QMetaType::QString};
-    const QVariant value = co_await lookupOfType(key, types, expected);
-    if (!value.isValid())
-        co_return std::nullopt;
-    co_return value.toString();
-}
-
-QCoro::Task<std::optional<qint64>> Preferences::getInt(QString key)
-{
-    const QString expected = QStringLiteral("a whole number");
-    const QList<int> types{QMetaType::LongLong, QMetaType::Int};
-    const QVariant value = co_await lookupOfType(key, types, expected);
-    if (!value.isValid())
-        co_return std::nullopt;
-    co_return value.toLongLong();
-}
-
-QCoro::Task<std::optional<bool>> Preferences::getBool(QString key)
-{
-    const QString expected = QStringLiteral("a bool");
-    const QList<int> types{QMetaType::Bool};
-    const QVariant value = co_await lookupOfType(key, types, expected);
-    if (!value.isValid())
-        co_return std::nullopt;
-    co_return value.toBool();
-}
-
-QCoro::Task<std::optional<QStringList>> Preferences::getStringList(QString key)
-{
-    const QString expected = QStringLiteral("a list of texts");
-    const QList<int> types{QMetaType::QStringList};
-    const QVariant value = co_await lookupOfType(key, types, expected);
-    if (!value.isValid())
-        co_return std::nullopt;
-    co_return value.toStringList();
 }
 
 QCoro::Task<void> Preferences::write(QString key, QVariant value)
@@ -144,24 +125,16 @@ QCoro::Task<void> Preferences::reload()
     m_cache = co_await m_plugin->loadAll();
 }
 
+// The awaited calls take locals: g++ 12 mishandles temporaries inside co_await expressions.
 template <class T> QCoro::Task<std::optional<T>> Preferences::read(Setting<T> setting)
 {
-    std::optional<T> stored;
-    if constexpr (std::is_same_v<T, QString>) {
-        auto reading = getString(setting.key);
-        stored = co_await reading;
-    } else if constexpr (std::is_same_v<T, qint64>) {
-        auto reading = getInt(setting.key);
-        stored = co_await reading;
-    } else if constexpr (std::is_same_v<T, bool>) {
-        auto reading = getBool(setting.key);
-        stored = co_await reading;
-    } else {
-        static_assert(std::is_same_v<T, QStringList>);
-        auto reading = getStringList(setting.key);
-        stored = co_await reading;
-    }
-    co_return stored ? stored : setting.defaultValue;
+    const QList<int> types = StoredAs<T>::types();
+    const QString expected = QString::fromLatin1(StoredAs<T>::expected);
+    auto reading = lookupOfType(setting.key, types, expected);
+    const QVariant stored = co_await reading;
+    if (!stored.isValid())
+        co_return setting.defaultValue;
+    co_return stored.value<T>();
 }
 
 template <class T> QCoro::Task<void> Preferences::save(Setting<T> setting, T value)

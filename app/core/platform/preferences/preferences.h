@@ -41,12 +41,6 @@ public:
     static void resetInstance();
 
 private:
-    // What read() finds stored under key as each type: none when nothing, or another type, is.
-    QCoro::Task<std::optional<QString>> getString(QString key);
-    QCoro::Task<std::optional<qint64>> getInt(QString key);
-    QCoro::Task<std::optional<bool>> getBool(QString key);
-    QCoro::Task<std::optional<QStringList>> getStringList(QString key);
-
     QCoro::Task<QVariant> lookup(QString key);
     // The value under `key`, or an invalid one when there is none or it is not of `type`.
     QCoro::Task<QVariant> lookupOfType(QString key, QList<int> types, QString expected);
