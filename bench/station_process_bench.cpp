@@ -2,7 +2,8 @@
 // Widgets program that opens the same window:
 //   cold-start  time from process start to the first painted frame (and to the login screen)
 //   footprint   resident and private memory once signed in with 49 reports listed and idle for a
-//               minute, and the CPU it uses over five idle minutes of polling with nothing new
+//               minute, and the CPU it uses over five idle minutes of polling with nothing new;
+//               for reference, the window that draws Japanese text and the station with one report
 // This program links none of the station's libraries (the sign-in is a program of its own): a
 // library page mapped by two processes is private to neither, so a benchmark that mapped them
 // would hide them from the station's private memory.
@@ -24,6 +25,8 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
@@ -242,34 +245,56 @@ QStringList requireOwnLibrariesUnshared(const QString &station, qint64 stationPi
     return sharedBeyondBaseline;
 }
 
+// A station signed in with `listed` reports that it has printed, with a data folder and a
+// simulator of its own: a state file left by an earlier station knows the same report ids (each
+// simulator numbers from the start), and they would not be printed again.
+class ListingStation final
+{
+public:
+    ListingStation(const QString &station, const QString &simulatorPath, quint16 port, int listed)
+        : dataHome(dataHomeOfItsOwn()),
+          simulator(simulatorPath, port,
+                    {QStringLiteral("--account"), companyId + u':' + userId + u':' + password})
+    {
+        require(simulator.isRunning(), QStringLiteral("the service simulator did not start"));
+        signInStoredState(simulator.baseUrl(), qEnvironmentVariable("TARV_TEST_PRINTER_URL"));
+        QJsonArray reports;
+        for (int i = 0; i < listed; ++i)
+            reports.append(QJsonObject{});
+        require(simulator.addReports(QJsonDocument(reports)).array().size() == listed,
+                QStringLiteral("the simulator did not take the %1 reports").arg(listed));
+
+        JobLogWatch jobs(qEnvironmentVariable("TARV_TEST_PRINTER_JOBLOG"));
+        const qint64 before = jobs.completedJobs();
+        program.emplace(station, false);
+        const bool printed = jobs.waitForJobs(before + listed, 10min).has_value();
+        program->requireRunning(QStringLiteral("the station"));
+        require(printed, QStringLiteral("the station printed %1 of %2 reports")
+                             .arg(jobs.completedJobs() - before)
+                             .arg(listed));
+    }
+
+    std::unique_ptr<QTemporaryDir> dataHome;
+    SimulatorProcess simulator;
+    std::optional<Program> program;
+
+private:
+    static std::unique_ptr<QTemporaryDir> dataHomeOfItsOwn()
+    {
+        auto folder = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_DATA_HOME", folder->path().toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", (folder->path() + QStringLiteral("/cache")).toLocal8Bit());
+        return folder;
+    }
+};
+
 int footprint(const QString &station, const QString &baseline, const QString &simulatorPath,
               quint16 port, int runs, int cpuSeconds)
 {
     for (int run = 0; run < runs; ++run) {
-        // Each run a station of its own: a state file left by the run before knows the same
-        // report ids (each simulator numbers from the start), and they are not printed again.
-        QTemporaryDir dataHome;
-        qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
-        qputenv("XDG_CACHE_HOME", (dataHome.path() + QStringLiteral("/cache")).toLocal8Bit());
-        SimulatorProcess simulator(
-            simulatorPath, port,
-            {QStringLiteral("--account"), companyId + u':' + userId + u':' + password});
-        require(simulator.isRunning(), QStringLiteral("the service simulator did not start"));
-        signInStoredState(simulator.baseUrl(), qEnvironmentVariable("TARV_TEST_PRINTER_URL"));
-        QJsonArray reports;
-        for (int i = 0; i < listedReports; ++i)
-            reports.append(QJsonObject{});
-        require(simulator.addReports(QJsonDocument(reports)).array().size() == listedReports,
-                QStringLiteral("the simulator did not take the %1 reports").arg(listedReports));
-
-        JobLogWatch jobs(qEnvironmentVariable("TARV_TEST_PRINTER_JOBLOG"));
-        const qint64 before = jobs.completedJobs();
-        Program stationProgram(station, false);
-        const bool printed = jobs.waitForJobs(before + listedReports, 10min).has_value();
-        stationProgram.requireRunning(QStringLiteral("the station"));
-        require(printed, QStringLiteral("the station printed %1 of %2 reports")
-                             .arg(jobs.completedJobs() - before)
-                             .arg(listedReports));
+        ListingStation listing(station, simulatorPath, port, listedReports);
+        SimulatorProcess &simulator = listing.simulator;
+        Program &stationProgram = *listing.program;
         Program baselineProgram(baseline, false);
         waitReal(60s);
         stationProgram.requireRunning(QStringLiteral("the station"));
@@ -297,6 +322,16 @@ int footprint(const QString &station, const QString &baseline, const QString &si
             process_figures::residentKiBOfFiles(stationProgram.pid(), sharedWithBench);
         printFigure(QStringLiteral("footprint.private_above_baseline_with_bench_shared_files"),
                     (stationPrivateKiB + benchSharedKiB - baselinePrivateKiB) / 1024.0, "MiB");
+        {
+            // A reference besides the goal's, started only now because it maps the station's font:
+            // the window that draws Japanese text in it, whose glyphs and font tables an empty
+            // window never loads.
+            Program textProgram(baseline, false, {QStringLiteral("--text")});
+            waitReal(10s);
+            textProgram.requireRunning(QStringLiteral("the text-drawing window"));
+            printFigure(QStringLiteral("footprint.text_baseline_rss"),
+                        process_figures::residentKiB(textProgram.pid()) / 1024.0, "MiB");
+        }
 
         if (run == 0 && cpuSeconds > 0) {
             require(!simulator.control("DELETE", QStringLiteral("requests")).isNull(),
@@ -328,6 +363,13 @@ int footprint(const QString &station, const QString &baseline, const QString &si
         }
         printNote(QStringLiteral("footprint: run %1 of %2 done").arg(run + 1).arg(runs));
     }
+    // The same station with one report listed: what the listing itself costs, and what a signed-in
+    // station costs without it.
+    ListingStation one(station, simulatorPath, port, 1);
+    waitReal(60s);
+    one.program->requireRunning(QStringLiteral("the station"));
+    printFigure(QStringLiteral("footprint.station_rss_one_report"),
+                process_figures::residentKiB(one.program->pid()) / 1024.0, "MiB");
     return 0;
 }
 

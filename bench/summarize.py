@@ -96,6 +96,21 @@ goal("2 footprint", "private memory (USS) as above, with the station's pages of 
      "counted as its own",
      spread("footprint.private_above_baseline_with_bench_shared_files"), "—",
      fmt(above, " MiB above"), "report", None if above is None else "reported")
+# References besides the goal: the window that draws Japanese text in the station's font, and the
+# same station with one report listed (what the listing costs, and what it costs without it).
+station_rss, text_rss = median("footprint.station_rss"), median("footprint.text_baseline_rss")
+goal("2 footprint", "resident memory as above, against the window that draws Japanese text in the "
+     "station's font", spread("footprint.station_rss"), spread("footprint.text_baseline_rss"),
+     fmt(None if station_rss is None or text_rss is None else station_rss - text_rss,
+         " MiB above"), "report", None if text_rss is None else "reported")
+one_rss, empty_rss = median("footprint.station_rss_one_report"), median("footprint.baseline_rss")
+goal("2 footprint", "resident memory, signed in, 1 report listed, idle 1 min",
+     spread("footprint.station_rss_one_report"), spread("footprint.baseline_rss"),
+     fmt(None if one_rss is None or empty_rss is None else one_rss - empty_rss, " MiB above"),
+     "report", None if one_rss is None else "reported")
+goal("2 footprint", "resident memory per listed report (49 listed against 1)", "—", "—",
+     fmt(None if one_rss is None or station_rss is None else (station_rss - one_rss) * 1024 / 48,
+         " KiB"), "report", None if one_rss is None else "reported")
 cpu = median("footprint.idle_cpu_percent")
 goal("2 footprint", "CPU while idle and polling, 5 min", spread("footprint.idle_cpu_percent"), "—",
      fmt(cpu, " %"), "< 0.2 % of one core", None if cpu is None else cpu < 0.2)
