@@ -12,6 +12,7 @@
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
 #include "fake_printing.h"
+#include "loopback_settle.h"
 #include "station_fixture.h"
 
 #include <QTest>
@@ -101,23 +102,13 @@ QMap<QString, QDateTime> PipelineRunFixture::pendingRetries()
 
 void PipelineRunFixture::settle()
 {
-    qsizetype before = -1;
-    // Quiet once no exchange with the server and no write to the state file is under way.
-    while (before != m_simulator->requests().size() || m_station->workInFlight()) {
-        before = m_simulator->requests().size();
-        QTest::qWait(50);
-    }
+    settleExchanges(*m_simulator, *m_station);
 }
 
 void PipelineRunFixture::run(std::chrono::seconds duration,
                              const std::function<void(int)> &atSecond)
 {
-    for (int second = 1; second <= duration.count(); ++second) {
-        clock().advance(1s);
-        settle();
-        if (atSecond)
-            atSecond(second);
-    }
+    runSettling(*m_simulator, *m_station, duration, atSecond);
 }
 
 void PipelineRunFixture::idle(std::chrono::seconds duration)

@@ -11,6 +11,7 @@
 #include "core/features/home/presentation/pages/homepage_controller.h"
 #include "core/platform/plugins/credential_store_plugin.h"
 #include "core/platform/preferences/preferences.h"
+#include "loopback_settle.h"
 #include "service_simulator.h"
 
 #include "await_outcome.h"
@@ -99,24 +100,10 @@ private:
 
     // Lets the loopback exchanges in flight finish: until the service has received nothing new
     // for a moment.
-    void settle()
-    {
-        qsizetype before = -1;
-        // Quiet once no exchange with the server and no write to the state file is under way.
-        while (before != m_simulator->requests().size() || m_station->workInFlight()) {
-            before = m_simulator->requests().size();
-            QTest::qWait(50);
-        }
-    }
+    void settle() { settleExchanges(*m_simulator, *m_station); }
 
     // Moves virtual time second by second, letting real network exchanges finish in between.
-    void run(std::chrono::seconds duration)
-    {
-        for (auto passed = 0s; passed < duration; passed += 1s) {
-            clock().advance(1s);
-            settle();
-        }
-    }
+    void run(std::chrono::seconds duration) { runSettling(*m_simulator, *m_station, duration); }
 
     SimulatedReport completeService(const QString &id, const QDateTime &end)
     {

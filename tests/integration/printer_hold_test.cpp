@@ -11,6 +11,7 @@
 #include "core/features/home/presentation/pages/homepage_controller.h"
 #include "core/platform/plugins/credential_store_plugin.h"
 #include "core/platform/preferences/preferences.h"
+#include "loopback_settle.h"
 #include "service_simulator.h"
 
 #include "await_outcome.h"
@@ -44,22 +45,11 @@ private:
 
     Ref &ref() { return m_station->ref(); }
 
-    void settle()
-    {
-        qsizetype before = -1;
-        // Quiet once no exchange with the server and no write to the state file is under way.
-        while (before != m_simulator->requests().size() || m_station->workInFlight()) {
-            before = m_simulator->requests().size();
-            QTest::qWait(20);
-        }
-    }
+    void settle() { settleExchanges(*m_simulator, *m_station, 20ms); }
 
     void run(std::chrono::seconds duration)
     {
-        for (auto passed = 0s; passed < duration; passed += 1s) {
-            m_station->clock().advance(1s);
-            settle();
-        }
+        runSettling(*m_simulator, *m_station, duration, {}, 20ms);
     }
 
     std::shared_ptr<HomePageService> service() { return ref().read(homePageServiceProvider); }

@@ -13,6 +13,7 @@
 #include "core/platform/plugins/credential_store_plugin.h"
 #include "core/platform/preferences/preferences.h"
 #include "core/platform/storage/stored_file_notices.h"
+#include "loopback_settle.h"
 #include "service_simulator.h"
 #include "settings_preferences.h"
 
@@ -58,23 +59,9 @@ private:
     FakeClock &clock() { return m_station->clock(); }
 
     // Lets the loopback exchanges in flight finish.
-    void settle()
-    {
-        qsizetype before = -1;
-        // Quiet once no exchange with the server and no write to the state file is under way.
-        while (before != m_simulator->requests().size() || m_station->workInFlight()) {
-            before = m_simulator->requests().size();
-            QTest::qWait(50);
-        }
-    }
+    void settle() { settleExchanges(*m_simulator, *m_station); }
 
-    void run(std::chrono::seconds duration)
-    {
-        for (auto passed = 0s; passed < duration; passed += 1s) {
-            clock().advance(1s);
-            settle();
-        }
-    }
+    void run(std::chrono::seconds duration) { runSettling(*m_simulator, *m_station, duration); }
 
     void startPolling()
     {
