@@ -9,6 +9,7 @@ import os
 import shlex
 import signal
 import subprocess
+import tempfile
 import time
 
 STOP_GRACE_SECONDS = 10
@@ -63,18 +64,38 @@ class VirtualScreen:
         self.process = None
         self.display = None
 
-    def start(self):
+    def start(self, attempts=3):
+        # Two screens started at the same moment (the scenarios of both builds run side by side),
+        # or one started while an earlier run's screens are going away, can meet on one display
+        # number; the loser ends at once and a new try takes the next free number.
+        for attempt in range(1, attempts + 1):
+            number, complaint = self._try_start()
+            if number:
+                self.display = f":{number}"
+                return self.display
+            if attempt < attempts:
+                time.sleep(0.5 * attempt)
+        raise AssertionError(f"Xvfb did not start after {attempts} tries: {complaint}")
+
+    def _try_start(self):
+        """The display number Xvfb took, or none and the last line it wrote."""
         read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size, "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise AssertionError("Xvfb did not start")
-        self.display = f":{number}"
-        return self.display
+        with tempfile.TemporaryFile(mode="w+") as errors:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size,
+                 "-nolisten", "tcp"],
+                pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=errors)
+            os.close(write_end)
+            with os.fdopen(read_end) as pipe:
+                number = pipe.readline().strip()
+            if number:
+                return number, ""
+            self.process.wait()
+            errors.seek(0)
+            # Its lines start with "(EE)"; the fatal one is the last with words after that.
+            lines = [line.replace("(EE)", "").strip() for line in errors.read().splitlines()]
+            lines = [line for line in lines if line]
+        return None, lines[-1] if lines else f"it ended with status {self.process.returncode}"
 
     def stop(self):
         end_process(self.process, "Xvfb")
