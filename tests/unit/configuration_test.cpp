@@ -97,6 +97,21 @@ private slots:
         QTest::newRow("http on ::1") << "BASE_URL=http://[::1]:8080"
                                      << ""
                                      << "";
+        QTest::newRow("http on another loopback address") << "BASE_URL=http://127.0.4.1"
+                                                          << ""
+                                                          << "";
+        QTest::newRow("http on a mapped loopback address")
+            << "BASE_URL=http://[::ffff:127.0.0.1]:8080"
+            << ""
+            << "";
+        QTest::newRow("http to a name that starts like one")
+            << "BASE_URL=http://127.0.0.1.example.test"
+            << ""
+            << "BASE_URL uses plain http to 127.0.0.1.example.test";
+        QTest::newRow("http to an address next to loopback")
+            << "BASE_URL=http://128.0.0.1"
+            << ""
+            << "BASE_URL uses plain http to 128.0.0.1";
         QTest::newRow("http elsewhere") << "BASE_URL=http://api.example.test"
                                         << ""
                                         << "BASE_URL uses plain http to api.example.test";

@@ -3,17 +3,35 @@
 #include "core/platform/config/answer_limits.h"
 #include "core/platform/config/station_config.h"
 
-#include <QHostAddress>
 #include <QUrl>
 
 namespace {
 
+// A loopback address as QUrl writes a host: "127.x.y.z", "::1", or "::ffff:127.x.y.z". Read here
+// rather than by Qt's network module, which the station so does not load at its start.
+bool isLoopbackAddress(QString host)
+{
+    host = host.toLower();
+    if (host == QLatin1String("::1"))
+        return true;
+    if (host.startsWith(QLatin1String("::ffff:")))
+        host = host.mid(7);
+    const QStringList parts = host.split(u'.');
+    if (parts.size() != 4)
+        return false;
+    for (const QString &part : parts) {
+        bool number = false;
+        const uint value = part.toUInt(&number, 10);
+        if (!number || value > 255 || !part.at(0).isDigit())
+            return false;
+    }
+    return parts.first().toUInt() == 127;
+}
+
 bool isThisMachine(const QString &host)
 {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           isLoopbackAddress(host);
 }
 
 void checkByteLimit(const DotEnv &env, const QString &key)
