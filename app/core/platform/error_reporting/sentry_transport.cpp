@@ -5,10 +5,9 @@
 #include "core/platform/error_reporting/error_reporting_log.h"
 #include "core/platform/error_reporting/sentry_envelope.h"
 
+#include "core/utils/http_transport.h"
+
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroSignal>
-#include <QNetworkReply>
-#include <QScopeGuard>
 #include <QtConcurrent>
 
 namespace {
@@ -16,8 +15,6 @@ namespace {
 // The endpoint's answer is a short JSON ("{"id": ...}"); this is far beyond it.
 constexpr qint64 maxAnswerBytes = 64 * 1024;
 constexpr qint64 keptAnswerBytes = 300;
-// Keeps Qt's network thread from taking in more than this ahead of the reads here.
-constexpr qint64 answerReadBufferBytes = 16 * 1024;
 
 } // namespace
 
@@ -32,11 +29,10 @@ SentryTransport::SentryTransport(SentryDsn dsn, int maxQueuedEvents,
 
 SentryTransport::~SentryTransport()
 {
-    // Ends the send under way; its coroutine resumes here, sees m_closing and stops.
+    // The send under way runs to its end or its time limit; its coroutine then sees that this is
+    // gone and stops.
     m_closing = true;
     m_queue.clear();
-    if (m_inFlight)
-        m_inFlight->abort();
 }
 
 bool SentryTransport::isRateLimited(SentryCategory category) const
@@ -128,70 +124,42 @@ QCoro::Task<void> SentryTransport::send(QByteArray body, QString name)
 {
     QPointer<SentryTransport> self(this);
 
-    QNetworkRequest request(m_dsn.envelopeUrl);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-sentry-envelope"));
-    request.setRawHeader("X-Sentry-Auth", sentryAuthHeader(m_dsn.publicKey));
+    ApiRequest request;
+    request.method = "POST";
+    request.url = m_dsn.envelopeUrl;
+    request.setHeader("Content-Type", "application/x-sentry-envelope");
+    request.setHeader("X-Sentry-Auth", sentryAuthHeader(m_dsn.publicKey));
+    request.body = std::move(body);
+    // One limit on the whole send; the endpoint answers with a short JSON, and an answer announced
+    // or received larger than the cap is cut off rather than buffered.
+    request.idleTimeout = m_sendTimeout;
+    request.totalTimeout = m_sendTimeout;
+    request.maxBodyBytes = maxAnswerBytes;
 
-    QNetworkReply *reply = m_network.post(request, body);
-    m_inFlight = reply;
-    const auto cleanUp = qScopeGuard([reply] { reply->deleteLater(); });
-
-    // The endpoint answers with a short JSON: what is kept of the body is its start, and an answer
-    // announced or received larger than the cap is cut off rather than buffered.
-    QByteArray answerStart;
-    qint64 answerBytes = 0;
-    bool tooLarge = false;
-    QMetaObject::invokeMethod(
-        reply, [reply] { reply->setReadBufferSize(answerReadBufferBytes); }, Qt::QueuedConnection);
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, &tooLarge] {
-        bool known = false;
-        const qint64 announced =
-            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && announced > maxAnswerBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, reply,
-            [reply, &answerStart, &answerBytes, &tooLarge] {
-                const QByteArray chunk = reply->readAll();
-                answerBytes += chunk.size();
-                if (answerStart.size() < keptAnswerBytes)
-                    answerStart += chunk.left(keptAnswerBytes - answerStart.size());
-                if (answerBytes > maxAnswerBytes && !tooLarge) {
-                    tooLarge = true;
-                    reply->abort();
-                }
-            });
-
-    bool timedOut = false;
-    auto limit = appClock().createTimer();
-    limit->setSingleShot(true);
-    connect(limit.get(), &ClockTimer::timeout, reply, [reply, &timedOut] {
-        timedOut = true;
-        reply->abort();
-    });
-    limit->start(m_sendTimeout);
-
-    // Through the signal, as the HTTP client waits: QCoro's awaiter of replies is the one part of
-    // QCoro in a library of its own, which the station then need not load.
-    if (!reply->isFinished())
-        co_await qCoro(reply, &QNetworkReply::finished);
+    SentAnswer answer;
+    try {
+        QCoro::Task<ApiResponse> exchange = sendRequest(std::move(request));
+        const ApiResponse response = co_await exchange;
+        answer.status = response.status;
+        answer.rateLimits = response.header("X-Sentry-Rate-Limits");
+        answer.retryAfter = response.header("Retry-After");
+        answer.start = response.body.left(keptAnswerBytes);
+    } catch (const HttpTransportError &error) {
+        answer.tooLarge = error.tooLarge();
+        answer.timedOut = error.timedOut();
+        answer.failure = QString::fromStdString(error.what());
+    }
     if (!self || m_closing)
         co_return;
-    m_inFlight = nullptr;
-    if (reply->isOpen()) // an aborted reply has nothing more to read
-        answerStart += reply->readAll().left(keptAnswerBytes - answerStart.size());
-    handleAnswer(reply, name, timedOut, tooLarge, answerStart);
+    handleAnswer(name, answer);
 }
 
-void SentryTransport::handleAnswer(QNetworkReply *reply, const QString &name, bool timedOut,
-                                   bool tooLarge, const QByteArray &answerStart)
+void SentryTransport::handleAnswer(const QString &name, const SentAnswer &answer)
 {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    m_rateLimits.update(status, reply->rawHeader("X-Sentry-Rate-Limits"),
-                        reply->rawHeader("Retry-After"), appClock().now());
+    const int status = answer.status;
+    const bool tooLarge = answer.tooLarge;
+    const bool timedOut = answer.timedOut;
+    m_rateLimits.update(status, answer.rateLimits, answer.retryAfter, appClock().now());
 
     if (tooLarge) {
         qCWarning(lcErrorReporting).noquote()
@@ -201,14 +169,14 @@ void SentryTransport::handleAnswer(QNetworkReply *reply, const QString &name, bo
             << name << "not sent: no answer within"
             << std::chrono::duration_cast<std::chrono::seconds>(m_sendTimeout).count() << "s";
     } else if (status == 0) {
-        qCWarning(lcErrorReporting).noquote() << name << "not sent:" << reply->errorString();
+        qCWarning(lcErrorReporting).noquote() << name << "not sent:" << answer.failure;
     } else if (status == 429) {
         qCWarning(lcErrorReporting).noquote()
             << name << "refused: rate limited until"
             << m_rateLimits.limitedUntil(SentryCategory::Error).toUTC().toString(Qt::ISODate);
     } else if (status < 200 || status >= 300) {
         qCWarning(lcErrorReporting).noquote()
-            << name << "refused with HTTP" << status << ":" << QString::fromUtf8(answerStart);
+            << name << "refused with HTTP" << status << ":" << QString::fromUtf8(answer.start);
     } else {
         qCDebug(lcErrorReporting).noquote() << name << "sent";
     }

@@ -8,8 +8,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -56,16 +54,25 @@ private:
     bool push(PendingItem item);
     QCoro::Task<void> drain();
     QCoro::Task<QList<StackFrame>> lookUpFrames(StackTrace stackTrace);
+    // What came of one send: the endpoint's answer, or why there was none.
+    struct SentAnswer
+    {
+        int status = 0; // 0: no answer
+        QByteArray rateLimits;
+        QByteArray retryAfter;
+        QByteArray start; // the first bytes of the answer's body
+        bool timedOut = false;
+        bool tooLarge = false;
+        QString failure;
+    };
+
     QCoro::Task<void> send(QByteArray body, QString name);
-    void handleAnswer(QNetworkReply *reply, const QString &name, bool timedOut, bool tooLarge,
-                      const QByteArray &answerStart);
+    void handleAnswer(const QString &name, const SentAnswer &answer);
 
     SentryDsn m_dsn;
     int m_maxQueuedEvents;
     std::chrono::milliseconds m_sendTimeout;
-    QNetworkAccessManager m_network;
     std::deque<PendingItem> m_queue;
-    QPointer<QNetworkReply> m_inFlight;
     QThreadPool m_symbolizer;
     SentryRateLimits m_rateLimits;
     bool m_draining = false;
