@@ -1,11 +1,11 @@
 #include "single_instance.h"
 
+#include "local_socket.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -19,6 +19,7 @@ constexpr char raisedReply[] = "raised\n";
 // How long a later copy keeps trying to reach the holder (which may itself be starting up) and
 // then waits for its answer.
 constexpr int reachPatienceMs = 2000;
+constexpr int reachAttemptMs = 500;
 constexpr int answerPatienceMs = 2000;
 
 // Files and folders made while this lives are readable by the user only, from their creation on
@@ -122,39 +123,24 @@ std::optional<SingleInstance::Claim> SingleInstance::claimIn()
 
 void SingleInstance::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // Holding the lock, this copy owns the name: a socket file left by a killed holder goes.
-    QLocalServer::removeServer(serverPath());
-    if (!m_server->listen(serverPath())) {
+    // Holding the lock, this copy owns the name: a socket file left by a killed holder goes. The
+    // umask of the claim makes the socket the user's alone.
+    QString error;
+    m_listener = LocalListener::listen(serverPath(), &error);
+    if (!m_listener) {
         qWarning().noquote() << QStringLiteral("A second start cannot bring this window to the "
                                                "front: %1")
-                                    .arg(m_server->errorString());
+                                    .arg(error);
         return;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::answer);
-}
-
-void SingleInstance::answer()
-{
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        emit activationRequested();
-        socket->write(raisedReply);
-        socket->disconnectFromServer(); // after the reply is written
-    }
+    m_listener->answerWith(raisedReply, [this] { emit activationRequested(); });
 }
 
 std::optional<bool> SingleInstance::askHolderToRaise() const
 {
-    QLocalSocket socket;
-    socket.connectToServer(serverPath());
-    if (!socket.waitForConnected(500))
+    const std::optional<QByteArray> reply =
+        askLocalListener(serverPath(), reachAttemptMs, answerPatienceMs);
+    if (!reply)
         return std::nullopt;
-    QByteArray reply;
-    const QDeadlineTimer deadline(answerPatienceMs);
-    while (!reply.contains('\n') && socket.waitForReadyRead(int(deadline.remainingTime())))
-        reply += socket.readAll();
-    reply += socket.readAll();
-    return reply == raisedReply;
+    return *reply == raisedReply;
 }

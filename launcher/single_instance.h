@@ -7,12 +7,13 @@
 #include <memory>
 #include <optional>
 
-class QLocalServer;
+class LocalListener;
 
 // One station per user session. The first copy holds a lock file in the user's runtime folder and
 // listens on a local socket beside it; a later copy finds the lock held, asks the first through the
 // socket to bring its window to the front, and is told to end. A lock left by a process that is
-// gone (killed, crashed) is taken over. Qt Core and Network only; the launcher does the raising.
+// gone (killed, crashed) is taken over. Qt Core and the system's sockets only; the launcher does
+// the raising.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -50,11 +51,10 @@ private:
     void listen();
     // Whether the holder answered that its window is in front; nothing when it cannot be reached.
     std::optional<bool> askHolderToRaise() const;
-    void answer();
 
     QStringList m_folders;
     QString m_folder; // the one of m_folders that holds the lock, or is tried now
     QString m_stem;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer *m_server = nullptr;
+    std::unique_ptr<LocalListener> m_listener;
 };
