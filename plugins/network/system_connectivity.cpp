@@ -1,9 +1,5 @@
 #include "system_connectivity.h"
 
-#include "connectivity_registration.h"
-
-#include "core/platform/plugins/plugin_registry.h"
-
 #include <QCoro/QCoroFuture>
 #include <QHostInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -55,18 +51,17 @@ QCoro::Task<QList<ConnectionKind>> SystemConnectivity::connectionKinds()
     co_return kindsOf(QNetworkInterface::allInterfaces());
 }
 
-QCoro::Task<QList<QHostAddress>> SystemConnectivity::lookup(QString hostName)
+QCoro::Task<QStringList> SystemConnectivity::lookup(QString hostName)
 {
     // The system resolver blocks: it runs on a worker and the answer comes back here.
     // Kept in a local: g++ 12 destroys a lambda written inside a co_await expression twice.
     auto resolution = QtConcurrent::run([hostName] { return QHostInfo::fromName(hostName); });
     const QHostInfo info = co_await resolution;
+    QStringList addresses;
     if (info.error() != QHostInfo::NoError)
-        co_return QList<QHostAddress>();
-    co_return info.addresses();
-}
-
-void registerConnectivityPlugin(PluginRegistrar &registrar)
-{
-    registrar.provide<ConnectivityPlugin>(std::make_shared<SystemConnectivity>());
+        co_return addresses;
+    for (const QHostAddress &address : info.addresses())
+        if (!address.isNull())
+            addresses.append(address.toString());
+    co_return addresses;
 }

@@ -10,7 +10,7 @@ class SystemConnectivity final : public ConnectivityPlugin
 {
 public:
     QCoro::Task<QList<ConnectionKind>> connectionKinds() override;
-    QCoro::Task<QList<QHostAddress>> lookup(QString hostName) override;
+    QCoro::Task<QStringList> lookup(QString hostName) override;
 
     static QList<ConnectionKind> kindsOf(const QList<QNetworkInterface> &interfaces);
 };

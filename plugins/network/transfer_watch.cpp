@@ -1,4 +1,4 @@
-#include "core/utils/transfer_watch.h"
+#include "transfer_watch.h"
 
 #include "core/platform/clock/clock.h"
 #include "core/platform/config/answer_limits.h"

@@ -7,7 +7,7 @@ QCoro::Task<QList<ConnectionKind>> FakeConnectivity::connectionKinds()
     co_return QList<ConnectionKind>(kinds); // a copy: QCoro moves from a returned lvalue
 }
 
-QCoro::Task<QList<QHostAddress>> FakeConnectivity::lookup(QString hostName)
+QCoro::Task<QStringList> FakeConnectivity::lookup(QString hostName)
 {
     lookups.append(hostName);
     if (answerAfter.count() > 0)
@@ -17,5 +17,5 @@ QCoro::Task<QList<QHostAddress>> FakeConnectivity::lookup(QString hostName)
 
 void FakeConnectivity::resolve(const QString &hostName)
 {
-    hosts.insert(hostName, {QHostAddress(QHostAddress::LocalHost)});
+    hosts.insert(hostName, {QStringLiteral("127.0.0.1")});
 }

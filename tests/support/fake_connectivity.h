@@ -12,13 +12,13 @@ class FakeConnectivity final : public ConnectivityPlugin
 {
 public:
     QCoro::Task<QList<ConnectionKind>> connectionKinds() override;
-    QCoro::Task<QList<QHostAddress>> lookup(QString hostName) override;
+    QCoro::Task<QStringList> lookup(QString hostName) override;
 
     // Makes the host resolve to 127.0.0.1.
     void resolve(const QString &hostName);
 
     QList<ConnectionKind> kinds{ConnectionKind::Ethernet};
-    QHash<QString, QList<QHostAddress>> hosts;
+    QHash<QString, QStringList> hosts;
     QStringList lookups;
     // How long a lookup takes on the app clock, as a slow resolver would.
     std::chrono::milliseconds answerAfter{0};

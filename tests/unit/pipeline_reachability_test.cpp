@@ -60,7 +60,7 @@ private slots:
         QVERIFY(!result(hasNetwork()));
         QCOMPARE(m_connectivity->lookups.last(), QStringLiteral("dash.example"));
         // An address list whose first entry has no bytes does not count.
-        m_connectivity->hosts.insert(QStringLiteral("dash.example"), {QHostAddress()});
+        m_connectivity->hosts.insert(QStringLiteral("dash.example"), {QString()});
         QVERIFY(!result(hasNetwork()));
     }
 

@@ -16,8 +16,9 @@ QCoro::Task<bool> resolves(QString host)
     auto connectivity = PluginRegistry::instance().find<ConnectivityPlugin>();
     if (!connectivity)
         throw MissingPluginError("ConnectivityPlugin");
-    const QList<QHostAddress> addresses = co_await connectivity->lookup(host);
-    co_return !addresses.isEmpty() && !addresses.first().isNull();
+    QCoro::Task<QStringList> lookup = connectivity->lookup(host);
+    const QStringList addresses = co_await lookup;
+    co_return !addresses.isEmpty() && !addresses.first().isEmpty();
 }
 
 } // namespace

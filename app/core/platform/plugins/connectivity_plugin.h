@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
-#include <QHostAddress>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 enum class ConnectionKind { None, Wifi, Ethernet, Mobile, Vpn, Bluetooth, Other };
 
@@ -14,6 +14,7 @@ public:
     virtual ~ConnectivityPlugin() = default;
 
     virtual QCoro::Task<QList<ConnectionKind>> connectionKinds() = 0;
-    // Addresses of the host; empty when it cannot be resolved.
-    virtual QCoro::Task<QList<QHostAddress>> lookup(QString hostName) = 0;
+    // Addresses of the host as text ("192.0.2.7", "2001:db8::7"); empty when it cannot be
+    // resolved.
+    virtual QCoro::Task<QStringList> lookup(QString hostName) = 0;
 };
