@@ -58,6 +58,12 @@ private slots:
         QFile lock(SingleInstance(m_folder->path()).lockPath());
         QCOMPARE(lock.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
                  QFile::ReadOwner | QFile::WriteOwner);
+        // Nobody but the user can ask the holder through its socket either.
+        const QFile socket(SingleInstance(m_folder->path()).serverPath());
+        QVERIFY(socket.exists());
+        QCOMPARE(socket.permissions() &
+                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFileDevice::Permissions());
 
         SingleInstance later(m_folder->path());
         QCOMPARE(later.claim(), SingleInstance::Claim::OtherRaised);
