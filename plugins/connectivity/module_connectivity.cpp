@@ -2,7 +2,7 @@
 
 #include "connectivity_registration.h"
 
-#include "core/platform/plugins/network_module.h"
+#include "core/platform/http/network_module.h"
 #include "core/platform/plugins/plugin_registry.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "core/platform/plugins/connectivity_plugin.h"
 
 // The machine's connectivity as the network module reads it
-// (core/platform/plugins/network_module.h), loaded by the first check, so that the station starts
+// (core/platform/http/network_module.h), loaded by the first check, so that the station starts
 // without Qt's network library. Without the module each call throws MissingPluginError, naming why.
 class ModuleConnectivity final : public ConnectivityPlugin
 {

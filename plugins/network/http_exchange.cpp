@@ -2,7 +2,7 @@
 
 #include "transfer_watch.h"
 
-#include "core/utils/http_transport_error.h"
+#include "core/platform/http/http_transport_error.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/api_request.h"
-#include "core/utils/api_response.h"
+#include "core/platform/http/api_request.h"
+#include "core/platform/http/api_response.h"
 
 #include <QCoro/QCoroTask>
 

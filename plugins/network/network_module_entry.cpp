@@ -1,10 +1,10 @@
-// The network module (core/platform/plugins/network_module.h): the HTTP exchange, the connection
+// The network module (core/platform/http/network_module.h): the HTTP exchange, the connection
 // kinds and the resolver, the station's only code that links Qt's network library.
 
 #include "http_exchange.h"
 #include "system_connectivity.h"
 
-#include "core/platform/plugins/network_module.h"
+#include "core/platform/http/network_module.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/utils/api_request.h"
+#include "core/platform/http/api_request.h"
 
 #include <QByteArray>
 #include <QNetworkReply>

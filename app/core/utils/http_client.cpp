@@ -1,9 +1,9 @@
 #include "core/utils/http_client.h"
 
 #include "core/platform/config/station_config.h"
+#include "core/platform/http/url_origin.h"
 #include "core/utils/locale.h"
 #include "core/utils/token_helper.h"
-#include "core/utils/url_origin.h"
 
 #include <optional>
 

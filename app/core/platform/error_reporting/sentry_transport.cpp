@@ -5,7 +5,7 @@
 #include "core/platform/error_reporting/error_reporting_log.h"
 #include "core/platform/error_reporting/sentry_envelope.h"
 
-#include "core/utils/http_transport.h"
+#include "core/platform/http/http_transport.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtConcurrent>

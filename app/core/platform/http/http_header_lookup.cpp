@@ -1,4 +1,4 @@
-#include "core/utils/http_header_lookup.h"
+#include "core/platform/http/http_header_lookup.h"
 
 bool sameHeaderName(const QByteArray &a, const QByteArray &b)
 {

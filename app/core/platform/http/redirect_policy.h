@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/utils/api_request.h"
-#include "core/utils/api_response.h"
+#include "core/platform/http/api_request.h"
+#include "core/platform/http/api_response.h"
 
 // Which redirects the station follows, and how the request changes on the way: at most a few
 // hops, never from https to http, and the bearer token stays with the origin it was meant for.

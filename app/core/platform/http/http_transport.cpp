@@ -1,8 +1,8 @@
-#include "core/utils/http_transport.h"
+#include "core/platform/http/http_transport.h"
 
 #include "core/platform/clock/clock.h"
-#include "core/platform/plugins/network_module.h"
-#include "core/utils/redirect_policy.h"
+#include "core/platform/http/network_module.h"
+#include "core/platform/http/redirect_policy.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "core/platform/plugins/network_module.h"
+#include "core/platform/http/network_module.h"
 
 #include "core/platform/plugins/station_module.h"
 

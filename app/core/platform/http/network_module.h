@@ -7,8 +7,8 @@
 // clock, the limits, the error types): the program exports its symbols for it, and in the tests
 // the shared core library does.
 
-#include "core/utils/api_request.h"
-#include "core/utils/api_response.h"
+#include "core/platform/http/api_request.h"
+#include "core/platform/http/api_response.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -21,8 +21,8 @@ class NetworkModule
 public:
     virtual ~NetworkModule() = default;
 
-    // One exchange with the server, without following redirects (core/utils/http_transport.h);
-    // throws HttpTransportError when no answer comes.
+    // One exchange with the server, without following redirects
+    // (core/platform/http/http_transport.h); throws HttpTransportError when no answer comes.
     virtual QCoro::Task<ApiResponse> exchange(ApiRequest request, ClockTimer *totalTimer) const = 0;
     // The machine's connection kinds and its resolver.
     virtual ConnectivityPlugin &connectivity() const = 0;

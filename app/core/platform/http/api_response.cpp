@@ -1,6 +1,6 @@
-#include "core/utils/api_response.h"
+#include "core/platform/http/api_response.h"
 
-#include "core/utils/http_header_lookup.h"
+#include "core/platform/http/http_header_lookup.h"
 
 QByteArray ApiResponse::header(const QByteArray &name) const
 {

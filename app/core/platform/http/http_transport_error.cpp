@@ -1,4 +1,4 @@
-#include "core/utils/http_transport_error.h"
+#include "core/platform/http/http_transport_error.h"
 
 HttpTransportError::HttpTransportError(QNetworkReply::NetworkError code, const QString &message)
     : std::runtime_error(message.toStdString()), m_code(code)

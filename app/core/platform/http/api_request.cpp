@@ -1,6 +1,6 @@
-#include "core/utils/api_request.h"
+#include "core/platform/http/api_request.h"
 
-#include "core/utils/http_header_lookup.h"
+#include "core/platform/http/http_header_lookup.h"
 
 #include <stdexcept>
 

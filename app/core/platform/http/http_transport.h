@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/utils/api_request.h"
-#include "core/utils/api_response.h"
-#include "core/utils/http_transport_error.h"
+#include "core/platform/http/api_request.h"
+#include "core/platform/http/api_response.h"
+#include "core/platform/http/http_transport_error.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,4 +1,4 @@
-#include "core/utils/url_origin.h"
+#include "core/platform/http/url_origin.h"
 
 namespace {
 

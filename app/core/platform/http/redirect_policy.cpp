@@ -1,7 +1,7 @@
-#include "core/utils/redirect_policy.h"
+#include "core/platform/http/redirect_policy.h"
 
-#include "core/utils/http_transport_error.h"
-#include "core/utils/url_origin.h"
+#include "core/platform/http/http_transport_error.h"
+#include "core/platform/http/url_origin.h"
 
 bool RedirectPolicy::isRedirect(int status)
 {
