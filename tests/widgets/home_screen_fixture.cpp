@@ -34,6 +34,23 @@ QStringList HomeScreenFixture::texts(const char *name)
     return found;
 }
 
+QList<ReportRow *> HomeScreenFixture::shownRows()
+{
+    QList<ReportRow *> shown;
+    for (auto *row : m_window->window->findChildren<ReportRow *>())
+        if (row->isVisible())
+            shown.append(row);
+    return shown;
+}
+
+QStringList HomeScreenFixture::rowTexts(ReportRow::Cell cell)
+{
+    QStringList found;
+    for (const ReportRow *row : shownRows())
+        found.append(row->cellText(cell));
+    return found;
+}
+
 void HomeScreenFixture::screenshot(const QString &name)
 {
     const QString folder = qEnvironmentVariable("TARV_SCREENSHOT_DIR");

@@ -4,6 +4,7 @@
 // opened on it, the texts it shows and, where a folder is given, screenshots of it.
 
 #include "core/features/home/domain/report_model.h"
+#include "ui/features/home/presentation/widgets/report_row.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,9 @@ protected:
     HomePage *openHome();
     // The texts of the visible labels of that object name, top to bottom.
     QStringList texts(const char *name);
+    // The report rows shown, top to bottom, and what one cell of each shows.
+    QList<ReportRow *> shownRows();
+    QStringList rowTexts(ReportRow::Cell cell);
     // With the screenshot folder set, the window as it looks now goes there.
     void screenshot(const QString &name);
 

@@ -17,7 +17,7 @@
 #include "fake_credential_store.h"
 #include "fake_printing.h"
 
-#include <QLabel>
+#include <QAccessible>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -26,6 +26,7 @@
 #include <QTest>
 
 using namespace std::chrono_literals;
+using Cell = ReportRow::Cell;
 
 class ReportTableTest final : public QObject, private HomeScreenFixture
 {
@@ -80,31 +81,66 @@ private slots:
         ref.set(serviceStartedProvider, true);
         openHome();
         QTRY_VERIFY(m_window->window->findChild<QWidget *>("reportTable"));
-        QVERIFY(texts("carNumber").isEmpty());
+        QVERIFY(rowTexts(Cell::CarNumber).isEmpty());
         QCOMPARE(m_window->window->findChildren<QWidget *>("tableHeader").size(), 1);
         QCoro::waitFor(Localization::instance().setLocale("ja_JP"));
         screenshot(QStringLiteral("home-empty-ja.png"));
 
         ref.set(reportListProvider, QList<Report>{report("a", 135, true), report("b", 59, false),
                                                   report("c", 0, std::nullopt)});
-        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "✗", ""}));
-        const auto marks = m_window->window->findChildren<QLabel *>("printedMark");
-        QCOMPARE(marks.at(1)->accessibleName(), QStringLiteral("未印刷"));
-        QCOMPARE(texts("start"), (QStringList(3, "05/01 09:30")));
-        QCOMPARE(texts("end"), (QStringList(3, "05/01T11:45")));
-        QCOMPARE(texts("duration").first(), QStringLiteral("2時間15分"));
+        QTRY_COMPARE(rowTexts(Cell::Mark), (QStringList{"✓", "✗", ""}));
+        QCOMPARE(shownRows().at(1)->cellName(Cell::Mark), QStringLiteral("未印刷"));
+        // A screen reader meets the row's texts as its labels, in the order of the screen, the
+        // print button between the end and the mark, each where the row paints it.
+        ReportRow *failed = shownRows().at(1);
+        // Laid out: at least as tall as one line of its mark.
+        QTRY_VERIFY(failed->height() >= failed->minimumSizeHint().height());
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(failed);
+        QVERIFY(row);
+        QCOMPARE(row->childCount(), 7);
+        const QRect rowOnScreen(failed->mapToGlobal(QPoint(0, 0)), failed->size());
+        QStringList heard;
+        for (int index = 0; index < row->childCount(); ++index) {
+            QAccessibleInterface *child = row->child(index);
+            QVERIFY(child);
+            QCOMPARE(child->role(), index == 5 ? QAccessible::Button : QAccessible::StaticText);
+            QCOMPARE(child->parent(), row);
+            QCOMPARE(row->indexOfChild(child), index);
+            QVERIFY(!child->state().invisible);
+            QVERIFY2(rowOnScreen.contains(child->rect()),
+                     qPrintable(QStringLiteral("%1: %2,%3 %4x%5 outside %6,%7 %8x%9")
+                                    .arg(index)
+                                    .arg(child->rect().x())
+                                    .arg(child->rect().y())
+                                    .arg(child->rect().width())
+                                    .arg(child->rect().height())
+                                    .arg(rowOnScreen.x())
+                                    .arg(rowOnScreen.y())
+                                    .arg(rowOnScreen.width())
+                                    .arg(rowOnScreen.height())));
+            QCOMPARE(row->childAt(child->rect().center().x(), child->rect().center().y()), child);
+            heard.append(child->text(QAccessible::Name));
+        }
+        QCOMPARE(heard,
+                 (QStringList{failed->cellText(Cell::CarNumber), failed->cellText(Cell::DriverName),
+                              failed->cellText(Cell::Duration), QStringLiteral("05/01 09:30"),
+                              QStringLiteral("05/01T11:45"),
+                              failed->printButton()->accessibleName(), QStringLiteral("未印刷")}));
+        QCOMPARE(rowTexts(Cell::Start), (QStringList(3, "05/01 09:30")));
+        QCOMPARE(rowTexts(Cell::End), (QStringList(3, "05/01T11:45")));
+        QCOMPARE(rowTexts(Cell::Duration).first(), QStringLiteral("2時間15分"));
         QCOMPARE(m_window->window->findChildren<QWidget *>("rowDivider").size(), 1 + 2);
         screenshot(QStringLiteral("home-reports-ja.png"));
 
         QCoro::waitFor(Localization::instance().setLocale("en_US"));
-        QCOMPARE(texts("duration"), (QStringList{"2h15min", "0h59min", "0h0min"}));
+        QCOMPARE(rowTexts(Cell::Duration), (QStringList{"2h15min", "0h59min", "0h0min"}));
         screenshot(QStringLiteral("home-reports-en.png"));
 
         // A new batch goes to the bottom; the rows follow the list.
         ref.set(reportListProvider, QList<Report>{report("b", 59, false), report("c", 0, true),
                                                   report("d", 60, std::nullopt)});
-        QTRY_COMPARE(texts("printedMark"), (QStringList{"✗", "✓", ""}));
-        QCOMPARE(texts("duration").last(), QStringLiteral("1h0min"));
+        QTRY_COMPARE(rowTexts(Cell::Mark), (QStringList{"✗", "✓", ""}));
+        QCOMPARE(rowTexts(Cell::Duration).last(), QStringLiteral("1h0min"));
     }
 
     // The rows follow the changes of the list and of the engine's sets one report at a time: a
@@ -148,7 +184,7 @@ private slots:
         ref.set(serviceStartedProvider, true);
         ref.set(reportListProvider, first);
         openHome();
-        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "✗", ""}));
+        QTRY_COMPARE(rowTexts(Cell::Mark), (QStringList{"✓", "✗", ""}));
         const auto table = m_window->window->findChild<QWidget *>("reportTable");
         const auto alive = [table] {
             QList<QPointer<QWidget>> widgets;
@@ -159,11 +195,11 @@ private slots:
         // The widgets of each report's row, by its car number.
         const auto rows = [table] {
             QMap<QString, QList<QPointer<QWidget>>> byReport;
-            for (auto *carNumber : table->findChildren<QLabel *>("carNumber")) {
-                QWidget *row = carNumber->parentWidget();
-                byReport[carNumber->text()].append(row);
+            for (auto *row : table->findChildren<ReportRow *>()) {
+                const QString carNumber = row->cellText(Cell::CarNumber);
+                byReport[carNumber].append(row);
                 for (QWidget *widget : row->findChildren<QWidget *>())
-                    byReport[carNumber->text()].append(widget);
+                    byReport[carNumber].append(widget);
             }
             return byReport;
         };
@@ -178,7 +214,7 @@ private slots:
             ref.set(printingReportIdsProvider, change.printing);
             ref.set(heldReportIdsProvider, change.held);
             ref.set(pendingRetriesProvider, change.retries);
-            QTRY_COMPARE(texts("printedMark"), change.marks);
+            QTRY_COMPARE(rowTexts(Cell::Mark), change.marks);
             QTest::qWait(0); // the rows let go
 
             const auto destroyed = std::count(before.begin(), before.end(), nullptr);
@@ -195,7 +231,7 @@ private slots:
                                             .arg(QLatin1String(change.what), row.key())));
         }
         QCOMPARE(m_window->window->findChildren<QWidget *>("rowDivider").size(), 1 + 2);
-        QCOMPARE(texts("carNumber"), (QStringList{"b", "c", "d"}));
+        QCOMPARE(rowTexts(Cell::CarNumber), (QStringList{"b", "c", "d"}));
     }
 
     // Reports held while the printer cannot print show the waiting mark, their buttons resting;
@@ -213,10 +249,9 @@ private slots:
             queueStatus(PrinterQueueState::Idle, "media-empty-error", "Load paper in tray 1");
         ref.set(printerStateProvider, printerStateOf(paper));
         openHome();
-        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "◷", "◷"}));
-        const auto marks = m_window->window->findChildren<QLabel *>("printedMark");
-        QCOMPARE(marks.at(1)->toolTip(), QStringLiteral("Waiting for the printer"));
-        QCOMPARE(marks.at(1)->accessibleName(), marks.at(1)->toolTip());
+        QTRY_COMPARE(rowTexts(Cell::Mark), (QStringList{"✓", "◷", "◷"}));
+        QCOMPARE(shownRows().at(1)->markToolTip(), QStringLiteral("Waiting for the printer"));
+        QCOMPARE(shownRows().at(1)->cellName(Cell::Mark), shownRows().at(1)->markToolTip());
         QVERIFY(!m_window->window->findChildren<QPushButton *>("printButton").at(2)->isEnabled());
         for (const char *locale : {"en_US", "ja_JP"}) {
             QCoro::waitFor(Localization::instance().setLocale(QString::fromLatin1(locale)));
@@ -230,7 +265,7 @@ private slots:
         }
         // It goes out: the mark leaves with the hold.
         ref.set(heldReportIdsProvider, QSet<QString>{QStringLiteral("c")});
-        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "", "◷"}));
+        QTRY_COMPARE(rowTexts(Cell::Mark), (QStringList{"✓", "", "◷"}));
         QCoro::waitFor(Localization::instance().setLocale("en_US"));
     }
 
@@ -246,15 +281,15 @@ private slots:
         ref.set(pendingRetriesProvider, QMap<QString, QDateTime>{{QStringLiteral("b"), nextTry}});
         ref.set(printingReportIdsProvider, QSet<QString>{QStringLiteral("c")});
         openHome();
-        QTRY_COMPARE(texts("printedMark"), (QStringList{"✓", "↻", ""}));
+        QTRY_COMPARE(rowTexts(Cell::Mark), (QStringList{"✓", "↻", ""}));
         const auto buttons = m_window->window->findChildren<QPushButton *>("printButton");
         QCOMPARE(buttons.size(), 3);
         QVERIFY(buttons.at(0)->isEnabled());
         QVERIFY(!buttons.at(2)->isEnabled());
         QCOMPARE(buttons.at(2)->accessibleName(), QStringLiteral("Printing…"));
-        const auto marks = m_window->window->findChildren<QLabel *>("printedMark");
-        QCOMPARE(marks.at(1)->toolTip(), QStringLiteral("Not printed yet: trying again at 10:05"));
-        QCOMPARE(marks.at(1)->accessibleName(), marks.at(1)->toolTip());
+        QCOMPARE(shownRows().at(1)->markToolTip(),
+                 QStringLiteral("Not printed yet: trying again at 10:05"));
+        QCOMPARE(shownRows().at(1)->cellName(Cell::Mark), shownRows().at(1)->markToolTip());
         for (const char *locale : {"en_US", "ja_JP"}) {
             QCoro::waitFor(Localization::instance().setLocale(QString::fromLatin1(locale)));
             for (const QSize size : {QSize(800, 550), QSize(1000, 600)}) {
@@ -314,9 +349,9 @@ private slots:
             return static_cast<QWidget *>(nullptr);
         };
         // Empty until the row shows: a busy machine may draw it after the first try.
-        const auto markName = [&] {
-            const QWidget *mark = shown("printedMark");
-            return mark ? mark->accessibleName() : QString();
+        const auto markName = [this] {
+            const QList<ReportRow *> rows = shownRows();
+            return rows.isEmpty() ? QString() : rows.first()->cellName(Cell::Mark);
         };
         const auto pass = [this](std::chrono::seconds duration) {
             for (auto passed = 0s; passed < duration; passed += 1s) {
@@ -328,7 +363,7 @@ private slots:
 
         auto printing = ref.read(homePageServiceProvider)->printReports({listed});
         QTRY_COMPARE(markName(), pending);
-        QCOMPARE(qobject_cast<QLabel *>(shown("printedMark"))->text(), QStringLiteral("↻"));
+        QCOMPARE(rowTexts(Cell::Mark), QStringList{QStringLiteral("↻")});
         pass(59s);
         QCOMPARE(markName(), pending);
         QVERIFY(shown("printButton")->isEnabled());
@@ -347,6 +382,30 @@ private slots:
         QCOMPARE(markName(), QStringLiteral("Printed"));
         QVERIFY(shown("printButton")->isEnabled());
         QCOMPARE(m_window->printing->submitted.size(), 1);
+    }
+
+    // A text longer than its column wraps, and its row grows to show all of it.
+    void aLongTextWrapsAndItsRowGrows()
+    {
+        const QString driver = QStringLiteral("山田 太郎 ").repeated(8).trimmed();
+        const Report longer(QStringLiteral("http://127.0.0.1:1/reports/b"),
+                            QStringLiteral("2024-05-01 09:30:00"),
+                            QStringLiteral("2024-05-01T11:45:00"), 20, driver,
+                            QStringLiteral("品川 300 あ 12-34"), QStringLiteral("b"), true);
+        Ref ref = m_window->ref();
+        ref.set(serviceStartedProvider, true);
+        ref.set(reportListProvider, QList<Report>{report("a", 10, true), longer});
+        openHome();
+        m_window->window->resize(800, 550);
+        QTRY_COMPARE(rowTexts(Cell::DriverName).size(), 2);
+        const QList<ReportRow *> rows = shownRows();
+        QTRY_VERIFY(rows.at(1)->height() > rows.at(0)->height());
+        const QRect cell = rows.at(1)->cellRect(Cell::DriverName);
+        const QRect wrapped = rows.at(1)->fontMetrics().boundingRect(
+            QRect(0, 0, cell.width(), 10000), Qt::AlignLeft | Qt::TextWordWrap, driver);
+        QVERIFY2(wrapped.height() > rows.at(1)->fontMetrics().height(), "it takes more lines");
+        QVERIFY(wrapped.height() <= cell.height());
+        screenshot(QStringLiteral("home-long-driver-name-800x550.png"));
     }
 
     void thePrintButtonMarksAPrintUnderWayAtOnce()
@@ -370,7 +429,7 @@ private slots:
         QVERIFY(seen.first());
         // Nothing listens on that port: the print fails and the mark stays as it was.
         QTRY_VERIFY(!ref.read(isPrintingBoolProvider));
-        QCOMPARE(texts("printedMark"), QStringList{"✗"});
+        QCOMPARE(rowTexts(Cell::Mark), QStringList{"✗"});
     }
 
     // New reports scroll the newest row into view, unless the operator scrolled up to read

@@ -7,6 +7,7 @@
 #include "core/platform/async/unawaited.h"
 #include "core/platform/logging/log_sink.h"
 #include "core/platform/logging/logger.h"
+#include "ui/features/home/presentation/widgets/report_row.h"
 #include "ui/features/home/presentation/widgets/settings_dialog.h"
 #include "ui/platform/logging/log_viewer_page.h"
 
@@ -240,12 +241,17 @@ private slots:
             for (const char *name : {"printedHeading", "printHeading", "car_numberHeading"})
                 QVERIFY2(card.contains(globalRect(checked->findChild<QWidget *>(name))), name);
             const QRect heading = globalRect(checked->findChild<QWidget *>("printedHeading"));
-            const QRect mark = globalRect(checked->findChild<QWidget *>("printedMark"));
+            const auto *row = checked->findChild<ReportRow *>();
+            QVERIFY(row);
+            const auto cellOnScreen = [row](ReportRow::Cell cell) {
+                const QRect local = row->cellRect(cell);
+                return QRect(row->mapToGlobal(local.topLeft()), local.size());
+            };
+            const QRect mark = cellOnScreen(ReportRow::Cell::Mark);
             QCOMPARE(heading.left(), mark.left());
             QCOMPARE(heading.right(), mark.right());
             const QRect carHeading = globalRect(checked->findChild<QWidget *>("car_numberHeading"));
-            QCOMPARE(carHeading.left(),
-                     globalRect(checked->findChild<QWidget *>("carNumber")).left());
+            QCOMPARE(carHeading.left(), cellOnScreen(ReportRow::Cell::CarNumber).left());
             // The card takes the window's width up to its own, and the notice its width.
             QCOMPARE(card.width(), qMin(900, size.width() - 32));
             auto *notice = checked->findChild<QWidget *>("fetchFailingNotice");

@@ -5,71 +5,107 @@
 #include "core/platform/async/unawaited.h"
 #include "core/platform/l10n/localization.h"
 #include "ui/features/home/presentation/widgets/printer_icon.h"
+#include "ui/features/home/presentation/widgets/report_row_accessible.h"
 #include "ui/features/home/presentation/widgets/report_texts.h"
 #include "ui/features/home/presentation/widgets/table_columns.h"
-#include "ui/startup/station_look.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
+#include <QHelpEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOption>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
-QLabel *cell(const QString &name, QWidget *parent)
+using Cell = ReportRow::Cell;
+
+constexpr std::array textCells{Cell::CarNumber, Cell::DriverName, Cell::Duration, Cell::Start,
+                               Cell::End};
+// As a label lays out its text: on the left, in the middle of the row, wrapped at words.
+constexpr int textFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
+
+// The mark's colours by what it says, read from across the room.
+const QColor printedColour(0x2E, 0x7D, 0x32);
+const QColor failedColour(0xC6, 0x28, 0x28);
+const QColor retryPendingColour(0xE0, 0x8A, 0x00);
+const QColor heldColour(0x6D, 0x6D, 0x6D);
+
+std::size_t slot(Cell cell)
 {
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    // Its column's share of the row, not its text's width; a long text wraps.
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setWordWrap(true);
-    return label;
+    return std::size_t(cell);
 }
 
-QLabel *printedMark(QWidget *parent)
+QFont markFontOf(const QWidget &row)
 {
-    auto *mark = cell(QStringLiteral("printedMark"), parent);
-    mark->setWordWrap(false);
-    mark->setAlignment(Qt::AlignCenter);
-    QFont big = mark->font();
+    QFont big = row.font();
     big.setPixelSize(30);
     big.setBold(true);
-    mark->setFont(big);
-    return mark;
+    return big;
 }
 
-// Setting an equal text or name again would still relayout the row or tell a screen reader.
-void showText(QLabel *label, const QString &text, const QString &name)
+// A column of the row that the row paints. It takes its share of the width as a label that
+// ignores its text's width would, and is as tall as its text wrapped in that share: the row's
+// layout so finds the row's height for its width.
+class PaintedColumn final : public QLayoutItem
 {
-    label->setText(text);
-    if (label->accessibleName() != name)
-        label->setAccessibleName(name);
-}
+public:
+    PaintedColumn(const ReportRow &row, Cell cell) : m_row(row), m_cell(cell) {}
 
-void showText(QLabel *label, const QString &text)
-{
-    showText(label, text, text);
-}
+    QSize sizeHint() const override { return {0, lineHeight()}; }
+    QSize minimumSize() const override { return {0, m_cell == Cell::Mark ? lineHeight() : 0}; }
+    QSize maximumSize() const override { return {QLAYOUTSIZE_MAX, QLAYOUTSIZE_MAX}; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool isEmpty() const override { return false; }
+    void setGeometry(const QRect &rect) override { m_rect = rect; }
+    QRect geometry() const override { return m_rect; }
+
+    bool hasHeightForWidth() const override { return m_cell != Cell::Mark; }
+    int heightForWidth(int width) const override
+    {
+        const QString text = m_row.cellText(m_cell);
+        if (text.isEmpty())
+            return 0;
+        return m_row.fontMetrics()
+            .boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), textFlags, text)
+            .height();
+    }
+
+private:
+    int lineHeight() const
+    {
+        return m_cell == Cell::Mark ? QFontMetrics(markFontOf(m_row)).height()
+                                    : m_row.fontMetrics().height();
+    }
+
+    const ReportRow &m_row;
+    Cell m_cell;
+    QRect m_rect;
+};
 
 } // namespace
 
 ReportRow::ReportRow(Report report, QWidget *parent) : QWidget(parent), m_report(std::move(report))
 {
+    installReportRowAccessibility();
     setObjectName(QStringLiteral("reportRow"));
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(table_columns::sidePadding, 6, table_columns::sidePadding, 6);
-    layout->setSpacing(0);
-    layout->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Ignored, QSizePolicy::Minimum));
-    layout->setStretch(0, table_columns::leading);
-    m_carNumber = cell(QStringLiteral("carNumber"), this);
-    layout->addWidget(m_carNumber, table_columns::carNumber);
-    m_driverName = cell(QStringLiteral("driverName"), this);
-    layout->addWidget(m_driverName, table_columns::driverName);
-    m_duration = cell(QStringLiteral("duration"), this);
-    layout->addWidget(m_duration, table_columns::duration);
-    m_start = cell(QStringLiteral("start"), this);
-    layout->addWidget(m_start, table_columns::start);
-    m_end = cell(QStringLiteral("end"), this);
-    layout->addWidget(m_end, table_columns::end);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(table_columns::sidePadding, 6, table_columns::sidePadding, 6);
+    m_layout->setSpacing(0);
+    // The columns, as the header has them: each takes its share of the row.
+    m_layout->addSpacerItem(new QSpacerItem(0, 0, QSizePolicy::Ignored, QSizePolicy::Minimum));
+    m_layout->setStretch(0, table_columns::leading);
+    const auto column = [this](Cell cell, int share) {
+        m_layout->addItem(new PaintedColumn(*this, cell));
+        m_layout->setStretch(m_layout->count() - 1, share);
+    };
+    column(Cell::CarNumber, table_columns::carNumber);
+    column(Cell::DriverName, table_columns::driverName);
+    column(Cell::Duration, table_columns::duration);
+    column(Cell::Start, table_columns::start);
+    column(Cell::End, table_columns::end);
 
     m_print = new QPushButton(this);
     m_print->setObjectName(QStringLiteral("printButton"));
@@ -79,13 +115,75 @@ ReportRow::ReportRow(Report report, QWidget *parent) : QWidget(parent), m_report
     m_print->setCursor(Qt::PointingHandCursor);
     connect(m_print, &QPushButton::clicked, this, &ReportRow::printAgain);
     // Aligned, the button keeps its size and its column takes the column's share, as the header's.
-    layout->addWidget(m_print, table_columns::print + table_columns::gap,
-                      Qt::AlignLeft | Qt::AlignVCenter);
-    m_mark = printedMark(this);
-    layout->addWidget(m_mark, table_columns::printed);
+    m_layout->addWidget(m_print, table_columns::print + table_columns::gap,
+                        Qt::AlignLeft | Qt::AlignVCenter);
+    column(Cell::Mark, table_columns::printed);
 
     showFields();
     relabel();
+}
+
+int ReportRow::itemIndex(Cell cell)
+{
+    // The leading column comes first and the print button before the mark.
+    return cell == Cell::Mark ? 7 : int(cell) + 1;
+}
+
+QString ReportRow::cellText(Cell cell) const
+{
+    return m_shown[slot(cell)].text;
+}
+
+QString ReportRow::cellName(Cell cell) const
+{
+    return m_shown[slot(cell)].name;
+}
+
+QRect ReportRow::cellRect(Cell cell) const
+{
+    return m_layout->itemAt(itemIndex(cell))->geometry();
+}
+
+bool ReportRow::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QRect mark = cellRect(Cell::Mark);
+        if (!m_markToolTip.isEmpty() && mark.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), m_markToolTip, this, mark);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        // The texts' heights change with the font.
+        m_layout->invalidate();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void ReportRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    for (const Cell cell : textCells)
+        style()->drawItemText(&painter, cellRect(cell), textFlags, palette(), isEnabled(),
+                              m_shown[slot(cell)].text, QPalette::WindowText);
+    QPalette markPalette = palette();
+    if (m_markColour.isValid())
+        markPalette.setColor(QPalette::WindowText, m_markColour);
+    painter.setFont(markFontOf(*this));
+    style()->drawItemText(&painter, cellRect(Cell::Mark), Qt::AlignCenter, markPalette, isEnabled(),
+                          m_shown[slot(Cell::Mark)].text, QPalette::WindowText);
 }
 
 void ReportRow::setReport(const Report &report)
@@ -107,64 +205,75 @@ void ReportRow::setState(const ReportRowState &state)
     relabel();
 }
 
-void ReportRow::showFields()
+// Showing an equal text or name again would still relayout the table or tell a screen reader.
+void ReportRow::showCell(Cell cell, const QString &text, const QString &name)
 {
-    showText(m_carNumber, m_report.carNumber().value_or(QString()));
-    showText(m_driverName, m_report.driverName().value_or(QString()));
-    showText(m_start, report_texts::shortDateTime(m_report.start().value_or(QString())));
-    showText(m_end, report_texts::shortDateTime(m_report.end().value_or(QString())));
+    Shown &shown = m_shown[slot(cell)];
+    if (shown.text == text && shown.name == name)
+        return;
+    const bool renamed = shown.name != name;
+    if (shown.text != text) {
+        shown.text = text;
+        update(cellRect(cell));
+        // A longer text may wrap onto another line: the row's height is asked again.
+        if (cell != Cell::Mark)
+            m_layout->invalidate();
+    }
+    shown.name = name;
+    if (renamed)
+        announceReportRowCell(this, cell);
 }
 
-void ReportRow::colourMark(const QString &name)
+void ReportRow::showFields()
 {
-    if (name == m_markColour)
-        return;
-    // The stylesheet colours the mark by this name: polished again only when it changes, and
-    // not before its first polish, which reads it anyway.
-    m_markColour = name;
-    m_mark->setProperty("mark", name);
-    if (m_mark->testAttribute(Qt::WA_WState_Polished))
-        repolish(m_mark);
+    showCell(Cell::CarNumber, m_report.carNumber().value_or(QString()));
+    showCell(Cell::DriverName, m_report.driverName().value_or(QString()));
+    showCell(Cell::Start, report_texts::shortDateTime(m_report.start().value_or(QString())));
+    showCell(Cell::End, report_texts::shortDateTime(m_report.end().value_or(QString())));
 }
 
 void ReportRow::showMark()
 {
+    const auto colour = [this](const QColor &colour) {
+        if (colour == m_markColour)
+            return;
+        m_markColour = colour;
+        update(cellRect(Cell::Mark));
+    };
     if (m_state.held) {
         // Held back while the printer cannot print: it goes out in its turn.
         const QString text = translate(QStringLiteral("printer_state.report_waiting"));
-        showText(m_mark, QStringLiteral("◷"), text);
-        colourMark(QStringLiteral("held"));
-        m_mark->setToolTip(text);
+        showCell(Cell::Mark, QStringLiteral("◷"), text);
+        colour(heldColour);
+        m_markToolTip = text;
         return;
     }
     if (m_state.nextTry) {
         // Not printed yet, but not given up either: an automatic try is pending.
         const QString when = m_state.nextTry->toLocalTime().toString(QStringLiteral("HH:mm"));
         const QString text = translate(QStringLiteral("general.retry_pending"), {when});
-        showText(m_mark, QStringLiteral("↻"), text);
-        colourMark(QStringLiteral("retryPending"));
-        m_mark->setToolTip(text);
+        showCell(Cell::Mark, QStringLiteral("↻"), text);
+        colour(retryPendingColour);
+        m_markToolTip = text;
         return;
     }
-    m_mark->setToolTip({});
+    m_markToolTip.clear();
     const std::optional<bool> printed = m_report.printed();
     // Big and coloured: it is read from across the room.
-    showText(m_mark,
+    showCell(Cell::Mark,
              !printed   ? QString()
              : *printed ? QStringLiteral("✓")
                         : QStringLiteral("✗"),
              !printed   ? QString()
              : *printed ? translate(QStringLiteral("general.printed"))
                         : translate(QStringLiteral("general.not_printed")));
-    colourMark(!printed   ? QString()
-               : *printed ? QStringLiteral("printed")
-                          : QStringLiteral("failed"));
+    colour(!printed ? QColor() : *printed ? printedColour : failedColour);
 }
 
 void ReportRow::relabel()
 {
     showMark();
-    showText(m_duration, report_texts::durationText(m_report.duration()));
+    showCell(Cell::Duration, report_texts::durationText(m_report.duration()));
     const QString printName = translate(m_state.printing ? QStringLiteral("general.printing")
                                                          : QStringLiteral("general.print"));
     if (m_print->accessibleName() != printName)

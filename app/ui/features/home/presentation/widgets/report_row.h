@@ -5,9 +5,10 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <array>
 #include <optional>
 
-class QLabel;
+class QBoxLayout;
 class QPushButton;
 
 // What the engine says of a listed report besides its printed flag.
@@ -25,10 +26,25 @@ struct ReportRowState
 // printed mark (✓ printed, ✗ failed, ◷ held for the printer, ↻ a try pending, nothing before the
 // first attempt). The table changes a row in place when its report or state changes, so a row is
 // built once for as long as its report is listed.
+//
+// The texts and the mark are painted by the row itself, in the columns its layout gives them:
+// a row is two widgets (itself and its print button), not eight polished ones. A screen reader
+// still meets each text as a label of the row (report_row_accessible.h).
 class ReportRow final : public QWidget
 {
     Q_OBJECT
 public:
+    enum class Cell
+    {
+        CarNumber,
+        DriverName,
+        Duration,
+        Start,
+        End,
+        Mark
+    };
+    static constexpr int cellCount = 6;
+
     explicit ReportRow(Report report, QWidget *parent = nullptr);
 
     void setReport(const Report &report);
@@ -36,21 +52,40 @@ public:
     // The texts of the language shown.
     void relabel();
 
+    // What a cell shows, what a screen reader calls it, and where it lies in the row.
+    QString cellText(Cell cell) const;
+    QString cellName(Cell cell) const;
+    QRect cellRect(Cell cell) const;
+    QPushButton *printButton() const { return m_print; }
+    // What the mark's tool tip says while it has one: why a report is held or when it is tried.
+    QString markToolTip() const { return m_markToolTip; }
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
 private:
+    struct Shown
+    {
+        QString text;
+        QString name; // for a screen reader: the text, or the mark's meaning
+
+        bool operator==(const Shown &other) const = default;
+    };
+
+    void showCell(Cell cell, const QString &text, const QString &name);
+    void showCell(Cell cell, const QString &text) { showCell(cell, text, text); }
     void showFields();
     void showMark();
-    void colourMark(const QString &name);
+    // The layout's index of a cell's column.
+    static int itemIndex(Cell cell);
     void printAgain();
 
     Report m_report;
     ReportRowState m_state;
-    QLabel *m_carNumber;
-    QLabel *m_driverName;
-    QLabel *m_duration;
-    QLabel *m_start;
-    QLabel *m_end;
+    QBoxLayout *m_layout;
     QPushButton *m_print;
-    QLabel *m_mark;
-    // The stylesheet's name for the mark's colour; "" leaves the text's colour.
-    QString m_markColour;
+    std::array<Shown, cellCount> m_shown;
+    QColor m_markColour; // invalid: the text's colour
+    QString m_markToolTip;
 };
