@@ -4,7 +4,7 @@
 // the libraries that come with it (Kerberos, libproxy, the resolver's). It is loaded by the first
 // request, host look-up or connectivity check, so that none of them is mapped while the station
 // starts and draws its first screen. The module runs the station's own code where it needs it (the
-// clock, the limits, the error types): the program exports its symbols for it, and in the tests
+// clock, the limits, the error types): the program exports those symbols for it, and in the tests
 // the shared core library does.
 
 #include "core/platform/http/api_request.h"
