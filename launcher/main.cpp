@@ -3,6 +3,7 @@
 #include "first_frame_probe.h"
 #include "main_window.h"
 #include "single_instance.h"
+#include "stop_signals.h"
 
 #include "core/platform/async/unawaited.h"
 #include "core/platform/plugins/plugin_registry.h"
@@ -44,9 +45,18 @@ int main(int argc, char *argv[])
     MainWindow window;
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      &MainWindow::bringToFront);
+    // A service manager's stop or a desktop logout stops the station as closing its window does.
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &window, [](const QString &name) {
+        qInfo().noquote() << "TARV Printer stops:" << name << "received";
+        QApplication::closeAllWindows();
+        QCoreApplication::quit(); // also when no window is open
+    });
     window.awakeFromNib(PluginRegistry::instance());
     window.show();
 
     unawaited(app::main(), "start-up");
-    return application.exec();
+    const int status = application.exec();
+    app::stop();
+    return status;
 }

@@ -1,5 +1,6 @@
 #include "ui/main.h"
 
+#include "core/features/home/application/station_stop.h"
 #include "core/features/home/domain/home_cells.h"
 #include "core/platform/async/unawaited.h"
 #include "core/platform/cells/cell_container.h"
@@ -51,4 +52,15 @@ QCoro::Task<void> app::main()
         for (const QString &warning : configurationWarnings)
             logger.error(QStringLiteral("Configuration: ") + warning);
     }
+}
+
+void app::stop()
+{
+    // Long enough for a busy file's write to be tried, short of a service manager's own limit.
+    constexpr std::chrono::seconds writesBound{5};
+    if (!CellContainer::exists())
+        return; // stopped before the root view was shown: nothing was started
+    if (!stopStation(Ref(CellContainer::current()), writesBound))
+        qWarning().noquote() << "The station's state file did not take its last changes within"
+                             << writesBound.count() << "seconds of the stop";
 }

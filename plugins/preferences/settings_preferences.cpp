@@ -3,6 +3,7 @@
 #include "preferences_registration.h"
 
 #include "core/platform/plugins/plugin_registry.h"
+#include "core/platform/preferences/station_settings.h"
 #include "core/platform/storage/disk_writer.h"
 #include "core/platform/storage/private_file.h"
 
@@ -33,8 +34,6 @@ public:
 
     QSettings &settings();
     bool isOfNewerLayout();
-    // A file of a newer program's layout is read but never changed.
-    void refuseChangesToNewerFile();
     // Writes the changes out; flush() also fails when the file does not take them.
     void sync();
     void flush();
@@ -171,8 +170,8 @@ QCoro::Task<QVariantMap> SettingsPreferences::loadAll()
         const int version = settings.value(versionKey, schemaVersion).toInt();
         if (version > schemaVersion)
             qWarning().noquote() << "preferences:" << settings.fileName()
-                                 << "was written by a newer version of the program; it is read "
-                                    "but left as it is";
+                                 << "was written by a newer version of the program; only the "
+                                    "settings this version knows are written in it";
         else if (!settings.contains(versionKey) && !settings.allKeys().isEmpty()) {
             // A file written before versions were kept: stamped as the first layout, or at the
             // next write when it cannot be now.
@@ -194,7 +193,6 @@ QCoro::Task<void> SettingsPreferences::write(QString key, QVariant value)
     // Encoded here: a value of a type the store cannot keep fails the caller at once.
     const QVariant encoded = encode(value);
     auto writing = onWriter<void>([key, encoded](File &file) {
-        file.refuseChangesToNewerFile();
         file.settings().setValue(group + u'/' + key, encoded);
         file.flush();
     });
@@ -204,7 +202,6 @@ QCoro::Task<void> SettingsPreferences::write(QString key, QVariant value)
 QCoro::Task<void> SettingsPreferences::remove(QString key)
 {
     auto removing = onWriter<void>([key](File &file) {
-        file.refuseChangesToNewerFile();
         file.settings().remove(group + u'/' + key);
         file.flush();
     });
@@ -214,8 +211,14 @@ QCoro::Task<void> SettingsPreferences::remove(QString key)
 QCoro::Task<void> SettingsPreferences::clear()
 {
     auto clearing = onWriter<void>([](File &file) {
-        file.refuseChangesToNewerFile();
-        file.settings().remove(group);
+        QSettings &settings = file.settings();
+        if (file.isOfNewerLayout()) {
+            // Only the entries this version owns: the newer program's own stay as they are.
+            for (const QString &key : station_settings::keys())
+                settings.remove(group + u'/' + key);
+        } else {
+            settings.remove(group);
+        }
         file.flush();
     });
     co_await clearing;
@@ -235,14 +238,6 @@ bool SettingsPreferences::File::isOfNewerLayout()
     return settings().value(versionKey, schemaVersion).toInt() > schemaVersion;
 }
 
-void SettingsPreferences::File::refuseChangesToNewerFile()
-{
-    if (isOfNewerLayout())
-        throw std::runtime_error("The preference file " + settings().fileName().toStdString() +
-                                 " was written by a newer version of the program and is left as "
-                                 "it is");
-}
-
 void SettingsPreferences::File::sync()
 {
     settings().sync();
@@ -254,7 +249,9 @@ void SettingsPreferences::File::sync()
 void SettingsPreferences::File::flush()
 {
     QSettings &settings = this->settings();
-    settings.setValue(versionKey, schemaVersion);
+    // A newer program's file keeps its version: its layout is still that program's.
+    if (!isOfNewerLayout())
+        settings.setValue(versionKey, schemaVersion);
     sync();
     if (settings.status() != QSettings::NoError)
         throw std::runtime_error("Cannot write the preference file " +

@@ -14,7 +14,9 @@ class DiskWriter;
 // The file is read and written on the disk writer's thread, in the order the calls are made, so
 // the UI thread never waits for its sync; the QSettings object is made and used there only.
 // Formats without types (ini) keep the type of whole numbers, bools and lists of texts in a tag
-// of our own. The file is readable by its user only.
+// of our own. The file is readable by its user only. A file a newer version of the program wrote
+// keeps its version and every entry this version does not own: a write changes only its own
+// entry, and a clear removes only the entries of the station's settings table.
 class SettingsPreferences final : public PreferencesPlugin
 {
 public:

@@ -4,6 +4,7 @@
 // every report is printed exactly once. Against the service simulator over real HTTP on 127.0.0.1
 // and a real SQLite file.
 #include "core/features/home/application/homepage_service.h"
+#include "core/features/home/application/station_stop.h"
 #include "core/features/home/application/timer_controller.h"
 #include "core/features/home/data/print_ledger.h"
 #include "core/features/home/engine/report_admission.h"
@@ -13,6 +14,7 @@
 #include "core/platform/plugins/credential_store_plugin.h"
 #include "core/platform/preferences/preferences.h"
 #include "core/platform/storage/stored_file_notices.h"
+#include "core/utils/token_helper.h"
 #include "loopback_settle.h"
 #include "service_simulator.h"
 #include "settings_preferences.h"
@@ -28,12 +30,17 @@
 #include "station_fixture.h"
 #include "unwritable_files.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 Q_DECLARE_METATYPE(StoredFile)
 Q_DECLARE_METATYPE(StoredFileProblem)
+Q_DECLARE_METATYPE(StoredFileNotice)
 
 using namespace std::chrono_literals;
 
@@ -41,7 +48,47 @@ namespace {
 
 const QString printerUrl = QStringLiteral("ipp://localhost/printers/Test");
 
+// Another program holding the file's lock for as long as it lives, as a database browser or a
+// backup tool may: the station can neither read nor write the file meanwhile (SQLITE_BUSY).
+class LockHolder final
+{
+public:
+    explicit LockHolder(const QString &path) : m_name(QStringLiteral("lock-holder"))
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        database.setDatabaseName(path);
+        QSqlQuery query(database);
+        m_held = database.open() && query.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE")) &&
+                 query.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    ~LockHolder() { release(); }
+    LockHolder(const LockHolder &) = delete;
+    LockHolder &operator=(const LockHolder &) = delete;
+
+    bool held() const { return m_held; }
+    void release()
+    {
+        if (m_name.isEmpty())
+            return;
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(std::exchange(m_name, QString()));
+    }
+
+private:
+    QString m_name;
+    bool m_held = false;
+};
+
+enum class FileFault
+{
+    stateFileBusy,
+    stateFileNewer,
+    settingsFileNewer,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(FileFault)
 
 class StateFileFaultsTest final : public QObject
 {
@@ -127,6 +174,18 @@ private:
                                                    .toArray())
                 messages.append(exception[QStringLiteral("value")].toString());
         return messages;
+    }
+
+    // The station stops and starts again, as a new process would, with the same files.
+    void restartStation(std::chrono::seconds later)
+    {
+        settle();
+        QVERIFY(stopStation(ref(), 5s)); // the state file is let go, as the program's stop does
+        m_stoppedPrinting.append(m_printing);
+        m_station->restart(std::make_shared<FakeClock>(clock().now().addSecs(later.count())));
+        m_printing = std::make_shared<FakePrinting>();
+        m_station->provide<PrintingPlugin>(m_printing);
+        receivedReportIds().clear();
     }
 
     static QByteArray contentsOf(const QString &path)
@@ -269,8 +328,122 @@ private slots:
         QVERIFY(errorLogged(logged));
     }
 
-    // A log or settings file of a newer program: left byte for byte as it is, while the operator
-    // hears of it on screen and through error reporting (a newer log cannot even hold the line).
+    // A start that meets a file it cannot wholly use: a state file another program holds locked,
+    // one of a newer version, a settings file of a newer version. The station signs in, says what
+    // it meets, keeps no report ids in the settings file, and once the fault is gone every report
+    // taken on before or during it is printed exactly once.
+    void aFileTheStationCannotUseLosesNoReport_data()
+    {
+        QTest::addColumn<FileFault>("fault");
+        QTest::addColumn<StoredFileNotice>("notice"); // its detail: the file's name
+        QTest::addColumn<int>("printedDuringFault");
+        QTest::newRow("state file locked by another program")
+            << FileFault::stateFileBusy
+            << StoredFileNotice{StoredFile::state, StoredFileProblem::unwritable,
+                                PrintLedger::fileName}
+            << 0;
+        QTest::newRow("state file of a newer version")
+            << FileFault::stateFileNewer
+            << StoredFileNotice{StoredFile::state, StoredFileProblem::newer, PrintLedger::fileName}
+            << 0;
+        QTest::newRow("settings file of a newer version")
+            << FileFault::settingsFileNewer
+            << StoredFileNotice{StoredFile::settings, StoredFileProblem::newer,
+                                QStringLiteral("settings.ini")}
+            << 1;
+    }
+
+    void aFileTheStationCannotUseLosesNoReport()
+    {
+        QFETCH(FileFault, fault);
+        QFETCH(StoredFileNotice, notice);
+        QFETCH(int, printedDuringFault);
+        const QString statePath = m_station->filePath(PrintLedger::fileName);
+        const QString settingsPath = m_station->filePath(QStringLiteral("settings.ini"));
+        // An earlier version's settings: a list of admitted ids, and for a newer program's file
+        // an entry this version does not know.
+        QFile settings(settingsPath);
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[preferences]\nrecent_report_ids=\"list:[\\\"2024-05-01T09:00:00.000Z "
+                       "OLD-1\\\"]\"\nfuture_key=text:kept\n");
+        if (fault == FileFault::settingsFileNewer)
+            settings.write(QByteArrayLiteral("[General]\nschema_version=") +
+                           QByteArray::number(SettingsPreferences::schemaVersion + 1) + '\n');
+        settings.close();
+        Preferences::resetInstance();
+        m_station->provide<PreferencesPlugin>(std::make_shared<SettingsPreferences>(settingsPath));
+
+        // The operator signs in and saves the settings: a sign-in no file may refuse.
+        const Outcome<std::monostate> signIn = awaitOutcome(
+            TokenHelper().save(m_credentials->items.value(QStringLiteral("personal_token"))));
+        QVERIFY2(!signIn.failed(), qPrintable(signIn.error.value_or(QString())));
+        awaitOutcome(Preferences::instance().setStringList(
+            QStringLiteral("user_info_list"),
+            {QStringLiteral("acme"), QStringLiteral("operator")}));
+        // Taken on before the stop, waiting out a 10-minute delay.
+        ref().set(selectedPrinterUrlProvider, printerUrl);
+        ref().read(delayControllerProvider)->setText(QStringLiteral("10"));
+        ref().read(homePageControllerProvider)->initTimer();
+        settle();
+        completeService(QStringLiteral("F-1"));
+        run(65s);
+        QCOMPARE(documentsPrinted(), 0);
+        ref().read(timerControllerProvider)->stop();
+
+        restartStation(30s);
+        std::optional<LockHolder> lock;
+        if (fault == FileFault::stateFileBusy) {
+            lock.emplace(statePath);
+            QVERIFY(lock->held());
+        } else if (fault == FileFault::stateFileNewer) {
+            QVERIFY(setSqliteUserVersion(statePath, 99));
+        }
+        startPolling();
+        completeService(QStringLiteral("F-2"));
+        run(3min);
+        QCOMPARE(documentsPrinted(), printedDuringFault);
+        const QList<StoredFileNotice> shown = ref().read(storedFileNoticesProvider);
+        QVERIFY2(std::any_of(shown.cbegin(), shown.cend(),
+                             [&](const StoredFileNotice &found) {
+                                 return found.file == notice.file &&
+                                        found.problem == notice.problem &&
+                                        found.detail.contains(notice.detail);
+                             }),
+                 qPrintable(QString::number(shown.size())));
+        // The report ids live in the state file alone, whatever it is.
+        QVERIFY2(!contentsOf(settingsPath).contains("recent_report_ids"),
+                 contentsOf(settingsPath).constData());
+        // Kept where it is, never taken for damaged.
+        QVERIFY(QDir(m_station->filePath({}))
+                    .entryList({QStringLiteral("*.damaged-*")}, QDir::Files)
+                    .isEmpty());
+        ref().read(timerControllerProvider)->stop();
+
+        // The fault is gone.
+        restartStation(30s);
+        if (lock)
+            lock->release();
+        if (fault == FileFault::stateFileNewer)
+            QVERIFY(setSqliteUserVersion(statePath, 1));
+        startPolling();
+        run(12min);
+        QStringList requested = pdfRequestIds(*m_simulator);
+        requested.sort();
+        QCOMPARE(requested, (QStringList{"F-1", "F-2"}));
+        QCOMPARE(documentsPrinted(), 2);
+        if (fault != FileFault::settingsFileNewer)
+            QVERIFY(!stateFileNoticeShown(notice.problem));
+
+        // A logout wipes the station's own entries; an entry of a newer program stays.
+        awaitOutcome(TokenHelper().cleanCredentials());
+        const QByteArray written = contentsOf(settingsPath);
+        QVERIFY2(!written.contains("is_authenticated"), written.constData());
+        QCOMPARE(written.contains("future_key=text:kept"), fault == FileFault::settingsFileNewer);
+    }
+
+    // A log or settings file of a newer program: the log is left byte for byte as it is, the
+    // settings file keeps its version, while the operator hears of it on screen and through error
+    // reporting (a newer log cannot even hold the line).
     void aLogOrSettingsFileOfANewerProgramIsToldAndLeftAlone_data()
     {
         QTest::addColumn<StoredFile>("file");
@@ -282,8 +455,8 @@ private slots:
         QTest::newRow("settings")
             << StoredFile::settings
             << QStringLiteral("The settings file %1 was written by a newer version of the "
-                              "program: it is read but left as it is, so changes to the settings "
-                              "are not saved");
+                              "program: only the settings this version knows are saved in it, and "
+                              "the others are left as they are");
     }
 
     void aLogOrSettingsFileOfANewerProgramIsToldAndLeftAlone()
@@ -327,7 +500,13 @@ private slots:
         QVERIFY2(reportedErrors().contains(reported.arg(path)),
                  qPrintable(reportedErrors().join(u'\n')));
         ref().read(timerControllerProvider)->stop();
-        QCOMPARE(contentsOf(path), before);
+        if (file == StoredFile::log)
+            QCOMPARE(contentsOf(path), before);
+        else // it takes this version's own entries and stays the newer program's file
+            QCOMPARE(QSettings(path, QSettings::IniFormat)
+                         .value(SettingsPreferences::versionKey)
+                         .toInt(),
+                     SettingsPreferences::schemaVersion + 1);
     }
 };
 

@@ -256,7 +256,8 @@ private slots:
     }
 
     // A settings file of the first layout is read and stamped with its version; one a newer
-    // program wrote is read but never changed.
+    // program wrote keeps its version and the entries this version does not own, through writes
+    // and a logout's clear, and still takes the station's own (a sign-in must not fail on it).
     void aSettingsFileOfAnyVersionIsReadAndOnlyItsOwnChanged_data()
     {
         QTest::addColumn<int>("writtenBy");
@@ -273,17 +274,13 @@ private slots:
                                 QStringLiteral("/tests/fixtures/schema-1/settings.ini"),
                             path));
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        const bool newer = writtenBy > SettingsPreferences::schemaVersion;
         if (writtenBy > 0) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::Append));
-            file.write(QByteArrayLiteral("\n[General]\nschema_version=") +
+            file.write(QByteArrayLiteral("\nnewer_entry=text:its own\n[General]\nschema_version=") +
                        QByteArray::number(writtenBy) + '\n');
         }
-        const auto contents = [&path] {
-            QFile file(path);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        };
-        const QByteArray before = contents();
 
         SettingsPreferences plugin(path);
         Preferences store(plugin);
@@ -292,20 +289,24 @@ private slots:
         QCOMPARE(QCoro::waitFor(storedValue<qint64>(store, "report_type_index")), 1);
         QCOMPARE(QCoro::waitFor(storedValue<QStringList>(store, "user_info_list")),
                  (QStringList{"c-1", "operator"}));
-        const bool newer = writtenBy > SettingsPreferences::schemaVersion;
         // What the station asks at its start, to tell the operator.
         QCOMPARE(QCoro::waitFor(plugin.writtenByNewerProgram()),
                  newer ? std::optional<QString>(path) : std::nullopt);
-        QCOMPARE(awaitOutcome(store.setString("scale_value", "80")).failed(), newer);
-        if (newer) {
-            QCOMPARE(contents(), before);
-        } else {
+        QVERIFY(!awaitOutcome(store.setString("scale_value", "80")).failed());
+        {
             QSettings written(path, QSettings::IniFormat);
             QCOMPARE(written.value(SettingsPreferences::versionKey).toInt(),
-                     SettingsPreferences::schemaVersion);
+                     newer ? writtenBy : SettingsPreferences::schemaVersion);
             QCOMPARE(written.value("preferences/printer_margin_top_key").toString(),
                      QStringLiteral("text:5"));
+            QCOMPARE(written.value("preferences/scale_value").toString(),
+                     QStringLiteral("text:80"));
         }
+        QVERIFY(!awaitOutcome(store.clear()).failed());
+        QSettings cleared(path, QSettings::IniFormat);
+        QCOMPARE(cleared.value("preferences/scale_value"), QVariant());
+        QCOMPARE(cleared.value("preferences/newer_entry").toString(),
+                 newer ? QStringLiteral("text:its own") : QString());
     }
 
     void failedWriteIsReportedToTheCaller()

@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -264,6 +266,75 @@ private slots:
         QCOMPARE(aside.size(), damaged ? 1 : 0);
         if (damaged)
             QCOMPARE(contentsOf(dir.filePath(aside.first())), before);
+    }
+
+    // A damaged file found with the write-ahead log of a run that stopped before merging it:
+    // moved aside as it was found, byte for byte, with its journal files, none merged into it.
+    void aDamagedFileIsKeptAsItWasFoundWithItsJournal()
+    {
+        QTemporaryDir dir;
+        const QString running = dir.filePath(QStringLiteral("running.sqlite"));
+        const QString path = dir.filePath(PrintLedger::fileName);
+        int damagedPage = 0;
+        {
+            QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
+            file.setDatabaseName(running);
+            QVERIFY(file.open());
+            QSqlQuery query(file);
+            for (const char *statement :
+                 {"PRAGMA journal_mode=WAL", "CREATE TABLE kept (id TEXT)",
+                  "CREATE TABLE later (id TEXT)", "INSERT INTO kept VALUES ('A')",
+                  "PRAGMA wal_checkpoint(TRUNCATE)", "PRAGMA wal_autocheckpoint=0",
+                  "INSERT INTO later VALUES ('B')"})
+                QVERIFY2(query.exec(QString::fromLatin1(statement)), statement);
+            QVERIFY(query.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = "
+                                              "'kept'")) &&
+                    query.next());
+            damagedPage = query.value(0).toInt();
+            // The files as a stop would leave them, while the log still holds the last change.
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QVERIFY(QFile::copy(running + QLatin1String(suffix), path + QLatin1String(suffix)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+        QVERIFY(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(qint64(damagedPage - 1) * 4096);
+            file.write(QByteArray(64, '\xff')); // the page's header is gone
+        }
+        QMap<QString, QByteArray> found;
+        for (const char *suffix : {"", "-wal", "-shm"})
+            found.insert(QLatin1String(suffix), contentsOf(path + QLatin1String(suffix)));
+
+        PrintLedger ledger(path);
+        awaitOutcome(ledger.open());
+        const auto notice = ledger.takeOpeningProblem();
+        QVERIFY(notice && notice->problem == StoredFileProblem::movedAside);
+        for (auto kept = found.cbegin(); kept != found.cend(); ++kept)
+            QVERIFY2(contentsOf(notice->detail + kept.key()) == kept.value(),
+                     qPrintable(QStringLiteral("not as found: ") + notice->detail + kept.key()));
+        QVERIFY(ledger.isDurable());
+    }
+
+    // At the station's stop, what was handed to the writer reaches the file before the file is
+    // let go; what comes after is kept in memory only.
+    void theStopWritesWhatWaits()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("state.sqlite"));
+        PrintLedger ledger(path);
+        awaitOutcome(ledger.open());
+        QStringList expected;
+        for (int i = 0; i < 40; ++i) {
+            const QString id = QString::number(i);
+            ledger.recordFetched(account, nine, {report(id)}, nine);
+            expected.append(id + u'/');
+        }
+        QVERIFY(ledger.finishWrites(5s));
+        ledger.recordFetched(account, nine, {report("after")}, nine);
+        QCOMPARE(committedRows(path), expected);
+        QVERIFY(ledger.isKnown(QStringLiteral("after")));
     }
 
     // The writer commits the changes in the order they were made, and allWritten resolves only

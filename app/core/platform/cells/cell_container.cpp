@@ -31,6 +31,11 @@ CellContainer &CellContainer::current()
     return *g_current;
 }
 
+bool CellContainer::exists()
+{
+    return g_current != nullptr;
+}
+
 std::shared_ptr<CellState> CellContainer::existingState(const CellBase &cell) const
 {
     const auto found = m_states.find(&cell);

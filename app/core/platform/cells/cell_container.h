@@ -17,6 +17,8 @@ public:
 
     // The container of the running application (the innermost one alive).
     static CellContainer &current();
+    // Whether a container exists, so that current() may be called.
+    static bool exists();
 
     std::shared_ptr<CellState> stateOf(const CellBase &cell);
     std::shared_ptr<CellState> existingState(const CellBase &cell) const;

@@ -112,7 +112,7 @@ bool LogDatabase::openAt(const LogDatabaseLocation &location)
                       location.path);
         return false;
     }
-    if (check.kind == SchemaCheck::Kind::damaged) {
+    if (check.kind == SchemaCheck::Kind::damaged || check.kind == SchemaCheck::Kind::unavailable) {
         reportFailure(QStringLiteral("cannot read ") + location.path, check.error);
         return false;
     }

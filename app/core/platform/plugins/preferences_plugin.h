@@ -17,7 +17,7 @@ public:
     virtual QCoro::Task<void> write(QString key, QVariant value) = 0;
     virtual QCoro::Task<void> remove(QString key) = 0;
     virtual QCoro::Task<void> clear() = 0;
-    // The store's file when a newer version of the program wrote it: it is read, but every
-    // change throws and it is left as it is.
+    // The store's file when a newer version of the program wrote it: it is read, and only the
+    // entries this version owns are changed in it.
     virtual QCoro::Task<std::optional<QString>> writtenByNewerProgram() = 0;
 };

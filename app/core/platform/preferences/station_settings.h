@@ -24,7 +24,17 @@ inline const Setting<QString>     locale         {QStringLiteral("locale"),     
 // The sign-in token where an earlier version kept it; moved into the credential store (under the
 // same key) when found.
 inline const Setting<QString>     legacyToken    {QStringLiteral("personal_token"),            std::nullopt};
-// The ids admitted lately (AdmittedIdsMemory).
+// The ids an earlier version admitted lately: moved into the state file when found, then removed
+// (migrateRecentReportIds).
 inline const Setting<QStringList> recentReportIds{QStringLiteral("recent_report_ids"),         std::nullopt};
 // clang-format on
+
+// The key of every row above: the entries this version owns in a store that may hold others.
+inline QStringList keys()
+{
+    return {isAuthenticated.key, userInfo.key,   serviceStarted.key,  topMargin.key,
+            bottomMargin.key,    leftMargin.key, rightMargin.key,     scale.key,
+            delay.key,           printerUrl.key, reportTypeIndex.key, languageFlags.key,
+            languageCode.key,    locale.key,     legacyToken.key,     recentReportIds.key};
+}
 } // namespace station_settings

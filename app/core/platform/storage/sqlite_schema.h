@@ -28,6 +28,9 @@ struct SchemaCheck
         newer,
         // Not a database, or one whose pages do not hold together.
         damaged,
+        // It cannot be read or written now (another program holds its lock, it or its folder is
+        // read-only, the disk fails): nothing was changed, and it may be tried again later.
+        unavailable,
     };
     Kind kind = Kind::ready;
     // The version the file had; for a new, empty file 0.
@@ -36,6 +39,12 @@ struct SchemaCheck
     bool migrated = false;
     QString error;
 };
+
+// Checks the file as it lies on disk, through a read-only connection that changes neither the
+// file nor its journal files (it never merges a write-ahead log into the file), so that a
+// damaged file can be kept as it was found. `ready` for a sound file of this or an older version,
+// and for one that does not exist yet or is empty.
+SchemaCheck inspectSchema(const QString &path, const SqliteSchema &schema);
 
 // Reads the file's version and checks it; brings an older file to the current version in one
 // transaction; changes nothing in a newer or damaged one. Call before anything else writes to

@@ -1,7 +1,6 @@
 #include "core/features/home/application/homepage_service.h"
 
 #include "core/features/home/application/timer_controller.h"
-#include "core/features/home/data/admitted_ids_memory.h"
 #include "core/features/home/domain/fetch_health.h"
 #include "core/features/home/domain/home_cells.h"
 #include "core/features/home/engine/fetch_window.h"

@@ -10,6 +10,8 @@
 #include <QCoro/QCoroFuture>
 #include <QDebug>
 #include <QDir>
+#include <QPointer>
+#include <QSemaphore>
 
 PrintLedger::PrintLedger(QString path)
     : m_path(std::move(path)), m_answers(std::make_unique<QObject>())
@@ -23,6 +25,20 @@ PrintLedger::~PrintLedger()
     // file next reads it all. The writer answers nobody after this.
     QFuture<void> closing = m_writer->run<void>([store = m_store] { store->close(); });
     closing.waitForFinished();
+}
+
+bool PrintLedger::finishWrites(std::chrono::milliseconds bound)
+{
+    if (!m_store)
+        return true;
+    // Released by the writer once the jobs handed to it before are done and the file is closed.
+    auto closed = std::make_shared<QSemaphore>();
+    m_writer->post([store = std::exchange(m_store, nullptr), closed] {
+        store->close();
+        closed->release();
+    });
+    m_durable = false;
+    return closed->tryAcquire(1, int(bound.count()));
 }
 
 QCoro::Task<void> PrintLedger::open()
@@ -64,10 +80,24 @@ QCoro::Task<void> PrintLedger::open()
                 QMetaObject::invokeMethod(
                     answers, [this, commit] { answered(commit); }, Qt::QueuedConnection);
             });
-        const QDateTime now = appClock().now();
-        auto opening = m_writer->run<StateFileOpening>(
-            [store = m_store, path, now] { return store->open(path, now); });
-        StateFileOpening found = co_await opening;
+        StateFileOpening found = co_await openStore(path);
+        // A file another program holds locked, or one that cannot be read or written now, keeps
+        // its promises: it is waited for, said so, and tried again, never printed around.
+        const QPointer<QObject> alive = m_answers.get();
+        if (found.unavailable) {
+            m_writesFailing = true;
+            failed(found.problem);
+            if (m_writeWatcher)
+                m_writeWatcher(found.problem);
+        }
+        while (found.unavailable) {
+            co_await appClock().sleep(writeRetryInterval);
+            if (!alive)
+                co_return;
+            found = co_await openStore(path);
+            if (!alive)
+                co_return;
+        }
         // What the file holds, with what changed meanwhile (the writer has it queued behind).
         for (const auto &changed : *m_changedWhileOpening)
             changed(found.contents);
@@ -79,6 +109,11 @@ QCoro::Task<void> PrintLedger::open()
         m_refused = found.refused;
         problem = found.problem;
         opened.finish();
+        if (m_durable && std::exchange(m_writesFailing, false)) {
+            qInfo().noquote() << "Print ledger: the state file can be used again";
+            if (m_writeWatcher)
+                m_writeWatcher({});
+        }
         if (m_durable)
             co_return;
     }
@@ -87,6 +122,14 @@ QCoro::Task<void> PrintLedger::open()
     failed(QStringLiteral("the station's state file cannot be opened, so what it has taken on "
                           "is kept in memory only and a stop may lose it: ") +
            problem);
+}
+
+QCoro::Task<StateFileOpening> PrintLedger::openStore(QString path)
+{
+    const QDateTime now = appClock().now();
+    auto opening = m_writer->run<StateFileOpening>(
+        [store = m_store, path, now] { return store->open(path, now); });
+    co_return co_await opening;
 }
 
 std::optional<StoredFileNotice> PrintLedger::takeOpeningProblem()

@@ -25,6 +25,7 @@
 class DiskWriter;
 class StateFileStore;
 struct StateFileCommit;
+struct StateFileOpening;
 
 // The station's durable promises, in an SQLite file of its own in the application data folder
 // (not the preference store, which a logout clears): for each account, the reference moment of
@@ -32,13 +33,14 @@ struct StateFileCommit;
 // accounts, the ids settled lately. Every change is one transaction, written before the station
 // acts on it. The file carries its layout's version: an older one is brought up to date, a
 // damaged one moved aside for a fresh one, and one of a newer version left as it is while the
-// station prints nothing. A file that cannot be opened leaves the station printing from memory,
-// with one console line and error record. A change the file does not take waits in memory, in
-// order, and is written again before the next one; until then the station acts on nothing new
-// (allWritten).
-// The file is written by the disk writer's thread, in the order the changes are made, so the UI
-// thread never waits on the disk; what the engine reads comes from a copy in memory that every
-// change updates at once, and allWritten waits for the writer to have committed what came before.
+// station prints nothing. One that cannot be used now (locked by another program, read-only) is
+// waited for and opened again later, and one that cannot be had at all leaves the station printing
+// from memory, with one console line and error record. A change the file does not take waits in
+// memory, in order, and is written again before the next one; until then the station acts on
+// nothing new (allWritten). The file is written by the disk writer's thread, in the order the
+// changes are made, so the UI thread never waits on the disk; what the engine reads comes from a
+// copy in memory that every change updates at once, and allWritten waits for the writer to have
+// committed what came before.
 class PrintLedger final
 {
 public:
@@ -56,8 +58,10 @@ public:
     PrintLedger(const PrintLedger &) = delete;
     PrintLedger &operator=(const PrintLedger &) = delete;
 
-    // Opens the file once; later calls return at once. Never throws: on failure the ledger keeps
-    // its promises in memory only, and lastError() says why.
+    // Opens the file once; later calls return at once. A file that cannot be used now (another
+    // program holds its lock, it is read-only) is waited for: the watcher of writes hears of it,
+    // and it is tried again every writeRetryInterval. Never throws: a file that cannot be had at
+    // all leaves the ledger keeping its promises in memory only, and lastError() says why.
     QCoro::Task<void> open();
     bool isDurable() const { return m_durable; }
     QString lastError() const { return m_lastError; }
@@ -101,6 +105,9 @@ public:
     // says to stop, trying again every writeRetryInterval. Whether all are written.
     QCoro::Task<bool> allWritten(std::function<bool()> wanted);
     static constexpr std::chrono::seconds writeRetryInterval{30};
+    // At the station's stop: waits up to `bound` for the writer to write what waits and let the
+    // file go; later changes are kept in memory only. Whether it finished in time.
+    bool finishWrites(std::chrono::milliseconds bound);
     // Told when changes stop reaching the file (with the error) and when they all have again
     // (with an empty text).
     void watchWrites(std::function<void(const QString &error)> watcher);
@@ -117,6 +124,8 @@ private:
                 StateFileChange inFile);
     // The writer's answer, on the UI thread.
     void answered(const StateFileCommit &commit);
+    // One opening of the file on the writer's thread.
+    QCoro::Task<StateFileOpening> openStore(QString path);
     // Resolves once the writer has answered for job `job` and those before it.
     QCoro::Task<void> writerAnswered(quint64 job);
     void failed(const QString &what);

@@ -51,6 +51,8 @@ QString StateFileConnection::open(SchemaCheck &check)
         return QStringLiteral("written by a newer version (%1)").arg(check.foundVersion);
     if (check.kind == SchemaCheck::Kind::damaged)
         return QStringLiteral("damaged: ") + check.error;
+    if (check.kind == SchemaCheck::Kind::unavailable)
+        return check.error;
     for (const char *statement :
          {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA busy_timeout=2000"}) {
         QSqlQuery query(db);

@@ -1,5 +1,7 @@
 #include "core/features/home/data/state_file_store.h"
 
+#include "core/features/home/data/state_file_schema.h"
+
 #include "core/platform/storage/disk_writer.h"
 #include "core/platform/storage/private_file.h"
 #include "core/platform/storage/sqlite_schema.h"
@@ -29,36 +31,56 @@ StateFileStore::~StateFileStore() = default;
 StateFileOpening StateFileStore::open(const QString &path, const QDateTime &now)
 {
     StateFileOpening opening;
+    m_awaitingFile = false;
     // The file is the user's alone, before anything is written into it; SQLite gives its
     // journal files the same mode.
     makePrivateFile(path);
     for (const char *suffix : {"-wal", "-shm", "-journal"})
         tightenFileIfPresent(path + QLatin1String(suffix));
-    m_connection = std::make_unique<StateFileConnection>(path);
-    SchemaCheck check;
-    QString problem = m_connection->open(check);
+    // Checked as it lies before anything may write to it: a damaged file is kept byte for byte,
+    // with its journal files.
+    SchemaCheck check = inspectSchema(path, stateFileSchema());
+    QString problem;
+    if (check.kind == SchemaCheck::Kind::ready) {
+        m_connection = std::make_unique<StateFileConnection>(path);
+        problem = m_connection->open(check); // a layout change the file does not take: damaged
+    }
     if (check.kind == SchemaCheck::Kind::damaged) {
-        // Kept for whoever can mend it, and a fresh file keeps the promises from now on.
+        // Only a file that is really damaged is moved aside, kept for whoever can mend it; a
+        // fresh file keeps the promises from now on.
         m_connection.reset();
         const QString movedTo = moveDamagedFileAside(path, now);
-        if (!movedTo.isEmpty()) {
+        if (movedTo.isEmpty()) {
+            check.kind = SchemaCheck::Kind::unavailable;
+            check.error = QStringLiteral("damaged (%1) and cannot be moved aside").arg(check.error);
+        } else {
             opening.notice = {StoredFile::state, StoredFileProblem::movedAside, movedTo};
             makePrivateFile(path);
             m_connection = std::make_unique<StateFileConnection>(path);
             problem = m_connection->open(check);
         }
     }
+    if (check.kind == SchemaCheck::Kind::newer)
+        problem = QStringLiteral("written by a newer version (%1)").arg(check.foundVersion);
+    else if (check.kind == SchemaCheck::Kind::unavailable)
+        problem = QStringLiteral("cannot be used now: ") + check.error;
     if (problem.isEmpty()) {
         opening.durable = true;
         if (check.migrated)
             opening.migratedFrom = check.foundVersion;
         opening.contents = read();
+        if (!m_waiting.isEmpty())
+            scheduleCommit(); // what was handed over while the file could not be used
         return opening;
     }
     if (check.kind == SchemaCheck::Kind::newer) {
         // Left as it is; nothing is printed while the station cannot keep its promises.
         opening.refused = true;
         opening.notice = {StoredFile::state, StoredFileProblem::newer, path};
+    } else if (check.kind == SchemaCheck::Kind::unavailable) {
+        // Busy, read-only or failing: neither taken for damaged nor printed around.
+        opening.unavailable = true;
+        m_awaitingFile = true;
     }
     opening.problem = path + QStringLiteral(": ") + problem;
     m_connection.reset();
@@ -128,7 +150,9 @@ void StateFileStore::commitWaiting()
         return; // closed: nobody hears the answer any more
     StateFileCommit answer;
     answer.answeredJob = m_lastJob;
-    if (!m_connection) {
+    if (!m_connection && m_awaitingFile) {
+        answer.error = QStringLiteral("the state file cannot be used now");
+    } else if (!m_connection) {
         // No file to keep them (one that could not be opened): memory holds them.
         if (!m_waiting.isEmpty())
             m_committed = m_waiting.last().number;

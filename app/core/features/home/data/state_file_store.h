@@ -21,6 +21,9 @@ struct StateFileOpening
     bool durable = false;
     // A file of a newer version, left as it is.
     bool refused = false;
+    // A file that cannot be read or written now (another program holds its lock, it is
+    // read-only): left as it is, to be opened again later.
+    bool unavailable = false;
     // Why it is not durable.
     QString problem;
     std::optional<StoredFileNotice> notice;
@@ -51,6 +54,8 @@ public:
     ~StateFileStore();
 
     // Opens (and brings up to date, or moves aside when damaged) the file and reads it whole.
+    // May be called again after a file that could not be used; the changes handed over
+    // meanwhile wait for it.
     StateFileOpening open(const QString &path, const QDateTime &now);
     // Job `job` hands change `number` over; the commit follows the jobs already queued, so that
     // the changes handed over meanwhile go with it.
@@ -80,4 +85,6 @@ private:
     quint64 m_lastJob = 0;
     quint64 m_committed = 0;
     bool m_commitScheduled = false;
+    // The file could not be used at the last opening: changes wait for the next.
+    bool m_awaitingFile = false;
 };

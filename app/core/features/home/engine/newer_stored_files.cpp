@@ -21,8 +21,8 @@ QCoro::Task<void> reportNewerStoredFiles(Ref ref)
             reportStoredFileProblem(
                 ref, {StoredFile::settings, StoredFileProblem::newer, *file},
                 QStringLiteral("The settings file %1 was written by a newer version of the "
-                               "program: it is read but left as it is, so changes to the "
-                               "settings are not saved")
+                               "program: only the settings this version knows are saved in it, "
+                               "and the others are left as they are")
                     .arg(*file));
     }
 }

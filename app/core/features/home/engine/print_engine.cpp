@@ -2,7 +2,7 @@
 #include "core/features/home/engine/print_engine.h"
 #include "core/features/home/engine/report_texts.h"
 
-#include "core/features/home/data/admitted_ids_memory.h"
+#include "core/features/home/data/recent_ids_migration.h"
 #include "core/features/home/data/station_account.h"
 #include "core/features/home/domain/fetch_health.h"
 #include "core/features/home/domain/home_cells.h"
@@ -87,10 +87,12 @@ QCoro::Task<bool> PrintEngine::begin()
     // Finished however this ends, so that an overlapping caller never waits for ever.
     const FinishOnExit finish{ready};
 
+    watchStateFile(m_ref, *m_ledger);
     co_await m_ledger->open();
     if (!m_ledger->isDurable())
         logger().error(m_ledger->lastError());
-    watchStateFile(m_ref, *m_ledger);
+    tellStateFileOpening(m_ref, *m_ledger);
+    co_await migrateRecentReportIds(m_ledger);
     unawaited(reportNewerStoredFiles(m_ref), "telling of files of a newer program");
     const QString account = co_await stationAccount();
     if (account.isEmpty())
@@ -171,10 +173,6 @@ QCoro::Task<QList<Report>> PrintEngine::fetch()
     auto self = shared_from_this();
     // Before the first fetch: the account's watermark and what it took on.
     co_await begin();
-    // Before the first admission of the process: what the last one admitted is not new.
-    const QStringList restored = co_await admittedIdsMemory().restore();
-    for (const QString &id : restored)
-        receivedReportIds().insert(id);
     if (m_ended)
         co_return QList<Report>{}; // signed out meanwhile: nothing is fetched for this sign-in
     const QDateTime fetchStart = appClock().now();
@@ -210,9 +208,8 @@ QCoro::Task<QList<Report>> PrintEngine::fetch()
         logger().error(*delay.fallbackNote);
     const auto wait = delayFromMinutes(delay.value);
     // What the state file knew before this fetch took anything on (an earlier fetch or run took
-    // it on, or it is settled) is not admitted by this fetch, even when the memory of admitted
-    // ids has forgotten it. Asked for the whole answer at once: one question per report stalls
-    // the screen on a large answer.
+    // it on, or it is settled) is not admitted by this fetch. Asked for the whole answer at once:
+    // one question per report stalls the screen on a large answer.
     QSet<QString> takenOnBefore;
     if (answer) {
         QStringList ids;
@@ -238,11 +235,6 @@ QCoro::Task<QList<Report>> PrintEngine::fetch()
     if (const auto forgetBefore = forgetIdsAdmittedBefore(m_ref.read(lastSuccessTimeProvider)))
         receivedReportIds().forgetAdmittedBefore(*forgetBefore);
     m_ref.set(reportListProvider, admission.listed);
-    QStringList admittedIds;
-    for (const Report &report : admission.newReports)
-        if (report.id()) // without an id a report cannot be told apart after a restart anyway
-            admittedIds.append(*report.id());
-    admittedIdsMemory().remember(admittedIds, appClock().now());
     co_return admission.newReports;
 }
 

@@ -32,7 +32,7 @@ void reportStoredFileProblem(Ref ref, const StoredFileNotice &notice, const QStr
     raiseStoredFileNotice(ref, notice);
 }
 
-void watchStateFile(Ref ref, PrintLedger &ledger)
+void tellStateFileOpening(Ref ref, PrintLedger &ledger)
 {
     if (const auto from = ledger.takeMigratedFrom())
         Logger(ref.read(logProvider))
@@ -48,6 +48,10 @@ void watchStateFile(Ref ref, PrintLedger &ledger)
                                  "one started");
         reportStoredFileProblem(ref, *problem, text.arg(problem->detail));
     }
+}
+
+void watchStateFile(Ref ref, PrintLedger &ledger)
+{
     ledger.watchWrites([ref](const QString &error) mutable {
         if (error.isEmpty()) {
             clearStoredFileNotice(ref, StoredFile::state, StoredFileProblem::unwritable);

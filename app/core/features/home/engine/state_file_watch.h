@@ -9,7 +9,9 @@ class PrintLedger;
 // files fails it.
 void reportStoredFileProblem(Ref ref, const StoredFileNotice &notice, const QString &logText);
 
-// Tells what the opening of the state file found (a migration in the log; a newer or damaged
-// file as a problem) and watches its writes: a notice while changes wait in memory, gone once
-// the file has taken them all.
+// Watches the state file, from before it is opened: a notice while it cannot be used or while
+// changes wait in memory for it, gone once the file has taken them all.
 void watchStateFile(Ref ref, PrintLedger &ledger);
+// Tells what the opening of the state file found: a migration in the log, a newer or damaged file
+// as a problem.
+void tellStateFileOpening(Ref ref, PrintLedger &ledger);
