@@ -29,11 +29,11 @@ set(tarv_staging "${PROJECT_BINARY_DIR}/packaging")
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS TARV_Printer RUNTIME DESTINATION ${tarv_private_lib})
-# The modules the station loads on first use (the keychain's, the network's, the stack frames'
-# reader) lie beside the program, where it looks for them (by the program's real path, not the
-# link's).
-install(TARGETS tarv_keychain tarv_network tarv_stack_symbols LIBRARY DESTINATION ${tarv_private_lib}
+# The modules the station loads on first use (the keychain's, the network's) and its helper program
+# (the stack frames' reader) lie beside the program, where it looks for them (by the program's real
+# path, not the link's).
+install(TARGETS TARV_Printer tarv-stack-frames RUNTIME DESTINATION ${tarv_private_lib})
+install(TARGETS tarv_keychain tarv_network LIBRARY DESTINATION ${tarv_private_lib}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 file(MAKE_DIRECTORY "${tarv_staging}")
 file(CREATE_LINK ../${tarv_private_lib}/TARV_Printer "${tarv_staging}/tarv-printer" SYMBOLIC)
@@ -95,4 +95,4 @@ include(CPack)
 add_custom_target(deb
   COMMAND "${CMAKE_CPACK_COMMAND}" -G DEB --config "${PROJECT_BINARY_DIR}/CPackConfig.cmake"
   WORKING_DIRECTORY "${PROJECT_BINARY_DIR}" USES_TERMINAL VERBATIM)
-add_dependencies(deb TARV_Printer tarv_keychain tarv_network tarv_stack_symbols)
+add_dependencies(deb TARV_Printer tarv_keychain tarv_network tarv-stack-frames)

@@ -1,3 +1,4 @@
+#include "after_first_paint.h"
 #include "app_delegate.h"
 #include "command_line.h"
 #include "first_frame_probe.h"
@@ -54,6 +55,8 @@ int main(int argc, char *argv[])
     });
     window.awakeFromNib(PluginRegistry::instance());
     window.show();
+    // Its local socket is the network module's, which the first screen does without.
+    afterFirstPaint(window, [&instance] { instance.answerLaterCopies(); });
 
     unawaited(app::main(), "start-up");
     const int status = application.exec();

@@ -1,6 +1,6 @@
 #include "single_instance.h"
 
-#include "local_socket.h"
+#include "core/platform/http/network_module.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,9 +16,9 @@ namespace {
 
 // The running copy's answer once its window is in front.
 constexpr char raisedReply[] = "raised\n";
-// How long a later copy keeps trying to reach the holder (which may itself be starting up) and
-// then waits for its answer.
-constexpr int reachPatienceMs = 2000;
+// How long a later copy keeps trying to reach the holder (which answers once its first screen is
+// drawn) and then waits for its answer.
+constexpr int reachPatienceMs = 5000;
 constexpr int reachAttemptMs = 500;
 constexpr int answerPatienceMs = 2000;
 
@@ -105,10 +105,8 @@ std::optional<SingleInstance::Claim> SingleInstance::claimIn()
     const QDeadlineTimer deadline(reachPatienceMs);
     for (;;) {
         // Tried again in the loop: a holder that is just ending leaves the lock to this copy.
-        if (m_lock->tryLock(0)) {
-            listen();
+        if (m_lock->tryLock(0))
             return Claim::Claimed;
-        }
         if (m_lock->error() != QLockFile::LockFailedError) {
             m_lock.reset();
             return std::nullopt;
@@ -121,25 +119,30 @@ std::optional<SingleInstance::Claim> SingleInstance::claimIn()
     }
 }
 
-void SingleInstance::listen()
+void SingleInstance::answerLaterCopies()
 {
-    // Holding the lock, this copy owns the name: a socket file left by a killed holder goes. The
-    // umask of the claim makes the socket the user's alone.
+    if (!m_lock || !m_lock->isLocked() || m_listener)
+        return;
     QString error;
-    m_listener = LocalListener::listen(serverPath(), &error);
-    if (!m_listener) {
+    if (const NetworkModule *network = networkModule().module)
+        // Holding the lock, this copy owns the name: a socket file left by a killed holder goes.
+        m_listener = network->answerLocally(
+            serverPath(), raisedReply, [this] { emit activationRequested(); }, &error);
+    else
+        error = networkModule().failure;
+    if (!m_listener)
         qWarning().noquote() << QStringLiteral("A second start cannot bring this window to the "
                                                "front: %1")
                                     .arg(error);
-        return;
-    }
-    m_listener->answerWith(raisedReply, [this] { emit activationRequested(); });
 }
 
 std::optional<bool> SingleInstance::askHolderToRaise() const
 {
+    const NetworkModule *network = networkModule().module;
+    if (!network)
+        return std::nullopt;
     const std::optional<QByteArray> reply =
-        askLocalListener(serverPath(), reachAttemptMs, answerPatienceMs);
+        network->askLocally(serverPath(), reachAttemptMs, answerPatienceMs);
     if (!reply)
         return std::nullopt;
     return *reply == raisedReply;

@@ -7,13 +7,12 @@
 #include <memory>
 #include <optional>
 
-class LocalListener;
-
-// One station per user session. The first copy holds a lock file in the user's runtime folder and
-// listens on a local socket beside it; a later copy finds the lock held, asks the first through the
-// socket to bring its window to the front, and is told to end. A lock left by a process that is
-// gone (killed, crashed) is taken over. Qt Core and the system's sockets only; the launcher does
-// the raising.
+// One station per user session. The first copy holds a lock file (QLockFile) in the user's runtime
+// folder and answers on a local socket beside it; a later copy finds the lock held, asks the first
+// through the socket to bring its window to the front, and is told to end. A lock left by a process
+// that is gone (killed, crashed) is taken over. The socket is Qt's (QLocalServer, QLocalSocket),
+// in the network module: the holder answers once its first screen is drawn, and a later copy
+// tries for a while. The launcher does the raising.
 class SingleInstance final : public QObject
 {
     Q_OBJECT
@@ -37,6 +36,8 @@ public:
     static QStringList defaultFolders();
 
     Claim claim();
+    // Once claimed: answers later copies from now on, until this ends.
+    void answerLaterCopies();
 
     QString lockPath() const;
     QString serverPath() const;
@@ -48,7 +49,6 @@ signals:
 private:
     // The claim in m_folder; nothing when no lock file can be made there.
     std::optional<Claim> claimIn();
-    void listen();
     // Whether the holder answered that its window is in front; nothing when it cannot be reached.
     std::optional<bool> askHolderToRaise() const;
 
@@ -56,5 +56,5 @@ private:
     QString m_folder; // the one of m_folders that holds the lock, or is tried now
     QString m_stem;
     std::unique_ptr<QLockFile> m_lock;
-    std::unique_ptr<LocalListener> m_listener;
+    std::unique_ptr<QObject> m_listener;
 };

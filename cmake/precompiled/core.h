@@ -4,7 +4,6 @@
 // standard library belong here: a project header would rebuild every unit when it changes.
 #include <QByteArray>
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QDebug>
@@ -16,9 +15,6 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QObject>
 #include <QPointer>
 #include <QRegularExpression>

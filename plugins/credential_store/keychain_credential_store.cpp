@@ -34,7 +34,6 @@ const KeychainJobs &keychainJobs()
 }
 
 // Runs the job to its end; when the time limit comes first the job is abandoned and this fails.
-// Temporaries with destructors stay out of co_await expressions: g++ 12 may destroy them twice.
 QCoro::Task<KeychainJobHandle> finish(const KeychainJobs &jobs, KeychainJobHandle job,
                                       std::chrono::milliseconds limit)
 {

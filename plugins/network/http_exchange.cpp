@@ -2,8 +2,6 @@
 
 #include "transfer_watch.h"
 
-#include "core/platform/http/http_transport_error.h"
-
 #include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>
@@ -51,17 +49,19 @@ bool isAnswer(QNetworkReply::NetworkError code)
             code != QNetworkReply::ProtocolUnknownError && code != QNetworkReply::ProtocolFailure);
 }
 
+NetworkExchangeEnd failed(NetworkExchangeEnd::Failure failure, QString text = {})
+{
+    NetworkExchangeEnd end;
+    end.failure = failure;
+    end.failureText = std::move(text);
+    return end;
+}
+
 } // namespace
 
-QCoro::Task<ApiResponse> exchangeOnce(ApiRequest request, ClockTimer *totalTimer)
+QCoro::Task<NetworkExchangeEnd> exchangeOnce(NetworkExchangeRequest request,
+                                             std::shared_ptr<NetworkExchangeHold> hold)
 {
-    // The body of an earlier hop (a redirect's page) is not part of the answer.
-    if (request.bodyFile && !(request.bodyFile->seek(0) && request.bodyFile->resize(0)))
-        throw HttpTransportError(QNetworkReply::OperationCanceledError,
-                                 QString(describeRequest(request) +
-                                         QStringLiteral(": the file for the answer cannot be "
-                                                        "emptied: ") +
-                                         request.bodyFile->errorString()));
     QNetworkRequest networkRequest(request.url);
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                                 QNetworkRequest::ManualRedirectPolicy);
@@ -75,29 +75,22 @@ QCoro::Task<ApiResponse> exchangeOnce(ApiRequest request, ClockTimer *totalTimer
     QMetaObject::invokeMethod(
         reply.get(), [raw = reply.get()] { raw->setReadBufferSize(networkReadBufferBytes); },
         Qt::QueuedConnection);
-    TransferWatch watch(*reply, request, totalTimer);
+    TransferWatch watch(*reply, request, hold);
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
 
-    const auto failure = [&request](const QString &what) {
-        return QString(describeRequest(request) + QStringLiteral(": ") + what);
-    };
-    if (watch.missedCode() == QNetworkReply::UnknownContentError)
-        throw HttpTransportError::oversize(failure(watch.missedLimit()));
-    if (!watch.missedLimit().isEmpty())
-        throw HttpTransportError(watch.missedCode(), failure(watch.missedLimit()));
+    if (watch.missed() != NetworkExchangeEnd::Failure::None)
+        co_return failed(watch.missed(), watch.missedText());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || !isAnswer(reply->error()))
-        throw HttpTransportError(reply->error(), failure(reply->errorString()));
-    ApiResponse response;
-    response.status = status.toInt();
-    response.body = watch.finishBody();
+        co_return failed(NetworkExchangeEnd::Failure::NoAnswer, reply->errorString());
+    NetworkExchangeEnd end;
+    end.status = status.toInt();
+    end.body = watch.finishBody();
     // The last bytes may have gone over the limit, or not into the body file.
-    if (watch.missedCode() == QNetworkReply::UnknownContentError)
-        throw HttpTransportError::oversize(failure(watch.missedLimit()));
-    if (!watch.missedLimit().isEmpty())
-        throw HttpTransportError(watch.missedCode(), failure(watch.missedLimit()));
+    if (watch.missed() != NetworkExchangeEnd::Failure::None)
+        co_return failed(watch.missed(), watch.missedText());
     for (const auto &pair : reply->rawHeaderPairs())
-        response.headers.append({pair.first, pair.second});
-    co_return response;
+        end.headers.append({pair.first, pair.second});
+    co_return end;
 }

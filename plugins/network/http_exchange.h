@@ -1,12 +1,8 @@
 #pragma once
 
-#include "core/platform/http/api_request.h"
-#include "core/platform/http/api_response.h"
-
-#include <QCoro/QCoroTask>
-
-class ClockTimer;
+#include "core/platform/http/network_module.h"
 
 // One exchange with the server through Qt's network library, without following redirects; the
-// station's limits are held by a TransferWatch. Throws HttpTransportError when no answer comes.
-QCoro::Task<ApiResponse> exchangeOnce(ApiRequest request, ClockTimer *totalTimer);
+// size limit and the body file are held by a TransferWatch, time by the station through `hold`.
+QCoro::Task<NetworkExchangeEnd> exchangeOnce(NetworkExchangeRequest request,
+                                             std::shared_ptr<NetworkExchangeHold> hold);

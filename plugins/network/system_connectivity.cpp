@@ -54,7 +54,6 @@ QCoro::Task<QList<ConnectionKind>> SystemConnectivity::connectionKinds()
 QCoro::Task<QStringList> SystemConnectivity::lookup(QString hostName)
 {
     // The system resolver blocks: it runs on a worker and the answer comes back here.
-    // Kept in a local: g++ 12 destroys a lambda written inside a co_await expression twice.
     auto resolution = QtConcurrent::run([hostName] { return QHostInfo::fromName(hostName); });
     const QHostInfo info = co_await resolution;
     QStringList addresses;

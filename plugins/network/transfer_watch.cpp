@@ -1,70 +1,45 @@
 #include "transfer_watch.h"
 
-#include "core/platform/clock/clock.h"
-#include "core/platform/config/answer_limits.h"
+#include <QFileDevice>
 
-namespace {
-
-QString secondsText(std::chrono::milliseconds duration)
+TransferWatch::TransferWatch(QNetworkReply &reply, const NetworkExchangeRequest &request,
+                             std::shared_ptr<NetworkExchangeHold> hold)
+    : m_reply(&reply), m_maxBodyBytes(request.maxBodyBytes), m_bodyFile(request.bodyFile),
+      m_hold(std::move(hold))
 {
-    return QString::number(double(duration.count()) / 1000.0) + QStringLiteral(" s");
-}
-
-} // namespace
-
-TransferWatch::TransferWatch(QNetworkReply &reply, const ApiRequest &request,
-                             ClockTimer *totalTimer)
-    : m_reply(&reply), m_idleLimit(request.idleTimeout),
-      m_maxBodyBytes(request.maxBodyBytes.value_or(answer_limits::listBytes())),
-      m_bodyFile(request.bodyFile), m_idleTimer(appClock().createTimer())
-{
-    m_idleTimer->setSingleShot(true);
-    connect(m_idleTimer.get(), &ClockTimer::timeout, this, [this] {
-        abortFor(QNetworkReply::TimeoutError,
-                 m_heardBack
-                     ? QStringLiteral("the transfer stalled for ") + secondsText(m_idleLimit)
-                     : QStringLiteral("no answer within ") + secondsText(m_idleLimit));
-    });
-    if (totalTimer && request.totalTimeout)
-        connect(totalTimer, &ClockTimer::timeout, this, [this, limit = *request.totalTimeout] {
-            abortFor(QNetworkReply::TimeoutError,
-                     QStringLiteral("not finished within ") + secondsText(limit));
-        });
-    const auto heardBack = [this] {
-        m_heardBack = true;
-        restartIdle();
+    using Activity = NetworkExchangeHold::Activity;
+    const auto tell = [this](Activity activity) {
+        if (m_hold->onActivity && !m_reply->isFinished())
+            m_hold->onActivity(activity);
     };
-    connect(&reply, &QNetworkReply::metaDataChanged, this, [this, heardBack] {
-        heardBack();
+    connect(&reply, &QNetworkReply::metaDataChanged, this, [this, tell] {
+        tell(Activity::Receiving);
         checkAnnouncedSize();
     });
-    connect(&reply, &QNetworkReply::readyRead, this, [this, heardBack] {
-        heardBack();
+    connect(&reply, &QNetworkReply::readyRead, this, [this, tell] {
+        tell(Activity::Receiving);
         takeBody();
     });
-    connect(&reply, &QNetworkReply::downloadProgress, this, heardBack);
-    connect(&reply, &QNetworkReply::uploadProgress, this, [this] { restartIdle(); });
-    connect(&reply, &QNetworkReply::finished, this, [this] { m_idleTimer->stop(); });
-    restartIdle();
+    connect(&reply, &QNetworkReply::downloadProgress, this, [tell] { tell(Activity::Receiving); });
+    connect(&reply, &QNetworkReply::uploadProgress, this, [tell] { tell(Activity::Sending); });
+    m_hold->stop = [this] {
+        if (m_reply->isFinished() || m_missed != NetworkExchangeEnd::Failure::None)
+            return false;
+        abortFor(NetworkExchangeEnd::Failure::Stopped);
+        return true;
+    };
 }
 
-TransferWatch::~TransferWatch() = default;
+// The hold outlives the exchange: from now on there is nothing left to stop.
+TransferWatch::~TransferWatch()
+{
+    m_hold->stop = [] { return false; };
+}
 
 QByteArray TransferWatch::finishBody()
 {
     takeBody();
     return std::move(m_body);
-}
-
-void TransferWatch::restartIdle()
-{
-    if (!m_reply->isFinished())
-        m_idleTimer->start(m_idleLimit);
-}
-
-QString TransferWatch::tooLargeText() const
-{
-    return QStringLiteral("the answer is larger than ") + answer_limits::sizeText(m_maxBodyBytes);
 }
 
 // Refused before any byte of the body is kept. The buffer is reserved from the announced size
@@ -77,7 +52,7 @@ void TransferWatch::checkAnnouncedSize()
     if (!known || announced <= 0)
         return;
     if (announced > m_maxBodyBytes) {
-        abortFor(QNetworkReply::UnknownContentError, tooLargeText());
+        abortFor(NetworkExchangeEnd::Failure::TooLarge);
         return;
     }
     if (!m_bodyFile && m_body.capacity() < announced)
@@ -87,13 +62,13 @@ void TransferWatch::checkAnnouncedSize()
 // Qt's own buffer stays small this way, and a large PDF is held once rather than twice.
 void TransferWatch::takeBody()
 {
-    if (!m_missedLimit.isEmpty())
+    if (m_missed != NetworkExchangeEnd::Failure::None)
         return;
     const qint64 available = m_reply->bytesAvailable();
     if (available <= 0)
         return;
     if (m_received + available > m_maxBodyBytes) {
-        abortFor(QNetworkReply::UnknownContentError, tooLargeText());
+        abortFor(NetworkExchangeEnd::Failure::TooLarge);
         return;
     }
     m_received += available;
@@ -107,21 +82,18 @@ void TransferWatch::takeBody()
     qint64 read = 0;
     while ((read = m_reply->read(chunk, sizeof chunk)) > 0) {
         if (m_bodyFile->write(chunk, read) != read) {
-            abortFor(QNetworkReply::OperationCanceledError,
-                     QStringLiteral("the answer could not be written to ") +
-                         m_bodyFile->fileName() + QStringLiteral(": ") + m_bodyFile->errorString());
+            abortFor(NetworkExchangeEnd::Failure::BodyNotWritten, m_bodyFile->errorString());
             return;
         }
     }
 }
 
-void TransferWatch::abortFor(QNetworkReply::NetworkError code, const QString &what)
+void TransferWatch::abortFor(NetworkExchangeEnd::Failure failure, const QString &text)
 {
-    if (!m_missedLimit.isEmpty() || (m_reply->isFinished() && code == QNetworkReply::TimeoutError))
+    if (m_missed != NetworkExchangeEnd::Failure::None)
         return;
-    m_missedLimit = what;
-    m_missedCode = code;
-    m_idleTimer->stop();
+    m_missed = failure;
+    m_missedText = text;
     m_body = QByteArray();
     m_reply->abort();
 }

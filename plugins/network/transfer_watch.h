@@ -1,51 +1,43 @@
 #pragma once
 
-#include "core/platform/http/api_request.h"
+#include "core/platform/http/network_module.h"
 
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QObject>
 #include <QString>
 
-#include <chrono>
 #include <memory>
 
-class ClockTimer;
-
-// Holds one transfer to its limits and takes its body as it arrives. Time runs on the app's
-// clock: the idle limit starts again whenever bytes move; the total limit is one timer for every
-// hop. The size limit is checked against Content-Length as soon as the headers are in, and
-// against the bytes received, before they are kept; either aborts the transfer.
+// Holds one transfer to its size limit, takes its body as it arrives and tells the station's hold
+// when bytes move (the station keeps the time). The size limit is checked against Content-Length
+// as soon as the headers are in, and against the bytes received, before they are kept; either
+// aborts the transfer, as does the hold's stop.
 class TransferWatch final : public QObject
 {
 public:
-    TransferWatch(QNetworkReply &reply, const ApiRequest &request, ClockTimer *totalTimer);
+    TransferWatch(QNetworkReply &reply, const NetworkExchangeRequest &request,
+                  std::shared_ptr<NetworkExchangeHold> hold);
     ~TransferWatch() override;
 
     // Takes what is left once the reply has finished; the whole body.
     QByteArray finishBody();
 
-    // What a limit cut short; empty when none did.
-    const QString &missedLimit() const { return m_missedLimit; }
-    // Which limit: QNetworkReply::TimeoutError for time, UnknownContentError for size,
-    // OperationCanceledError for a body file that did not take the bytes.
-    QNetworkReply::NetworkError missedCode() const { return m_missedCode; }
+    // What cut the transfer short (None when nothing did), and in whose words.
+    NetworkExchangeEnd::Failure missed() const { return m_missed; }
+    const QString &missedText() const { return m_missedText; }
 
 private:
-    void restartIdle();
-    QString tooLargeText() const;
     void checkAnnouncedSize();
     void takeBody();
-    void abortFor(QNetworkReply::NetworkError code, const QString &what);
+    void abortFor(NetworkExchangeEnd::Failure failure, const QString &text = {});
 
     QNetworkReply *m_reply;
-    std::chrono::milliseconds m_idleLimit;
     qint64 m_maxBodyBytes;
     QFileDevice *m_bodyFile;
-    std::unique_ptr<ClockTimer> m_idleTimer;
+    std::shared_ptr<NetworkExchangeHold> m_hold;
     QByteArray m_body;
     qint64 m_received = 0;
-    bool m_heardBack = false;
-    QString m_missedLimit;
-    QNetworkReply::NetworkError m_missedCode = QNetworkReply::NoError;
+    NetworkExchangeEnd::Failure m_missed = NetworkExchangeEnd::Failure::None;
+    QString m_missedText;
 };

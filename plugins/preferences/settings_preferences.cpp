@@ -160,7 +160,6 @@ QVariant SettingsPreferences::decode(const QVariant &stored)
 
 QCoro::Task<QVariantMap> SettingsPreferences::loadAll()
 {
-    // g++ 12 destroys a lambda written inside a co_await expression twice: the task is named.
     auto loading = onWriter<QVariantMap>([](File &file) {
         QSettings &settings = file.settings();
         settings.sync();

@@ -25,7 +25,6 @@ CupsPrinting::CupsPrinting()
     m_workers.setMaxThreadCount(maxWorkers);
 }
 
-// Temporaries with destructors stay out of co_await expressions: g++ 12 may destroy them twice.
 template <class Work>
 auto CupsPrinting::onWorker(Work work) -> QCoro::Task<std::invoke_result_t<Work>>
 {

@@ -204,8 +204,8 @@ private slots:
         QCOMPARE(listed.first().printed(), std::optional<bool>(false));
         QVERIFY2(pendingJobs().isEmpty(), qPrintable(pendingJobs()));
 
-        // Read from the log's file (not through LogSink::records, whose lambda g++ 12 destroys
-        // twice inside its co_await).
+        // Read from the log's file, not through LogSink::records ("Coroutines" in
+        // docs/architecture.md).
         const QStringList errors = m_station->loggedMessages(QStringLiteral("error"));
         // The printer's own message is in the record.
         QVERIFY2(errors.join(u'\n').contains(QStringLiteral("message: \"")),

@@ -82,8 +82,8 @@ private:
     std::shared_ptr<HomePageService> service() { return ref().read(homePageServiceProvider); }
 
     // The error records written so far, newest first, read from the log's file once its sink has
-    // written everything (a new sink takes over). Not through LogSink::records, whose lambda
-    // g++ 12 destroys twice inside its co_await.
+    // written everything (a new sink takes over). Not through LogSink::records ("Coroutines" in
+    // docs/architecture.md).
     QStringList errorRecords()
     {
         const QString path = ref().read(logProvider)->property("tarvPath").toString();

@@ -98,7 +98,7 @@ private slots:
             answer = ApiResponse{500, body, {}};
         const auto error = std::make_exception_ptr(LoginFailedError("500"));
         const QString details =
-            repository()->_buildErrorDetails("http://h/auth/login", answer, error, StackTrace());
+            repository()->_buildErrorDetails("http://h/auth/login", answer, error, {});
         const QString status = answered ? "500" : "(no response)";
         QCOMPARE(details, QString("Time: 2024-05-01T09:00:00.000" + platformLine() +
                                   "\nURL: http://h/auth/login\nStatus code: " + status +

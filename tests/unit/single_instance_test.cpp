@@ -29,6 +29,7 @@ int runCopy(const QString &folders)
         std::printf("refused %d\n", int(claim)); // the claim's number
         return 1;
     }
+    instance.answerLaterCopies();
     QObject::connect(&instance, &SingleInstance::activationRequested, [] {
         std::printf("raised\n");
         std::fflush(stdout);
@@ -139,6 +140,7 @@ private slots:
         }
 
         QCOMPARE(station.claim(), SingleInstance::Claim::Claimed);
+        station.answerLaterCopies();
         // The new holder answers a later copy on the socket the one that is gone left.
         QSignalSpy raised(&station, &SingleInstance::activationRequested);
         QProcess later;

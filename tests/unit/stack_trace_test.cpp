@@ -1,13 +1,16 @@
-// The frames of a stack trace as error reports carry them: looked up with names, files and lines,
-// without the debug information they were read from staying in the process afterwards.
+// The frames of a stack trace as error reports carry them: looked up with names, files and lines by
+// the helper program, without the debug information they were read from ever reaching this
+// process.
 #include "core/platform/error_reporting/stack_trace.h"
 
 #include "mapped_files.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -32,23 +35,12 @@ class StackTraceTest final : public QObject
     Q_OBJECT
 
 private slots:
-    void takingAStackLoadsNoReader();
     // First lookup: what the lookup keeps is only seen the first time a process looks up frames.
     void lookupKeepsNoDebugInformationMapped();
     void framesNameFunctionFileAndLine();
-    void theReaderCameWithTheFirstLookup();
+    void noReaderIsEverLoadedHere();
+    void theEventLoopRunsWhileFramesAreLookedUp();
 };
-
-// Recording where a failure was caught needs no library: the reader of debug information (the
-// stack-symbols module and the libraries it links) comes with the first lookup.
-void StackTraceTest::takingAStackLoadsNoReader()
-{
-    QVERIFY(!isMappedInThisProcess("/libtarv_stack_symbols.so"));
-    QVERIFY(!isMappedInThisProcess("/libboost_stacktrace"));
-    QVERIFY(!StackTrace::current().isEmpty());
-    QVERIFY(!isMappedInThisProcess("/libtarv_stack_symbols.so"));
-    QVERIFY(!isMappedInThisProcess("/libboost_stacktrace"));
-}
 
 void StackTraceTest::lookupKeepsNoDebugInformationMapped()
 {
@@ -56,7 +48,7 @@ void StackTraceTest::lookupKeepsNoDebugInformationMapped()
     const QStringList before = mappingsOf(program);
     QVERIFY(!before.isEmpty());
 
-    const QList<StackFrame> frames = StackTrace::current().frames();
+    const QList<StackFrame> frames = QCoro::waitFor(StackTrace::current().frames());
     QVERIFY(!frames.isEmpty());
     QVERIFY(!frames.first().function.isEmpty());
 
@@ -67,7 +59,7 @@ void StackTraceTest::lookupKeepsNoDebugInformationMapped()
 void StackTraceTest::framesNameFunctionFileAndLine()
 {
     const int line = __LINE__ + 1;
-    const QList<StackFrame> frames = StackTrace::current().frames();
+    const QList<StackFrame> frames = QCoro::waitFor(StackTrace::current().frames());
 
     QVERIFY(frames.size() >= 3);
     const StackFrame &innermost = frames.first();
@@ -88,9 +80,29 @@ void StackTraceTest::framesNameFunctionFileAndLine()
     QVERIFY(mainFrame > 0);
 }
 
-void StackTraceTest::theReaderCameWithTheFirstLookup()
+// Recording where a failure was caught needs no library, and the looking up is the helper's: the
+// reader of debug information is never mapped in this process.
+void StackTraceTest::noReaderIsEverLoadedHere()
 {
-    QVERIFY(isMappedInThisProcess("/libtarv_stack_symbols.so"));
+    QVERIFY(!QCoro::waitFor(StackTrace::current().frames()).isEmpty());
+    QVERIFY(!isMappedInThisProcess("/libdw"));
+    QVERIFY(!isMappedInThisProcess("/libboost_stacktrace"));
+}
+
+// A failed sign-in's details wait for their frames: the window must go on drawing meanwhile.
+void StackTraceTest::theEventLoopRunsWhileFramesAreLookedUp()
+{
+    bool lookedUp = false;
+    bool turnedMeanwhile = false;
+    QTimer::singleShot(0, this, [&] { turnedMeanwhile = !lookedUp; });
+    auto lookingUp = [&]() -> QCoro::Task<void> {
+        const QList<StackFrame> frames = co_await StackTrace::current().frames();
+        lookedUp = !frames.isEmpty() && !frames.first().function.isEmpty();
+    };
+    auto lookup = lookingUp();
+    QCoro::waitFor(lookup);
+    QVERIFY(lookedUp);
+    QVERIFY(turnedMeanwhile);
 }
 
 QTEST_GUILESS_MAIN(StackTraceTest)

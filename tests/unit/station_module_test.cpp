@@ -18,14 +18,14 @@ void StationModuleTest::loadsOrSaysWhy_data()
     QTest::addColumn<QByteArray>("symbol");
     QTest::addColumn<QString>("failure"); // a part of the reason; empty when it is found
 
-    QTest::newRow("found") << QByteArray("tarv_stack_symbols") << QByteArray("tarvDescribeFrame")
+    QTest::newRow("found") << QByteArray("tarv_keychain") << QByteArray("tarvKeychainJobs")
                            << QString();
     QTest::newRow("no such module")
-        << QByteArray("tarv_no_such_module") << QByteArray("tarvDescribeFrame")
+        << QByteArray("tarv_no_such_module") << QByteArray("tarvKeychainJobs")
         << QStringLiteral("/libtarv_no_such_module.so");
     QTest::newRow("no such entry point")
-        << QByteArray("tarv_stack_symbols") << QByteArray("tarvNoSuchEntry")
-        << QStringLiteral("/libtarv_stack_symbols.so lacks tarvNoSuchEntry");
+        << QByteArray("tarv_keychain") << QByteArray("tarvNoSuchEntry")
+        << QStringLiteral("/libtarv_keychain.so lacks tarvNoSuchEntry");
 }
 
 void StationModuleTest::loadsOrSaysWhy()

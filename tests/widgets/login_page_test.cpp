@@ -22,6 +22,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -263,6 +264,28 @@ private slots:
         QVERIFY2(!text.contains("access_token"), qPrintable(text));
         QVERIFY(!text.contains(account.password));
         dialog->reject();
+    }
+
+    // The failure's details are written while the window goes on (their stack frames come from a
+    // helper program): the login screen may be gone meanwhile, here replaced by a new one. The
+    // sign-in runs to its end and its notice shows; the new screen's own state is untouched.
+    void aSignInOutlivesItsScreen()
+    {
+        Fault fault;
+        fault.status = 500;
+        m_simulator.injectFault(SimulatedRoute::Login, fault);
+        type(account.companyId, account.userId, account.password);
+        QTest::mouseClick(button(), Qt::LeftButton);
+        QTRY_COMPARE(loginRequests(), 1);
+        QPointer<QWidget> firstScreen = m_root->findChild<QWidget *>("logInPage");
+        navigator()->pushNamedAndRemoveAll("/login");
+        QTRY_VERIFY(!firstScreen);
+
+        QTRY_COMPARE(shownNotice(), translate("error.occurred"));
+        QTRY_COMPARE(reportedErrors(), 1);
+        QVERIFY(button() && button()->isEnabled());
+        QCOMPARE(button()->text(), translate("auth.login.button"));
+        nothingStored();
     }
 
     void withoutNetworkOnlyTheDialogShows()

@@ -22,6 +22,14 @@ QCoro::Task<std::optional<QString>> SentryHelper::sendError(std::exception_ptr e
     }
 }
 
+QCoro::Task<void> SentryHelper::sendErrorMessage(QString message)
+{
+    // Taken before the first suspension, while the caller is still on the stack.
+    StackTrace stackTrace = StackTrace::current();
+    co_await sendError(std::make_exception_ptr(std::runtime_error(message.toStdString())),
+                       std::move(stackTrace));
+}
+
 QCoro::Task<void> SentryHelper::addBreadrumb(QString message)
 {
     SentryBreadcrumb breadcrumb;

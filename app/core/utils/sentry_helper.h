@@ -24,6 +24,8 @@ public:
 
     // Reports a caught failure; the event id, or absent when it could not be reported.
     QCoro::Task<std::optional<QString>> sendError(std::exception_ptr error, StackTrace stackTrace);
+    // Reports a failure the station itself noticed, told by `message`, with the caller's stack.
+    QCoro::Task<void> sendErrorMessage(QString message);
     // Leaves a trail entry (time now in UTC, level info) for the next error report.
     QCoro::Task<void> addBreadrumb(QString message);
     // Sets the signed-in user of the reports from {"id": company id, "username": user id}.

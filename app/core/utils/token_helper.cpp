@@ -91,8 +91,6 @@ QCoro::Task<void> TokenHelper::save(QString token)
     std::rethrow_exception(failure);
 }
 
-// Keys and awaited values live in locals: g++ 12 mishandles temporaries inside co_await
-// expressions.
 QCoro::Task<std::optional<PersonalToken>> TokenHelper::retrieve()
 {
     const QString key = tokenKey();

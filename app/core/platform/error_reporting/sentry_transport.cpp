@@ -7,9 +7,6 @@
 
 #include "core/platform/http/http_transport.h"
 
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent>
-
 namespace {
 
 // The endpoint's answer is a short JSON ("{"id": ...}"); this is far beyond it.
@@ -22,10 +19,7 @@ SentryTransport::SentryTransport(SentryDsn dsn, int maxQueuedEvents,
                                  std::chrono::milliseconds sendTimeout, QObject *parent)
     : QObject(parent), m_dsn(std::move(dsn)), m_maxQueuedEvents(std::max(1, maxQueuedEvents)),
       m_sendTimeout(sendTimeout)
-{
-    // One lookup at a time, in the order of the events.
-    m_symbolizer.setMaxThreadCount(1);
-}
+{}
 
 SentryTransport::~SentryTransport()
 {
@@ -98,7 +92,8 @@ QCoro::Task<void> SentryTransport::drain()
         if (pending.category == SentryCategory::Monitor) {
             body = serializeCheckInEnvelope(pending.checkIn.toJson(), m_dsn.text, appClock().now());
         } else {
-            pending.event.frames = co_await lookUpFrames(std::move(pending.stackTrace));
+            // One lookup at a time, in the order of the events: the queue drains one by one.
+            pending.event.frames = co_await pending.stackTrace.frames();
             if (!self || m_closing)
                 co_return;
             body = serializeEventEnvelope(pending.event.toJson(), m_dsn.text, appClock().now());
@@ -109,15 +104,6 @@ QCoro::Task<void> SentryTransport::drain()
         m_busy = false;
     }
     m_draining = false;
-}
-
-QCoro::Task<QList<StackFrame>> SentryTransport::lookUpFrames(StackTrace stackTrace)
-{
-    if (stackTrace.isEmpty())
-        co_return QList<StackFrame>{};
-    // g++ 12 destroys a lambda written inside a co_await expression twice: keep it out of one.
-    auto lookup = QtConcurrent::run(&m_symbolizer, [stackTrace] { return stackTrace.frames(); });
-    co_return co_await lookup;
 }
 
 QCoro::Task<void> SentryTransport::send(QByteArray body, QString name)

@@ -10,7 +10,6 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 
 #include <chrono>
 #include <deque>
@@ -19,8 +18,8 @@
 // order. The queue is bounded (the oldest waiting item is dropped), every request has a time limit
 // on the app clock, and rate limits of the endpoint are honoured by dropping items while they
 // last; a failed send is not tried again. The names, files and lines of stack frames are looked up
-// from a worker thread (each lookup reads the debug information, in a child process, and takes a
-// moment). Failures go to the diagnostic log only.
+// by the helper program before each event is sent (each lookup reads the debug information afresh
+// and takes a moment; the event loop runs on). Failures go to the diagnostic log only.
 class SentryTransport final : public QObject
 {
     Q_OBJECT
@@ -53,7 +52,6 @@ private:
     // False when the item is dropped at once.
     bool push(PendingItem item);
     QCoro::Task<void> drain();
-    QCoro::Task<QList<StackFrame>> lookUpFrames(StackTrace stackTrace);
     // What came of one send: the endpoint's answer, or why there was none.
     struct SentAnswer
     {
@@ -73,7 +71,6 @@ private:
     int m_maxQueuedEvents;
     std::chrono::milliseconds m_sendTimeout;
     std::deque<PendingItem> m_queue;
-    QThreadPool m_symbolizer;
     SentryRateLimits m_rateLimits;
     bool m_draining = false;
     bool m_busy = false;

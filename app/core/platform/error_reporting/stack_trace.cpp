@@ -31,8 +31,8 @@ _Unwind_Reason_Code collectFrame(_Unwind_Context *context, void *argument)
 } // namespace
 
 // Taken through the unwinder every program of the toolchain already links: recording addresses
-// needs no library, and the names are looked up later, where the reader of debug information is
-// loaded (symbol_lookup_process.cpp).
+// needs no library, and the names are looked up later, by the helper program that reads the debug
+// information (symbol_lookup_process.cpp).
 Q_NEVER_INLINE StackTrace StackTrace::current(int skipFrames)
 {
     StackTrace result;
@@ -43,7 +43,7 @@ Q_NEVER_INLINE StackTrace StackTrace::current(int skipFrames)
     return result;
 }
 
-QList<StackFrame> StackTrace::frames() const
+QCoro::Task<QList<StackFrame>> StackTrace::frames() const
 {
-    return lookUpFramesInChildProcess(m_addresses);
+    return lookUpFramesInHelper(m_addresses);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -14,7 +15,7 @@ struct StackFrame
 };
 
 // A call stack taken where a failure was caught. Taking it only records return addresses; the
-// names, files and lines are looked up when an error report is built, in a child process, so
+// names, files and lines are looked up when an error report is built, by a helper program, so
 // that the debug information read for them does not stay in the station.
 class StackTrace final
 {
@@ -25,9 +26,9 @@ public:
     static StackTrace current(int skipFrames = 0);
 
     bool isEmpty() const { return m_addresses.empty(); }
-    // Innermost frame first. Blocks while the child looks them up (a moment: it reads the debug
-    // information afresh each time).
-    QList<StackFrame> frames() const;
+    // Innermost frame first, once the helper has looked them up (it reads the debug information
+    // afresh each time; the event loop runs on meanwhile).
+    QCoro::Task<QList<StackFrame>> frames() const;
 
 private:
     std::vector<quintptr> m_addresses;

@@ -2,11 +2,12 @@
 
 #include "core/platform/error_reporting/stack_trace.h"
 
+#include <QCoro/QCoroTask>
+
 #include <vector>
 
-// Looks up the functions, files and lines of code addresses in a short-lived child process
-// forked from the caller. The library that reads the debug information keeps what it read (tens
-// of MiB) for the life of the process that read it; in the child, that goes
-// with the child. Blocks the calling thread until the child has answered; a frame the child did
-// not name (it failed or died) keeps its address alone.
-QList<StackFrame> lookUpFramesInChildProcess(const std::vector<quintptr> &addresses);
+// Looks up the functions, files and lines of this process's code addresses in the station's helper
+// program, tarv-stack-frames, started for the lookup: the debug information it reads (tens of MiB)
+// goes with it. Waits without blocking the event loop. A frame the helper did not name (it failed,
+// died or is missing) keeps its address alone; a missing helper is logged once.
+QCoro::Task<QList<StackFrame>> lookUpFramesInHelper(std::vector<quintptr> addresses);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QNetworkReply>
 #include <QString>
 
 #include <stdexcept>
@@ -10,14 +9,19 @@
 class HttpTransportError final : public std::runtime_error
 {
 public:
-    HttpTransportError(QNetworkReply::NetworkError code, const QString &message);
-    // The answer was larger than the request's maxBodyBytes.
-    static HttpTransportError oversize(const QString &message);
-    QNetworkReply::NetworkError code() const { return m_code; }
-    bool timedOut() const;
-    bool tooLarge() const { return m_tooLarge; }
+    enum class Kind
+    {
+        NoAnswer,    // refused, dropped, unreadable, or the network module is missing
+        TimedOut,    // the idle or the total limit ended it
+        TooLarge,    // the answer was larger than the request's maxBodyBytes
+        BadRedirect, // too many hops, an unusable address, or from https to http
+    };
+
+    HttpTransportError(Kind kind, const QString &message);
+    Kind kind() const { return m_kind; }
+    bool timedOut() const { return m_kind == Kind::TimedOut; }
+    bool tooLarge() const { return m_kind == Kind::TooLarge; }
 
 private:
-    QNetworkReply::NetworkError m_code;
-    bool m_tooLarge = false;
+    Kind m_kind;
 };

@@ -13,17 +13,17 @@ ApiRequest RedirectPolicy::nextHop(ApiRequest request, const ApiResponse &redire
     const QString where = describeRequest(request);
     if (hop >= maxRedirects)
         throw HttpTransportError(
-            QNetworkReply::TooManyRedirectsError,
+            HttpTransportError::Kind::BadRedirect,
             QString(where + QStringLiteral(": more than %1 redirects").arg(maxRedirects)));
     const QUrl target = request.url.resolved(QUrl::fromEncoded(redirect.header("Location")));
     const QString scheme = target.scheme().toLower();
     if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         throw HttpTransportError(
-            QNetworkReply::ProtocolUnknownError,
+            HttpTransportError::Kind::BadRedirect,
             QString(where + QStringLiteral(": redirected to an unusable address")));
     if (request.url.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
         throw HttpTransportError(
-            QNetworkReply::InsecureRedirectError,
+            HttpTransportError::Kind::BadRedirect,
             QString(where + QStringLiteral(": refused a redirect from https to http")));
 
     // The bearer token belongs to the origin it was addressed to.

@@ -52,7 +52,6 @@ void LogSink::add(LogLevel level, const QString &message)
 QCoro::Task<QList<LogRecord>> LogSink::records(LogQuery query)
 {
     locateDatabase();
-    // g++ 12 destroys a lambda written inside a co_await expression twice: keep it out of one.
     auto listing = QtConcurrent::run(&m_worker, [database = m_database, query = std::move(query)] {
         return database->list(query);
     });

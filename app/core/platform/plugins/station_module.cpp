@@ -51,3 +51,9 @@ StationModuleEntry loadStationModule(const char *name, const char *symbol)
         return {nullptr, QStringLiteral("%1 lacks %2").arg(path, QLatin1String(symbol))};
     return {address, {}};
 }
+
+QString stationHelperProgram(const char *name)
+{
+    const QString folder = ownFolder();
+    return folder.isEmpty() ? QString() : folder + u'/' + QLatin1String(name);
+}

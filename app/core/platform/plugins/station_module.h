@@ -1,9 +1,10 @@
 #pragma once
 
 // The station's own loadable modules: small libraries built and installed beside the program, each
-// the one user of a library the station needs only now and then (the keyring's client, the reader
-// of debug information). A module is loaded by its first use, so that its libraries stay out of
-// the start-up; the package still depends on them, as it reads what the modules link.
+// the one user of a library the station needs only now and then (the keyring's client, Qt's
+// network library). A module is loaded by its first use, so that its libraries stay out of the
+// start-up; the package still depends on them, as it reads what the modules link. Its helper
+// programs (the reader of stack frames) lie in the same folder.
 
 #include <QString>
 
@@ -17,3 +18,6 @@ struct StationModuleEntry
 // the station's code (the tests), and finds the entry point `symbol` in it. It stays loaded;
 // callers load each module once and keep what they found.
 StationModuleEntry loadStationModule(const char *name, const char *symbol);
+
+// The path of the station's helper program `name` in that folder; empty when the folder is unknown.
+QString stationHelperProgram(const char *name);

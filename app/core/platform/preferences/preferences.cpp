@@ -125,7 +125,6 @@ QCoro::Task<void> Preferences::reload()
     m_cache = co_await m_plugin->loadAll();
 }
 
-// The awaited calls take locals: g++ 12 mishandles temporaries inside co_await expressions.
 template <class T> QCoro::Task<std::optional<T>> Preferences::read(Setting<T> setting)
 {
     const QList<int> types = StoredAs<T>::types();

@@ -16,7 +16,6 @@ HomePageService::HomePageService(Ref ref) : Service(std::move(ref)) {}
 QCoro::Task<void> HomePageService::savePrintingParameters(PrintingChoices choices)
 {
     const auto engineOfSignIn = engine();
-    // Named: g++ 12 may destroy a by-value argument made inside co_await twice.
     auto saving =
         ref().read(homePageRepositoryProvider)->savePrintingParameters(std::move(choices));
     co_await saving;

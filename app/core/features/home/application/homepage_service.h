@@ -27,8 +27,6 @@ class HomePageService final : public Service
 public:
     static constexpr std::chrono::seconds printTimeLimit = ::printTimeLimit;
     static constexpr std::chrono::seconds finishingPause = ::finishingPause;
-    static constexpr double defaultDelayMinutes = 10;
-    static constexpr double defaultScalePercent = 100;
 
     explicit HomePageService(Ref ref);
 

@@ -43,7 +43,6 @@ QCoro::Task<void> HomePageService::resumeRun()
 QCoro::Task<void> HomePageService::endRun(bool forgetPending)
 {
     // The next sign-in gets an engine of its own; this one ends with its work under way.
-    // Named, not made inside co_await: g++ 12 may destroy such a temporary twice.
     auto ending = std::exchange(m_engine, nullptr);
     if (!ending)
         ending = std::make_shared<PrintEngine>(Ref(ref().container()));

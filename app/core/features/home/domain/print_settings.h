@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+// What a batch is printed with while the operator has saved nothing else.
+inline constexpr double defaultDelayMinutes = 10;
+inline constexpr double defaultScalePercent = 100;
+
 // The printing parameters as saved: each the stored text or its default.
 struct PrintingParameters
 {

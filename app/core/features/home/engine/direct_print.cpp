@@ -31,8 +31,6 @@ QCoro::Task<PrintOutcome> DirectPrint::print(PrintJobRequest request,
     auto printing = m_printing;
     // A job the print system accepts only after we stopped waiting must not print behind a
     // false mark.
-    // (Named, not a temporary: g++ 12 destroys a lambda converted to std::function inside a
-    // co_await expression twice.)
     std::function<void(PrintJob)> cancelLate = [printing](PrintJob late) {
         unawaited(cancelled(printing, late), "cancelling a print job accepted too late");
     };

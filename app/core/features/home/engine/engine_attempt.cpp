@@ -84,8 +84,6 @@ QCoro::Task<bool> PrintEngine::attempt(UnsettledReport entry, PrintSettings sett
         try {
             std::optional<PrintJob> earlierJob = entry.job;
             if (!earlierJob && entry.submittingTo) {
-                // Named tasks here and below: g++ 12 may destroy a by-value argument made inside
-                // co_await twice.
                 auto finding = jobTakenBeforeTheStop(report, *entry.submittingTo);
                 earlierJob = co_await finding;
             }
@@ -117,8 +115,7 @@ QCoro::Task<bool> PrintEngine::attempt(UnsettledReport entry, PrintSettings sett
             if (!co_await written)
                 co_return false;
             entry.submittingTo = printerUrl;
-            // A named task: g++ 12 may destroy a by-value argument made inside co_await twice,
-            // and the answer's file is counted by its holders.
+            // The answer's file is counted by its holders.
             auto printing =
                 handOverPdf(m_ref, answer, {onSubmitted, onVerdict}, documentNameOf(report));
             const PrintOutcome outcome = co_await printing;

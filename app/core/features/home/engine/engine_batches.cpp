@@ -15,12 +15,6 @@
 
 #include <QScopeGuard>
 
-namespace {
-
-constexpr double defaultScalePercent = 100;
-
-} // namespace
-
 QCoro::Task<void> PrintEngine::printBatch(QList<Report> reports)
 {
     QList<UnsettledReport> entries;

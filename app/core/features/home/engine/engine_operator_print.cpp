@@ -38,7 +38,6 @@ QCoro::Task<void> PrintEngine::printByOperator(Report report)
                 throw RequestFailedError(
                     QStringLiteral("PDF request failed -> ") +
                     (answer ? QString::number(answer->status) : QStringLiteral("null")));
-            // A named task: g++ 12 may destroy a by-value argument made inside co_await twice.
             auto printing = handOverPdf(m_ref, answer, {}, documentNameOf(report));
             outcome = co_await printing;
             markInList(report, outcome->printed);

@@ -6,18 +6,10 @@
 #include "core/features/home/engine/report_texts.h"
 #include "core/platform/async/unawaited.h"
 #include "core/platform/clock/clock.h"
-#include "core/platform/error_reporting/stack_trace.h"
 #include "core/platform/logging/logger.h"
 #include "core/utils/sentry_helper.h"
 
 namespace {
-
-QCoro::Task<void> reportError(QString message)
-{
-    auto helper = SentryHelper::instance();
-    co_await helper->sendError(std::make_exception_ptr(std::runtime_error(message.toStdString())),
-                               StackTrace::current());
-}
 
 // Settled ids are kept for as far back as a fetch can reach, with a margin.
 QDateTime keepSettledSince(const QDateTime &now)
@@ -113,7 +105,7 @@ void PrintEngine::settle(const QString &id, bool printed)
 void PrintEngine::giveUp(const Report &report, const QString &text)
 {
     logger().error(text);
-    unawaited(reportError(text), "reporting a report given up");
+    unawaited(SentryHelper::instance()->sendErrorMessage(text), "reporting a report given up");
     if (report.id())
         settle(*report.id(), false);
 }

@@ -101,7 +101,6 @@ QCoro::Task<PrintOutcome> handOverPdf(Ref ref, std::optional<PdfAnswer> answer, 
     PrintOutcome outcome;
     std::exception_ptr error;
     try {
-        // A named task: g++ 12 may destroy a by-value argument made inside co_await twice.
         auto submitting = submit(ref, *answer, hooks, documentName);
         outcome = co_await submitting;
     } catch (const CancelFailedError &) {

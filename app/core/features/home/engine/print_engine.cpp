@@ -18,7 +18,6 @@
 #include "core/platform/async/unawaited.h"
 #include "core/platform/clock/clock.h"
 #include "core/platform/config/station_config.h"
-#include "core/platform/error_reporting/stack_trace.h"
 #include "core/platform/logging/logger.h"
 #include "core/utils/sentry_helper.h"
 
@@ -27,20 +26,11 @@
 
 namespace {
 
-constexpr double defaultDelayMinutes = 10;
-
 struct FinishOnExit
 {
     std::shared_ptr<QPromise<void>> promise;
     ~FinishOnExit() { promise->finish(); }
 };
-
-QCoro::Task<void> reportMissedSpan(QString message)
-{
-    auto helper = SentryHelper::instance();
-    co_await helper->sendError(std::make_exception_ptr(std::runtime_error(message.toStdString())),
-                               StackTrace::current());
-}
 
 } // namespace
 
@@ -113,7 +103,8 @@ QCoro::Task<bool> PrintEngine::begin()
                     .arg(catchUpLimit().count())
                     .arg(clockText(catchUp.missed->first), clockText(catchUp.missed->second));
             logger().error(text);
-            unawaited(reportMissedSpan(text), "reporting the span that was not fetched");
+            unawaited(SentryHelper::instance()->sendErrorMessage(text),
+                      "reporting the span that was not fetched");
         }
     }
     const QList<UnsettledReport> pending = m_ledger->unsettled(account);

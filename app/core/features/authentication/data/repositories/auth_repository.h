@@ -38,7 +38,7 @@ public:
     // The multi-line text the operator can open and copy from a login failure's notice. Never
     // holds the password or the token: only the address, the answer and the failure.
     QString _buildErrorDetails(const QString &address, const std::optional<ApiResponse> &answer,
-                               std::exception_ptr error, const StackTrace &stackTrace) const;
+                               std::exception_ptr error, const QList<StackFrame> &frames) const;
 
 private:
     std::shared_ptr<SentryHelper> m_sentryHelper;

@@ -33,10 +33,9 @@ QCoro::Task<void> leaveBreadcrumb(std::shared_ptr<SentryHelper> sentryHelper, QS
     co_await sentryHelper->addBreadrumb(std::move(message));
 }
 
-QString stackText(const StackTrace &stackTrace)
+QString stackText(const QList<StackFrame> &frames)
 {
     QStringList lines;
-    const QList<StackFrame> frames = stackTrace.frames();
     for (qsizetype i = 0; i < frames.size(); ++i) {
         const StackFrame &frame = frames.at(i);
         QString line = u'#' + QString::number(i) + u' ' +
@@ -124,14 +123,16 @@ QCoro::Task<std::optional<SnackbarInfo>> AuthRepository::logIn(QString companyId
     if (tokenNotStored)
         answer->body = QByteArrayLiteral("(not shown: it holds the sign-in token)");
     co_await m_sentryHelper->sendError(error, stackTrace);
+    // Named by a helper program while the window goes on drawing.
+    const QList<StackFrame> frames = co_await stackTrace.frames();
     co_return SnackbarInfo{translate(QStringLiteral("error.occurred")), SnackbarType::danger,
-                           _buildErrorDetails(address, answer, error, stackTrace)};
+                           _buildErrorDetails(address, answer, error, frames)};
 }
 
 QString AuthRepository::_buildErrorDetails(const QString &address,
                                            const std::optional<ApiResponse> &answer,
                                            std::exception_ptr error,
-                                           const StackTrace &stackTrace) const
+                                           const QList<StackFrame> &frames) const
 {
     const QString noResponse = QStringLiteral("(no response)");
     QString body = noResponse;
@@ -150,5 +151,5 @@ QString AuthRepository::_buildErrorDetails(const QString &address,
                         (answer ? QString::number(answer->status) : noResponse) +
                         QStringLiteral("\nResponse body: ") + body +
                         QStringLiteral("\n\nException: ") + exceptionText(error) +
-                        QStringLiteral("\n\nStack trace:\n") + stackText(stackTrace));
+                        QStringLiteral("\n\nStack trace:\n") + stackText(frames));
 }

@@ -49,13 +49,8 @@ QCoro::Task<QList<Report>> HomePageController::fetchReports()
     const Settled<QList<Report>> fetched = co_await settled(std::move(fetching));
     if (fetched)
         co_return *fetched;
-    // Only the server's 401 ends the sign-in; any other failure leaves the station as it is.
-    if (!failedWith<SignInLost>(fetched.failure())) {
-        qWarning().noquote() << QString(QStringLiteral("Error fetching reports: ") +
-                                        exceptionText(fetched.failure()));
-        co_return QList<Report>{};
-    }
-    co_await logOut(LogoutReason::SignInLost);
+    auto handling = afterFailedFetch(fetched.failure());
+    co_await handling;
     co_return QList<Report>{};
 }
 
@@ -109,13 +104,18 @@ QCoro::Task<void> HomePageController::poll()
     const Settled<void> polled = co_await settled(std::move(polling));
     if (polled)
         co_return;
-    // Only the server's 401 ends the sign-in; any other failure leaves the station as it is.
-    if (!failedWith<SignInLost>(polled.failure())) {
-        qWarning().noquote() << QString(QStringLiteral("Error fetching reports: ") +
-                                        exceptionText(polled.failure()));
+    auto handling = afterFailedFetch(polled.failure());
+    co_await handling;
+}
+
+QCoro::Task<void> HomePageController::afterFailedFetch(std::exception_ptr failure)
+{
+    if (failedWith<SignInLost>(failure)) {
+        co_await logOut(LogoutReason::SignInLost);
         co_return;
     }
-    co_await logOut(LogoutReason::SignInLost);
+    qWarning().noquote() << QString(QStringLiteral("Error fetching reports: ") +
+                                    exceptionText(failure));
 }
 
 QCoro::Task<void> HomePageController::startService()

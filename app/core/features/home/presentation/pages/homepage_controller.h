@@ -50,6 +50,9 @@ public:
     QCoro::Task<void> logOut(LogoutReason reason = LogoutReason::Operator);
 
 private:
+    // Only the server's 401 ends the sign-in; any other failure of a fetch leaves the station as
+    // it is, with a console line.
+    QCoro::Task<void> afterFailedFetch(std::exception_ptr failure);
     // The sign-in ends, then the login screen is shown alone; throws what went wrong.
     QCoro::Task<void> leaveForLogin(LogoutReason reason);
 
