@@ -25,6 +25,8 @@ public:
     static StackTrace current(int skipFrames = 0);
 
     bool isEmpty() const { return m_addresses.empty(); }
+    // The return addresses, innermost first.
+    const std::vector<quintptr> &addresses() const { return m_addresses; }
     // Innermost frame first. Blocks while the child looks them up (a moment: it reads the debug
     // information afresh each time).
     QList<StackFrame> frames() const;
