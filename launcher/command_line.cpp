@@ -5,6 +5,7 @@
 #include "core/platform/config/station_config.h"
 #include "core/utils/helper_functions.h"
 #include "package_version.h"
+#include "station_status.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -73,8 +74,15 @@ std::optional<int> handleCommandLine(int &argc, char **argv)
                                      QStringLiteral("Show the version as the screens show it, the "
                                                     "release, the package's version and the "
                                                     "server the build is for, and exit."));
+    const QCommandLineOption status(
+        QStringLiteral("status"),
+        QStringLiteral("Show the station's state for this user (who is signed in, the printer, the "
+                       "last answered poll, the reports that wait or are held, its health), read "
+                       "from its files without changing them, and exit: 0 when it is printing "
+                       "normally, 1 otherwise."));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(status);
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString program = QFileInfo(arguments.constFirst()).fileName();
@@ -93,5 +101,7 @@ std::optional<int> handleCommandLine(int &argc, char **argv)
     }
     if (parser.isSet(version))
         return printVersion();
+    if (parser.isSet(status))
+        return printStationStatus();
     return std::nullopt;
 }
