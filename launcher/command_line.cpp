@@ -2,12 +2,16 @@
 
 #include "build_package_info.h"
 #include "core/platform/config/dot_env.h"
+#include "core/platform/config/station_config.h"
 #include "core/utils/helper_functions.h"
+#include "package_version.h"
+#include "station_status.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <cstdio>
 #include <exception>
@@ -22,7 +26,17 @@ void print(std::FILE *stream, const QString &text)
     std::fputs(text.toUtf8().constData(), stream);
 }
 
-// Both forms of the version: the text the screens show, then the release error reports carry.
+// The server the packaged configuration points at: its host, and its port where one is given.
+QString serverOf(const StationConfig &config)
+{
+    const QUrl url(config.baseUrl.value_or(QString()));
+    if (url.host().isEmpty())
+        return QStringLiteral("(none configured)");
+    return url.port() < 0 ? url.host() : url.host() + u':' + QString::number(url.port());
+}
+
+// Both forms of the version (the text the screens show, then the release error reports carry),
+// the package's version, which rises with every build, and the server the build was made for.
 int printVersion()
 {
     const PackageInfo package = buildPackageInfo();
@@ -35,7 +49,9 @@ int printVersion()
         return 1;
     }
     print(stdout, package.appName + u' ' + helper_functions::_getVersion(release) +
-                      QStringLiteral("\nrelease ") + release + u'\n');
+                      QStringLiteral("\nrelease ") + release +
+                      QStringLiteral("\npackage " TARV_PACKAGE_VERSION "\nserver ") +
+                      serverOf(StationConfig::current()) + u'\n');
     return 0;
 }
 
@@ -55,10 +71,18 @@ std::optional<int> handleCommandLine(int &argc, char **argv)
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version as the screens show it and "
-                                                    "the release, and exit."));
+                                     QStringLiteral("Show the version as the screens show it, the "
+                                                    "release, the package's version and the "
+                                                    "server the build is for, and exit."));
+    const QCommandLineOption status(
+        QStringLiteral("status"),
+        QStringLiteral("Show the station's state for this user (who is signed in, the printer, the "
+                       "last answered poll, the reports that wait or are held, its health), read "
+                       "from its files without changing them, and exit: 0 when it is printing "
+                       "normally, 1 otherwise."));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(status);
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString program = QFileInfo(arguments.constFirst()).fileName();
@@ -77,5 +101,7 @@ std::optional<int> handleCommandLine(int &argc, char **argv)
     }
     if (parser.isSet(version))
         return printVersion();
+    if (parser.isSet(status))
+        return printStationStatus();
     return std::nullopt;
 }

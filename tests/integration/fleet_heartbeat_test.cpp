@@ -3,6 +3,10 @@
 // time: "ok" after answered polls at most every 5 minutes, "error" after 3 failed polls or 10
 // minutes of a printer that cannot print, each carrying the monitor's schedule; nothing without
 // the configuration key or a signed-in user; the endpoint's rate limit for check-ins holds them.
+// And the titles of the error events as the service shows them (the endpoint computes them as it
+// does): a failed poll names its route and its status or transport failure, without the query; a
+// printer that cannot print names its problem, not a namespace. The endpoint also checks that
+// every frame lies in one of the event's debug_meta images.
 #include "core/features/home/application/homepage_service.h"
 #include "core/features/home/domain/home_cells.h"
 #include "core/features/home/engine/printer_monitor.h"
@@ -20,6 +24,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -28,6 +34,20 @@ namespace {
 
 const QString expectedSlug = QStringLiteral("tarv-fleet-c001-u-001");
 const QDateTime start(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC);
+
+enum class Failure
+{
+    answer503,
+    refused,
+    printerPaused,
+};
+
+// A port on 127.0.0.1 that refuses connections.
+quint16 refusingPort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
 
 QStringList statusesOf(const ReceivedEnvelopes &received)
 {
@@ -38,6 +58,8 @@ QStringList statusesOf(const ReceivedEnvelopes &received)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Failure)
 
 class FleetHeartbeatTest final : public QObject
 {
@@ -254,6 +276,63 @@ private slots:
                      .toString(),
                  start.addSecs(7 * 60).toString(Qt::ISODateWithMs));
         QVERIFY(got.checkInPayloads()[1].contains("monitor_config"));
+    }
+
+    void eventTitleNamesTheFailure_data()
+    {
+        QTest::addColumn<Failure>("failure");
+        QTest::addColumn<QString>("title"); // a pattern of the whole title
+
+        QTest::newRow("answer 503")
+            << Failure::answer503
+            << QStringLiteral("RequestFailedError: GET /auth/latest-services answered HTTP 503");
+        QTest::newRow("connection refused")
+            << Failure::refused
+            << QStringLiteral(R"(HttpTransportError: GET http://127\.0\.0\.1:\d+/auth/)"
+                              R"(latest-services: Connection refused)");
+        QTest::newRow("printer paused")
+            << Failure::printerPaused
+            << QStringLiteral(R"(PrinterProblem: Printer \S.* cannot print for 10 min: .+)");
+    }
+
+    void eventTitleNamesTheFailure()
+    {
+        QFETCH(Failure, failure);
+        QFETCH(QString, title);
+        startStation({});
+        if (failure == Failure::refused)
+            m_station->configure(QStringLiteral("BASE_URL=http://127.0.0.1:%1\nDO_PRINTING=false\n")
+                                     .arg(refusingPort()));
+        if (failure == Failure::printerPaused) {
+            ref().set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost/printers/Test"));
+            m_printing->printer = queueStatus(PrinterQueueState::Stopped, "paused", "Paused");
+            ref().read(printerMonitorProvider)->start();
+            QTRY_VERIFY(!ref().read(printerStateProvider).canPrint());
+            for (int halfMinute = 0; halfMinute < 21; ++halfMinute) {
+                m_station->clock().advance(30s);
+                awaitOutcome(ref().read(printerMonitorProvider)->refresh());
+            }
+        } else {
+            if (failure == Failure::answer503) {
+                Fault fault;
+                fault.status = 503;
+                m_simulator->injectFault(SimulatedRoute::Latest, fault);
+            }
+            pollEveryMinute(1);
+        }
+
+        const ReceivedEnvelopes got = received();
+        QCOMPARE(got.rejected, QJsonArray());
+        QCOMPARE(got.events.size(), 1);
+        const QJsonObject entry = got.events[0].toObject();
+        const QString shown = entry.value("title").toString();
+        QVERIFY2(
+            QRegularExpression(QRegularExpression::anchoredPattern(title)).match(shown).hasMatch(),
+            qPrintable(shown));
+        // The poll's moment travels in its query: no event carries it.
+        const QByteArray event = QJsonDocument(entry.value("event").toObject()).toJson();
+        QVERIFY2(!event.contains("datetime="), event.constData());
+        QVERIFY(!entry.value("event").toObject().value("debug_meta").toObject().isEmpty());
     }
 };
 

@@ -10,9 +10,10 @@ status, rate-limit headers, or not at all until released. Listens on 127.0.0.1 o
 Routes:
     POST {path}/api/{project_id}/envelope/   an envelope; 200 {"id": event_id} unless told otherwise
     GET  /received        {"events": [...], "check_ins": [...], "rejected": [...]} in the order they
-                          arrived; each event entry holds "event", "envelope_header", "item_header",
-                          "auth", "project", "status" (what it was answered), and "held" (whether it
-                          was held); a check-in entry holds "check_in" in place of "event"
+                          arrived; each event entry holds "event", "title" (as the service shows
+                          it), "envelope_header", "item_header", "auth", "project", "status" (what
+                          it was answered), and "held" (whether it was held); a check-in entry
+                          holds "check_in" in place of "event" and "title"
     POST /control/respond {"status": 429, "count": 1, "headers": {"Retry-After": "60"}}
                           answer the next `count` envelopes so
     POST /control/hold    {"count": 1} keep the next `count` envelopes unanswered until released
@@ -26,12 +27,16 @@ import os
 import re
 import sys
 import threading
+import uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from sentry_sdk.envelope import Envelope
 
 ENVELOPE_PATH = re.compile(r"^(?P<prefix>(?:/[^/]+)*)/api/(?P<project>\d+)/envelope/$")
 HEX32 = re.compile(r"^[0-9a-f]{32}$")
+HEX_ADDRESS = re.compile(r"^0x[0-9a-f]+$")
+BUILD_ID = re.compile(r"^(?:[0-9a-f]{2})+$")
+DEBUG_ID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
 RFC3339_UTC = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?(Z|\+00:00)$")
 HELD_AT_MOST_SECONDS = 120
 MONITOR_SLUG = re.compile(r"^[a-z0-9_-]{1,50}$")
@@ -113,6 +118,47 @@ def check_frames(frames):
               f"a frame without a hexadecimal instruction_addr: {frame}")
 
 
+def debug_id_of(code_id):
+    """The GUID the service derives from an ELF build id: its first 16 bytes, the first three
+    fields read as little-endian numbers."""
+    raw = bytes.fromhex(code_id)[:16].ljust(16, b"\0")
+    return str(uuid.UUID(bytes_le=raw))
+
+
+def check_debug_meta(event, frames):
+    """Frames that only have addresses need the modules they lie in, as the native SDKs send
+    them; every frame must lie in one of the images."""
+    images = event.get("debug_meta", {}).get("images")
+    check(isinstance(images, list) and images, "frames without debug_meta images")
+    spans = []
+    for image in images:
+        check(image.get("type") == "elf", f"an image that is not elf: {image}")
+        check(image.get("code_file"), f"an image without code_file: {image}")
+        check(HEX_ADDRESS.match(image.get("image_addr", "")), f"bad image_addr: {image}")
+        check(isinstance(image.get("image_size"), int) and image["image_size"] > 0,
+              f"bad image_size: {image}")
+        if "code_id" in image:
+            check(BUILD_ID.match(image["code_id"]), f"code_id is not a build id: {image}")
+            check(image.get("debug_id") == debug_id_of(image["code_id"]),
+                  f"debug_id does not follow from code_id: {image}")
+        start = int(image["image_addr"], 16)
+        spans.append((start, start + image["image_size"]))
+    for frame in frames:
+        address = int(frame["instruction_addr"], 16)
+        check(any(start <= address < end for start, end in spans),
+              f"a frame outside every image: {frame['instruction_addr']}")
+
+
+def title_of(event):
+    """What the service shows as the event's title: the exception's type and the first line of
+    its value, or the message."""
+    if "exception" in event:
+        value = event["exception"]["values"][-1]
+        text = (value.get("value") or "").splitlines()
+        return f"{value['type']}: {text[0]}" if text else value["type"]
+    return (event.get("message", {}).get("formatted") or "").split("\n")[0]
+
+
 def check_event(header, items, event, auth, dsn_key):
     check(event is not None, "the envelope carries no event")
     check(HEX32.match(header.get("event_id", "")), "envelope event_id is not 32 lowercase hex")
@@ -134,9 +180,13 @@ def check_event(header, items, event, auth, dsn_key):
     if "exception" in event:
         for value in event["exception"]["values"]:
             check(value.get("type"), "an exception without a type")
-            check_frames(value.get("stacktrace", {}).get("frames", []))
+            frames = value.get("stacktrace", {}).get("frames", [])
+            check_frames(frames)
+            check_debug_meta(event, frames)
     else:
         check(event.get("message", {}).get("formatted") is not None, "neither exception nor message")
+        for thread in event.get("threads", {}).get("values", []):
+            check_debug_meta(event, thread.get("stacktrace", {}).get("frames", []))
 
 
 def check_monitor_config(config):
@@ -242,7 +292,7 @@ class Handler(BaseHTTPRequestHandler):
             if check_ins:
                 STATE.check_ins.append({"check_in": check_ins[0][1], **entry})
             else:
-                STATE.events.append({"event": event, **entry})
+                STATE.events.append({"event": event, "title": title_of(event), **entry})
         if held:
             release.wait(HELD_AT_MOST_SECONDS)
         answered = {"id": header.get("event_id") or check_ins[0][1]["check_in_id"]}

@@ -4,13 +4,16 @@
 // a file behind (no settings, no lock, no log).
 #include "build_package_info.h"
 #include "core/platform/config/dot_env.h"
+#include "core/platform/config/station_config.h"
 #include "core/utils/helper_functions.h"
+#include "package_version.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 class CommandLineTest final : public QObject
 {
@@ -20,13 +23,19 @@ private slots:
     void answersWithoutADisplayAndTouchesNothing_data()
     {
         // The two forms of the version, as the screens and the error reports of this build have
-        // them.
+        // them, the package's version as this build made it, and the host of the packaged
+        // configuration's server.
         DotEnv::instance().load();
         const PackageInfo package = buildPackageInfo();
         const QString release = helper_functions::releaseText(package.version, package.buildNumber);
-        const QString version = QStringLiteral("TARV Printer ") +
-                                helper_functions::_getVersion(release) +
-                                QStringLiteral("\nrelease ") + release + u'\n';
+        const QUrl server(StationConfig::current().baseUrl.value_or(QString()));
+        QVERIFY(!server.host().isEmpty());
+        const QString version =
+            QStringLiteral("TARV Printer ") + helper_functions::_getVersion(release) +
+            QStringLiteral("\nrelease ") + release +
+            QStringLiteral("\npackage " TARV_PACKAGE_VERSION "\nserver ") + server.host() +
+            (server.port() < 0 ? QString() : u':' + QString::number(server.port())) + u'\n';
+        QVERIFY(QStringLiteral(TARV_PACKAGE_VERSION).startsWith(release + u'+'));
 
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");

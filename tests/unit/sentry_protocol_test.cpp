@@ -1,19 +1,26 @@
+#include "core/platform/error_reporting/debug_image.h"
+#include "core/platform/error_reporting/reported_failure.h"
 #include "core/platform/error_reporting/sentry_check_in.h"
 #include "core/platform/error_reporting/sentry_dsn.h"
 #include "core/platform/error_reporting/sentry_envelope.h"
 #include "core/platform/error_reporting/sentry_event.h"
 #include "core/platform/error_reporting/sentry_scope.h"
+#include "core/platform/http/api_request.h"
 #include "core/platform/logging/secret_scrubber.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <stdexcept>
 
-// What the client puts on the wire: endpoint, envelope framing, event contents, the scrubbing of
-// secrets, and the slugs of monitors.
+// What the client puts on the wire: endpoint, envelope framing, event contents and titles, the
+// scrubbing of secrets, home folders and queries, the modules of the frames, and the slugs of
+// monitors.
 class SentryProtocolTest final : public QObject
 {
     Q_OBJECT
@@ -28,6 +35,11 @@ private slots:
     void breadcrumbsKeepTheNewest();
     void secretsAreScrubbed_data();
     void secretsAreScrubbed();
+    void eventTextsHideHomeAndQueries_data();
+    void eventTextsHideHomeAndQueries();
+    void debugIdFollowsBuildId_data();
+    void debugIdFollowsBuildId();
+    void framesComeWithTheirModules();
     void monitorSlugIsReduced_data();
     void monitorSlugIsReduced();
 };
@@ -161,6 +173,21 @@ namespace {
 struct NotAStdException
 {
 };
+
+// A failure of the station's own kind: declared in an anonymous namespace, as such types are.
+class PrinterProblem final : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class AnswerFailure final : public std::runtime_error, public ReportedFailure
+{
+public:
+    AnswerFailure(const char *text, QString reported)
+        : std::runtime_error(text), ReportedFailure(std::move(reported))
+    {}
+};
 } // namespace
 
 void SentryProtocolTest::errorsAreDescribed_data()
@@ -175,6 +202,23 @@ void SentryProtocolTest::errorsAreDescribed_data()
     QTest::newRow("derived") << std::make_exception_ptr(std::out_of_range("index 3"))
                              << "std::out_of_range"
                              << "index 3";
+    QTest::newRow("anonymous namespace")
+        << std::make_exception_ptr(PrinterProblem("Printer Office cannot print for 10 min"))
+        << "PrinterProblem"
+        << "Printer Office cannot print for 10 min";
+    QTest::newRow("prefix of the station's texts")
+        << std::make_exception_ptr(std::runtime_error("Exception: Answer is not JSON"))
+        << "std::runtime_error"
+        << "Answer is not JSON";
+    QTest::newRow("reported text")
+        << std::make_exception_ptr(AnswerFailure(
+               "Exception: Request FAILED",
+               answeredText(
+                   describeRoute("GET", QUrl("https://api.example/v1/auth/"
+                                             "latest-services?datetime=2024-05-01T09:00:00")),
+                   503)))
+        << "AnswerFailure"
+        << "GET /v1/auth/latest-services answered HTTP 503";
     QTest::newRow("foreign") << std::make_exception_ptr(NotAStdException{}) << "UnknownError"
                              << "a failure that is not a std::exception";
     QTest::newRow("none") << std::exception_ptr() << "UnknownError"
@@ -232,6 +276,116 @@ void SentryProtocolTest::secretsAreScrubbed()
     QFETCH(QString, text);
     QFETCH(QString, scrubbed);
     QCOMPARE(scrubSecrets(text), scrubbed);
+}
+
+void SentryProtocolTest::eventTextsHideHomeAndQueries_data()
+{
+    const QString home = QDir::cleanPath(QDir::homePath());
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("home folder") << home + "/.cache/TARV/TARV Printer/print-downloads/a.pdf: full"
+                                 << "~/.cache/TARV/TARV Printer/print-downloads/a.pdf: full";
+    QTest::newRow("home itself") << "cannot write to " + home << "cannot write to ~";
+    QTest::newRow("longer name alike") << home + "-old/file" << home + "-old/file";
+    QTest::newRow("query") << "GET https://api.example/r/1.pdf?X-Signature=abc&e=1: timed out"
+                           << "GET https://api.example/r/1.pdf: timed out";
+    QTest::newRow("fragment and port") << "see http://127.0.0.1:8080/a#frag now"
+                                       << "see http://127.0.0.1:8080/a now";
+    QTest::newRow("token in a query")
+        << "GET http://h/auth/latest-services?datetime=x&token=t0ken failed"
+        << "GET http://h/auth/latest-services failed";
+}
+
+void SentryProtocolTest::eventTextsHideHomeAndQueries()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+
+    SentryEvent event;
+    event.error = SentryErrorDescription{QStringLiteral("Failure"), text};
+    event.breadcrumbs = {{text, QDateTime::currentDateTimeUtc()}};
+    event.frames = {{QStringLiteral("f()"), text, 1, 0x10}};
+    const QJsonObject json = event.toJson();
+    const QJsonObject exception =
+        json.value("exception").toObject().value("values").toArray()[0].toObject();
+    QCOMPARE(exception.value("value").toString(), shown);
+    QCOMPARE(json.value("breadcrumbs")
+                 .toObject()
+                 .value("values")
+                 .toArray()[0]
+                 .toObject()
+                 .value("message")
+                 .toString(),
+             shown);
+    // A path anywhere in the event, a frame's file among them, loses the home folder too.
+    const QString file = exception.value("stacktrace")
+                             .toObject()
+                             .value("frames")
+                             .toArray()[0]
+                             .toObject()
+                             .value("filename")
+                             .toString();
+    QVERIFY2(!file.contains(QDir::homePath() + u'/'), qPrintable(file));
+
+    SentryEvent message;
+    message.message = text;
+    QCOMPARE(message.toJson().value("message").toObject().value("formatted").toString(), shown);
+}
+
+void SentryProtocolTest::debugIdFollowsBuildId_data()
+{
+    QTest::addColumn<QByteArray>("buildId");
+    QTest::addColumn<QString>("debugId");
+
+    QTest::newRow("20 bytes") << QByteArray::fromHex("f1c3bcc0279865fe3058404b2831d9e64135386c")
+                              << "c0bcc3f1-9827-fe65-3058-404b2831d9e6";
+    QTest::newRow("8 bytes, padded")
+        << QByteArray::fromHex("0102030405060708") << "04030201-0605-0807-0000-000000000000";
+}
+
+void SentryProtocolTest::debugIdFollowsBuildId()
+{
+    QFETCH(QByteArray, buildId);
+    QFETCH(QString, debugId);
+    QCOMPARE(debugIdOfBuildId(buildId), debugId);
+}
+
+void SentryProtocolTest::framesComeWithTheirModules()
+{
+    const StackTrace trace = StackTrace::current();
+    const QList<DebugImage> images = debugImagesContaining(trace.addresses());
+    for (const quintptr address : trace.addresses()) {
+        const bool held = std::any_of(images.cbegin(), images.cend(), [address](const auto &image) {
+            return address >= image.imageAddress && address < image.imageAddress + image.imageSize;
+        });
+        QVERIFY2(held, qPrintable(QString::number(address, 16)));
+    }
+    // This program's build id, as the toolchain's own reader finds it in the file.
+    const QString program = QCoreApplication::applicationFilePath();
+    const auto self = std::find_if(images.cbegin(), images.cend(), [&program](const auto &image) {
+        return image.codeFile == program;
+    });
+    QVERIFY2(self != images.cend(), qPrintable(program));
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-n"), program});
+    QVERIFY(readelf.waitForFinished(20000));
+    const auto buildId = QRegularExpression(QStringLiteral("Build ID: ([0-9a-f]+)"))
+                             .match(QString::fromLatin1(readelf.readAllStandardOutput()));
+    QVERIFY(buildId.hasMatch());
+    QCOMPARE(self->codeId, buildId.captured(1));
+    QCOMPARE(self->debugId, debugIdOfBuildId(QByteArray::fromHex(buildId.captured(1).toLatin1())));
+
+    SentryEvent event;
+    event.error = SentryErrorDescription{QStringLiteral("Failure"), QStringLiteral("x")};
+    event.debugImages = {*self};
+    const QJsonObject image =
+        event.toJson().value("debug_meta").toObject().value("images").toArray()[0].toObject();
+    QCOMPARE(image.value("type").toString(), QStringLiteral("elf"));
+    QCOMPARE(image.value("code_id").toString(), self->codeId);
+    QCOMPARE(image.value("image_addr").toString(),
+             QStringLiteral("0x") + QString::number(self->imageAddress, 16));
+    QCOMPARE(image.value("image_size").toInteger(), qint64(self->imageSize));
 }
 
 void SentryProtocolTest::monitorSlugIsReduced_data()

@@ -1,6 +1,7 @@
 #include "core/platform/error_reporting/sentry_client.h"
 
 #include "core/platform/clock/clock.h"
+#include "core/platform/error_reporting/debug_image.h"
 #include "core/platform/error_reporting/error_reporting_log.h"
 #include "core/platform/error_reporting/sentry_dsn.h"
 #include "core/platform/error_reporting/sentry_event.h"
@@ -115,6 +116,8 @@ std::optional<QString> SentryClient::capture(SentryEvent event, const StackTrace
         event.release = m_options.release;
         event.environment = m_options.environment;
         event.contexts = contexts();
+        // Found now, while the modules the frames lie in are surely loaded.
+        event.debugImages = debugImagesContaining(stackTrace.addresses());
         const QString eventId = event.eventId;
         m_transport->enqueue(std::move(event), stackTrace);
         return eventId;

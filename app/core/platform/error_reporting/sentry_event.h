@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/error_reporting/debug_image.h"
 #include "core/platform/error_reporting/sentry_scope.h"
 #include "core/platform/error_reporting/stack_trace.h"
 
@@ -24,10 +25,13 @@ struct SentryErrorDescription
     QString value;
 };
 
-// The type and text of a caught failure; never throws.
+// The type and text of a caught failure, as the title of its event shows them; never throws. The
+// type leaves out the anonymous namespace; the text is the failure's reportedText() where it has
+// one (reported_failure.h), else its text form without the "Exception: " in front.
 SentryErrorDescription describeError(std::exception_ptr error);
 
-// One error event as it is sent. Texts that could carry a secret are scrubbed in toJson().
+// One error event as it is sent. In toJson(), texts that could carry a secret are scrubbed,
+// addresses lose their query, and the user's home folder is shown as "~" wherever it appears.
 struct SentryEvent
 {
     QString eventId;
@@ -37,6 +41,8 @@ struct SentryEvent
     std::optional<SentryErrorDescription> error;
     QString message;
     QList<StackFrame> frames; // innermost first, as taken
+    // The modules the frames lie in, so that the service can resolve bare addresses.
+    QList<DebugImage> debugImages;
     QList<SentryBreadcrumb> breadcrumbs;
     std::optional<SentryUser> user;
     QString release;

@@ -26,6 +26,8 @@ public:
     static StackTrace current(int skipFrames = 0);
 
     bool isEmpty() const { return m_addresses.empty(); }
+    // The return addresses, innermost first.
+    const std::vector<quintptr> &addresses() const { return m_addresses; }
     // Innermost frame first, once the helper has looked them up (it reads the debug information
     // afresh each time; the event loop runs on meanwhile).
     QCoro::Task<QList<StackFrame>> frames() const;

@@ -36,3 +36,10 @@ QString describeRequest(const ApiRequest &request)
     return QString(QString::fromLatin1(request.method) + u' ' +
                    request.url.toDisplayString(QUrl::RemoveUserInfo));
 }
+
+QString describeRoute(const QByteArray &method, const QUrl &url)
+{
+    const QString path = url.path(QUrl::FullyEncoded);
+    return QString(QString::fromLatin1(method) + u' ' +
+                   (path.isEmpty() ? QStringLiteral("/") : path));
+}

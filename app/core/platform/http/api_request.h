@@ -43,3 +43,6 @@ struct ApiRequest
 
 // "GET http://host/path": what the messages say a failure was about (never a header).
 QString describeRequest(const ApiRequest &request);
+// "GET /path": the route alone, as error reports name it. Without host, query or fragment, which
+// may carry signatures or change with every call.
+QString describeRoute(const QByteArray &method, const QUrl &url);

@@ -91,8 +91,9 @@ QUrl latestServicesUrl(const QString &datetime)
 
 } // namespace
 
-RequestFailedError::RequestFailedError(const QString &message)
-    : std::runtime_error(QString(QStringLiteral("Exception: ") + message).toStdString())
+RequestFailedError::RequestFailedError(const QString &message, QString reportedText)
+    : std::runtime_error(QString(QStringLiteral("Exception: ") + message).toStdString()),
+      ReportedFailure(std::move(reportedText))
 {}
 
 HomePageRepository::HomePageRepository(std::shared_ptr<SentryHelper> sentryHelper)
@@ -108,13 +109,15 @@ QCoro::Task<FetchedReports> HomePageRepository::fetchReports(QString datetime)
     std::exception_ptr error;
     StackTrace stackTrace;
     try {
-        const ApiResponse response = co_await client.get(latestServicesUrl(datetime));
+        const QUrl url = latestServicesUrl(datetime);
+        const ApiResponse response = co_await client.get(url);
         if (response.status == 401)
             throw SignInLost();
         if (response.status != 200) {
             statusFailure = QStringLiteral("the server answered with HTTP status ") +
                             QString::number(response.status);
-            throw failure(QStringLiteral("Request FAILED"));
+            throw RequestFailedError(QStringLiteral("Request FAILED"),
+                                     answeredText(describeRoute("GET", url), response.status));
         }
         // Read on a worker thread: parsing thousands of reports would hold up the screen. The
         // future is a named local: a temporary kept across the suspension was destroyed twice in

@@ -5,6 +5,7 @@
 #include "core/features/home/domain/print_settings.h"
 #include "core/features/home/domain/report_model.h"
 #include "core/platform/cells/cells.h"
+#include "core/platform/error_reporting/reported_failure.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -19,11 +20,12 @@
 class SentryHelper;
 
 // A server call that got an answer the station cannot use. A lost sign-in is SignInLost instead.
-class RequestFailedError final : public std::runtime_error
+class RequestFailedError final : public std::runtime_error, public ReportedFailure
 {
 public:
-    // The text form is "Exception: " followed by the message.
-    explicit RequestFailedError(const QString &message);
+    // The text form is "Exception: " followed by the message; error reports show `reportedText`
+    // where it is given (the route and status of an answer, say).
+    explicit RequestFailedError(const QString &message, QString reportedText = {});
 };
 
 // What one fetch of the latest services brought.

@@ -23,8 +23,9 @@ const ObjectCell<AuthRepository> authRepositoryProvider{[](Ref &) {
                                             std::make_shared<TokenHelper>());
 }};
 
-LoginFailedError::LoginFailedError(const QString &message)
-    : std::runtime_error(QString(QStringLiteral("Exception: ") + message).toStdString())
+LoginFailedError::LoginFailedError(const QString &message, QString reportedText)
+    : std::runtime_error(QString(QStringLiteral("Exception: ") + message).toStdString()),
+      ReportedFailure(std::move(reportedText))
 {}
 
 AuthRepository::AuthRepository(std::shared_ptr<SentryHelper> sentryHelper,

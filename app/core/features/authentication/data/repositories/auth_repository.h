@@ -2,6 +2,7 @@
 
 #include "core/features/authentication/data/interfaces/auth_repository_interface.h"
 #include "core/platform/cells/cells.h"
+#include "core/platform/error_reporting/reported_failure.h"
 #include "core/platform/error_reporting/stack_trace.h"
 #include "core/utils/http_client.h"
 
@@ -13,10 +14,11 @@ class SentryHelper;
 class TokenHelper;
 
 // A login the server did not grant. The text form is "Exception: " followed by the message.
-class LoginFailedError final : public std::runtime_error
+class LoginFailedError final : public std::runtime_error, public ReportedFailure
 {
 public:
-    explicit LoginFailedError(const QString &message);
+    // Error reports show `reportedText` where it is given (the route and status of an answer).
+    explicit LoginFailedError(const QString &message, QString reportedText = {});
 };
 
 // The sign-in's access to the server (the login) and to the stores.

@@ -85,6 +85,7 @@ QCoro::Task<std::optional<SnackbarInfo>> AuthRepository::logIn(QString companyId
             throw LoginFailedError(QStringLiteral("Not a login address: ") + address);
         request.setHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
         request.body = auth_repository_detail::loginFormBody(companyId, userId, password);
+        const QString route = describeRoute(request.method, request.url);
         answer = co_await sendRequest(std::move(request));
         const QJsonObject object = parseLoginAnswer(answer->body);
         if (answer->status == 401) {
@@ -92,7 +93,8 @@ QCoro::Task<std::optional<SnackbarInfo>> AuthRepository::logIn(QString companyId
                                    SnackbarType::danger, std::nullopt};
         }
         if (object.contains(QStringLiteral("error")))
-            throw LoginFailedError(QString::number(answer->status));
+            throw LoginFailedError(QString::number(answer->status),
+                                   answeredText(route, answer->status));
         const QJsonValue token = object.value(QStringLiteral("access_token"));
         // Without a token there is no sign-in, whatever the status said.
         if (!token.isString() || token.toString().isEmpty()) {
