@@ -39,7 +39,7 @@ QCoro::Task<void> PrintEngine::printByOperator(Report report)
                     QStringLiteral("PDF request failed -> ") +
                     (answer ? QString::number(answer->status) : QStringLiteral("null")));
             // A named task: g++ 12 may destroy a by-value argument made inside co_await twice.
-            auto printing = handOverPdf(m_ref, answer, {}, documentNameOf(report));
+            auto printing = handOverPdf(m_ref, answer, {}, printJobNamesOf(report));
             outcome = co_await printing;
             markInList(report, outcome->printed);
             logger().info(QStringLiteral("Report ") + idText +

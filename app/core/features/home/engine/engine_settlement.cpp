@@ -10,6 +10,8 @@
 #include "core/platform/logging/logger.h"
 #include "core/utils/sentry_helper.h"
 
+#include <QDebug>
+
 namespace {
 
 QCoro::Task<void> reportError(QString message)
@@ -120,6 +122,13 @@ void PrintEngine::giveUp(const Report &report, const QString &text)
 
 void PrintEngine::markInList(const Report &report, bool printed)
 {
+    // A line for the service manager's journal at each mark; whom it was about stays at home.
+    if (printed)
+        qInfo().noquote() << QString(QStringLiteral("Report ") + reportIdText(report) +
+                                     QStringLiteral(" printed"));
+    else
+        qWarning().noquote() << QString(QStringLiteral("Report ") + reportIdText(report) +
+                                        QStringLiteral(" not printed"));
     markReportInList(m_ref, report, printed);
 }
 
