@@ -4,6 +4,7 @@
 // while the printer cannot print, reports wait for it.
 #include "core/features/home/application/homepage_service.h"
 #include "core/features/home/data/print_ledger.h"
+#include "core/features/home/data/print_system_repository.h"
 #include "core/features/home/engine/printer_monitor.h"
 #include "core/features/home/engine/report_admission.h"
 #include "core/features/home/presentation/pages/homepage_controller.h"
@@ -97,10 +98,11 @@ private:
         return ref().read(reportListProvider);
     }
 
-    void completeService(const QString &id)
+    void completeService(const QString &id, const QString &carNumber = {})
     {
         SimulatedReport report;
         report.id = id;
+        report.carNumber = carNumber;
         report.end = QDateTime::currentDateTime().addSecs(-5);
         m_simulator->addReport(report);
     }
@@ -145,17 +147,29 @@ private slots:
         QTest::addColumn<int>("reportType");
         // What reaches the printer: the landscape page turned onto the A4 sheet, not scaled.
         QTest::addColumn<QString>("pageFacts");
-        QTest::newRow("horizontal") << 0 << "Page size: 841.89 x 595.276 pts (A4) rot 270";
-        QTest::newRow("vertical") << 1 << "Page size: 595.276 x 841.89 pts (A4) rot 0";
+        QTest::addColumn<QString>("carNumber");
+        // The job's name: the report's id and as much of the car number as the print system's
+        // 255 bytes hold ("Report C-1-<13 digits> · " is 28 bytes, each 品 3).
+        QTest::addColumn<QString>("carNumberInJobName");
+        QTest::newRow("horizontal") << 0 << "Page size: 841.89 x 595.276 pts (A4) rot 270"
+                                    << "品川 300 あ 12-34"
+                                    << "品川 300 あ 12-34";
+        QTest::newRow("vertical, a long car number")
+            << 1 << "Page size: 595.276 x 841.89 pts (A4) rot 0" << QString(100, QChar(0x54C1))
+            << QString(75, QChar(0x54C1));
     }
+    // Each report is printed once, as a job named by the report, which the print system still
+    // finds by the report after the station's restart.
     void eachReportTypeIsPrintedOnceInItsOrientation()
     {
         QFETCH(int, reportType);
         QFETCH(QString, pageFacts);
+        QFETCH(QString, carNumber);
+        QFETCH(QString, carNumberInJobName);
         ref().set(savedReportTypeIndexProvider, reportType);
         const QString id =
             QStringLiteral("C-%1-%2").arg(reportType).arg(QDateTime::currentMSecsSinceEpoch());
-        completeService(id);
+        completeService(id, carNumber);
         const auto jobsBefore = receivedJobs(m_services.jobLog).size();
 
         const QList<Report> listed = fetchAndPrint();
@@ -165,7 +179,8 @@ private slots:
 
         QTRY_COMPARE(receivedJobs(m_services.jobLog).size(), jobsBefore + 1);
         const auto received = receivedJobs(m_services.jobLog).constLast();
-        QCOMPARE(received.value(QStringLiteral("IPP_JOB_NAME")), QStringLiteral("Document"));
+        QCOMPARE(received.value(QStringLiteral("IPP_JOB_NAME")),
+                 QStringLiteral("Report ") + id + QStringLiteral(" · ") + carNumberInJobName);
         QVERIFY2(received.value(QStringLiteral("IPP_MEDIA_COL"))
                      .contains(QLatin1String("x-dimension=21000 y-dimension=29700")),
                  qPrintable(received.value(QStringLiteral("IPP_MEDIA_COL"))));
@@ -181,6 +196,27 @@ private slots:
                          QStringLiteral(" rot ") + field(QStringLiteral("Page rot"))),
                  pageFacts);
         QVERIFY(pendingJobs().isEmpty());
+
+        m_station->restart();
+        const auto found =
+            awaitOutcome(ref()
+                             .read(printSystemRepositoryProvider)
+                             ->findJob(m_services.printerUrl, QStringLiteral("Report ") + id));
+        QVERIFY(found.value && found.value->has_value());
+        // The newest job the print system completed is the report's.
+        const QStringList completed =
+            runTool(QStringLiteral("lpstat"),
+                    {QStringLiteral("-h"), m_services.cupsServer, QStringLiteral("-W"),
+                     QStringLiteral("completed"), QStringLiteral("-o"), m_services.printerName})
+                .split(u'\n');
+        const QString jobName = m_services.printerName + u'-' + QString::number((*found.value)->id);
+        QVERIFY2(std::none_of(completed.cbegin(), completed.cend(),
+                              [&](const QString &line) {
+                                  const QString other = line.section(u' ', 0, 0);
+                                  return other.section(u'-', -1).toInt() > (*found.value)->id;
+                              }) &&
+                     completed.join(u'\n').contains(jobName + u' '),
+                 qPrintable(jobName + u'\n' + completed.join(u'\n')));
     }
 
     void aPausedQueueGivesANotPrintedMarkAndNoJob()

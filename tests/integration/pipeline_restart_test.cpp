@@ -133,7 +133,8 @@ private slots:
         QTRY_COMPARE(m_printing->submitted.size(), 1);
         const PrintJobRequest handedOver = m_printing->submitted.first();
         QCOMPARE(handedOver.documentName, QStringLiteral("Report H-1"));
-        QCOMPARE(handedOver.jobName, QStringLiteral("Document"));
+        QCOMPARE(handedOver.jobName,
+                 QStringLiteral("Report H-1 · ") + listed("H-1").carNumber().value_or(QString()));
 
         restartAfter(2min);
         if (taken)

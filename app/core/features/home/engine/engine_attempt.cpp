@@ -34,11 +34,6 @@ QString statusText(const std::optional<PdfAnswer> &answer)
 
 } // namespace
 
-QString documentNameOf(const Report &report)
-{
-    return QStringLiteral("Report ") + report.id().value_or(QString());
-}
-
 QCoro::Task<std::optional<PdfAnswer>> PrintEngine::downloadFor(const Report &report,
                                                                const PrintSettings &settings)
 {
@@ -117,7 +112,7 @@ QCoro::Task<bool> PrintEngine::attempt(UnsettledReport entry, PrintSettings sett
             entry.submittingTo = printerUrl;
             // The answer's file is counted by its holders.
             auto printing =
-                handOverPdf(m_ref, answer, {onSubmitted, onVerdict}, documentNameOf(report));
+                handOverPdf(m_ref, answer, {onSubmitted, onVerdict}, printJobNamesOf(report));
             const PrintOutcome outcome = co_await printing;
             if (!outcome.queued)
                 markInList(report, outcome.printed);
@@ -212,8 +207,8 @@ QCoro::Task<void> PrintEngine::followToItsEnd(UnsettledReport entry, PrintJob jo
 QCoro::Task<std::optional<PrintJob>> PrintEngine::jobTakenBeforeTheStop(Report report,
                                                                         QString printerUrl)
 {
-    auto finding =
-        m_ref.read(printSystemRepositoryProvider)->findJob(printerUrl, documentNameOf(report));
+    auto finding = m_ref.read(printSystemRepositoryProvider)
+                       ->findJob(printerUrl, printJobNamesOf(report).document);
     const std::optional<PrintJob> job = co_await finding;
     if (!job) {
         logger().info(QStringLiteral("Report %1: the station stopped while handing it to the "

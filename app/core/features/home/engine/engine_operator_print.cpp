@@ -38,7 +38,7 @@ QCoro::Task<void> PrintEngine::printByOperator(Report report)
                 throw RequestFailedError(
                     QStringLiteral("PDF request failed -> ") +
                     (answer ? QString::number(answer->status) : QStringLiteral("null")));
-            auto printing = handOverPdf(m_ref, answer, {}, documentNameOf(report));
+            auto printing = handOverPdf(m_ref, answer, {}, printJobNamesOf(report));
             outcome = co_await printing;
             markInList(report, outcome->printed);
             logger().info(QStringLiteral("Report ") + idText +

@@ -9,6 +9,8 @@
 #include "core/platform/logging/logger.h"
 #include "core/utils/sentry_helper.h"
 
+#include <QDebug>
+
 namespace {
 
 // Settled ids are kept for as far back as a fetch can reach, with a margin.
@@ -112,6 +114,13 @@ void PrintEngine::giveUp(const Report &report, const QString &text)
 
 void PrintEngine::markInList(const Report &report, bool printed)
 {
+    // A line for the service manager's journal at each mark; whom it was about stays at home.
+    if (printed)
+        qInfo().noquote() << QString(QStringLiteral("Report ") + reportIdText(report) +
+                                     QStringLiteral(" printed"));
+    else
+        qWarning().noquote() << QString(QStringLiteral("Report ") + reportIdText(report) +
+                                        QStringLiteral(" not printed"));
     markReportInList(m_ref, report, printed);
 }
 

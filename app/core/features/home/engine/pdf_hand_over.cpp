@@ -27,7 +27,7 @@ bool printingSwitchedOn()
 }
 
 QCoro::Task<PrintOutcome> submit(Ref ref, PdfAnswer answer, HandOverHooks hooks,
-                                 QString documentName)
+                                 PrintJobNames names)
 {
     const QString printerUrl = ref.read(selectedPrinterUrlProvider);
     if (!printingSwitchedOn()) {
@@ -44,7 +44,9 @@ QCoro::Task<PrintOutcome> submit(Ref ref, PdfAnswer answer, HandOverHooks hooks,
     PrintJobRequest request;
     request.printerUrl = printerUrl;
     request.pdfPath = answer.body->path();
-    request.documentName = documentName;
+    if (!names.job.isEmpty())
+        request.jobName = names.job;
+    request.documentName = names.document;
     request.orientation = pageOrientationFor(ref.read(savedReportTypeIndexProvider));
     DirectPrint print(ref.read(printSystemRepositoryProvider));
     const bool leaveQueued = bool(hooks.onSubmitted);
@@ -85,7 +87,7 @@ QCoro::Task<std::optional<PdfAnswer>> downloadPdf(Ref ref, QString url,
 }
 
 QCoro::Task<PrintOutcome> handOverPdf(Ref ref, std::optional<PdfAnswer> answer, HandOverHooks hooks,
-                                      QString documentName)
+                                      PrintJobNames names)
 {
     if (!answer) {
         if (hooks.onVerdict)
@@ -101,7 +103,7 @@ QCoro::Task<PrintOutcome> handOverPdf(Ref ref, std::optional<PdfAnswer> answer, 
     PrintOutcome outcome;
     std::exception_ptr error;
     try {
-        auto submitting = submit(ref, *answer, hooks, documentName);
+        auto submitting = submit(ref, *answer, hooks, names);
         outcome = co_await submitting;
     } catch (const CancelFailedError &) {
         error = std::current_exception();

@@ -3,6 +3,7 @@
 #include "core/features/home/data/homepage_repository.h"
 #include "core/features/home/engine/direct_print.h"
 #include "core/features/home/engine/pdf_address.h"
+#include "core/features/home/engine/print_job_names.h"
 #include "core/platform/cells/ref.h"
 
 #include <QCoro/QCoroTask>
@@ -33,7 +34,8 @@ struct HandOverHooks
 };
 
 // Hands the answer's PDF to the chosen printer and follows its job up to printTimeLimit; with
-// printing switched off, no job is sent and it counts as printed. Never throws: every failure is
-// logged and is a report not printed.
+// printing switched off, no job is sent and it counts as printed. The job carries the report's
+// names (without them it is a "Document"). Never throws: every failure is logged and is a report
+// not printed.
 QCoro::Task<PrintOutcome> handOverPdf(Ref ref, std::optional<PdfAnswer> answer,
-                                      HandOverHooks hooks = {}, QString documentName = {});
+                                      HandOverHooks hooks = {}, PrintJobNames names = {});

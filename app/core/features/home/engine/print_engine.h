@@ -137,7 +137,5 @@ private:
     std::optional<std::pair<QDateTime, std::chrono::milliseconds>> m_lastFetchReading;
 };
 
-// The name the print system keeps with a report's document, to find its job after a stop.
-QString documentNameOf(const Report &report);
 // Marks the listed report as printed or not.
 void markReportInList(Ref ref, const Report &report, bool printed);
