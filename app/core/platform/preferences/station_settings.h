@@ -26,5 +26,8 @@ inline const Setting<QString>     locale         {QStringLiteral("locale"),     
 inline const Setting<QString>     legacyToken    {QStringLiteral("personal_token"),            std::nullopt};
 // The ids admitted lately (AdmittedIdsMemory).
 inline const Setting<QStringList> recentReportIds{QStringLiteral("recent_report_ids"),         std::nullopt};
+// The notices of things that happened once, until the operator acknowledges them
+// (stored_file_notices.h).
+inline const Setting<QStringList> unacknowledgedNotices{QStringLiteral("unacknowledged_notices"), std::nullopt};
 // clang-format on
 } // namespace station_settings
