@@ -55,6 +55,31 @@ int printVersion()
     return 0;
 }
 
+// The options the toolkit reads itself when the window's application starts (a desktop session
+// restoring the program passes -session, for instance): accepted here, hidden from the help, and
+// left in the arguments for the toolkit.
+void acceptToolkitOptions(QCommandLineParser &parser)
+{
+    static const char *const withValue[] = {"platform",      "platformpluginpath",
+                                            "platformtheme", "plugin",
+                                            "qmljsdebugger", "qwindowgeometry",
+                                            "geometry",      "qwindowicon",
+                                            "icon",          "qwindowtitle",
+                                            "title",         "display",
+                                            "name",          "session",
+                                            "style",         "stylesheet"};
+    static const char *const flags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    const auto add = [&parser](const char *name, const QString &valueName) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), valueName);
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    };
+    for (const char *name : withValue)
+        add(name, QStringLiteral("value"));
+    for (const char *name : flags)
+        add(name, QString());
+}
+
 } // namespace
 
 std::optional<int> handleCommandLine(int &argc, char **argv)
@@ -64,6 +89,8 @@ std::optional<int> handleCommandLine(int &argc, char **argv)
     // The core application alone: reading the arguments needs no display.
     const QCoreApplication application(argc, argv);
     QCommandLineParser parser;
+    // The toolkit's options are words after one dash (-session, -style), as are its own.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("TARV Printer, the print station of the fleet-management service. Started "
                        "without options it opens its window, signs in and prints the account's "
@@ -83,6 +110,7 @@ std::optional<int> handleCommandLine(int &argc, char **argv)
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(status);
+    acceptToolkitOptions(parser);
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString program = QFileInfo(arguments.constFirst()).fileName();

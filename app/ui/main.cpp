@@ -11,6 +11,7 @@
 #include "core/platform/plugins/package_info_plugin.h"
 #include "core/platform/plugins/plugin_registry.h"
 #include "core/platform/plugins/window_plugin.h"
+#include "core/platform/storage/stored_file_notices.h"
 #include "core/startup/error_reporting_startup.h"
 #include "ui/my_app.h"
 
@@ -46,7 +47,11 @@ QCoro::Task<void> app::main()
     // 7. The root view.
     window.showRootView(new AppRoot());
 
-    // 8. The configuration's warnings in the local log too, now that its cells exist.
+    // 8. What happened once and was not acknowledged before the last stop is told again.
+    unawaited(restoreStoredFileNotices(Ref(CellContainer::current())),
+              "showing the notices not yet acknowledged");
+
+    // 9. The configuration's warnings in the local log too, now that its cells exist.
     if (!configurationWarnings.isEmpty()) {
         const Logger logger(Ref(CellContainer::current()).read(logProvider));
         for (const QString &warning : configurationWarnings)

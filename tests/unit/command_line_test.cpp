@@ -1,7 +1,8 @@
 // The program's command line, run as an operator would run it on a machine where nothing is set
-// up: no display, and a home whose folders are all empty. --version and --help answer and end, an
-// option or argument the program does not know is refused with status 2, and none of them leaves
-// a file behind (no settings, no lock, no log).
+// up: no display, and a home whose folders are all empty. --version and --help answer and end, the
+// toolkit's own options (-session, -platform, -style) pass on to the toolkit, an option or
+// argument that is neither the program's nor the toolkit's is refused with status 2, and none of
+// them leaves a file behind (no settings, no lock, no log).
 #include "build_package_info.h"
 #include "core/platform/config/dot_env.h"
 #include "core/platform/config/station_config.h"
@@ -14,6 +15,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+namespace {
+
+// The program started as from a fresh account: no display and a home of its own.
+QProcessEnvironment emptyAccount(const QTemporaryDir &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : QStringList{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    environment.insert(QStringLiteral("HOME"), home.path());
+    for (const QString &name : QStringList{"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                           "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
+        environment.insert(name, home.filePath(name.toLower()));
+    return environment;
+}
+
+} // namespace
 
 class CommandLineTest final : public QObject
 {
@@ -50,6 +68,17 @@ private slots:
             << QStringLiteral("Unknown option 'bogus'.\nTry 'TARV_Printer --help'");
         QTest::newRow("argument") << QStringList{"extra"} << 2 << QString()
                                   << QStringLiteral("Unexpected argument 'extra'.");
+        // As a desktop session restores the program, and the toolkit's other options.
+        QTest::newRow("toolkit options")
+            << QStringList{"-session", "1a2b3c4d", "-style=fusion", "--platform",
+                           "xcb",      "-reverse", "--version"}
+            << 0 << version << QString();
+        QTest::newRow("toolkit options are not in the help")
+            << QStringList{"-session", "1a2b3c4d", "--help"} << 0 << QStringLiteral("…--version")
+            << QString();
+        QTest::newRow("unknown option beside toolkit ones")
+            << QStringList{"-session", "1a2b3c4d", "-bogus"} << 2 << QString()
+            << QStringLiteral("Unknown option 'bogus'.");
     }
 
     void answersWithoutADisplayAndTouchesNothing()
@@ -60,16 +89,9 @@ private slots:
         QFETCH(QString, error);
         QTemporaryDir home;
         QVERIFY(home.isValid());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : QStringList{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(name);
-        environment.insert(QStringLiteral("HOME"), home.path());
-        for (const QString &name : QStringList{"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                               "XDG_STATE_HOME", "XDG_RUNTIME_DIR"})
-            environment.insert(name, home.filePath(name.toLower()));
 
         QProcess program;
-        program.setProcessEnvironment(environment);
+        program.setProcessEnvironment(emptyAccount(home));
         program.start(qEnvironmentVariable("TARV_PROGRAM"), arguments);
         QVERIFY2(program.waitForFinished(20000), qPrintable(program.errorString()));
         const QString out = QString::fromUtf8(program.readAllStandardOutput());
@@ -89,6 +111,25 @@ private slots:
         while (entries.hasNext())
             left << entries.next();
         QVERIFY2(left.isEmpty(), qPrintable(left.join(u' ')));
+        QVERIFY(!out.contains(QStringLiteral("-session")));
+    }
+
+    // Not only accepted: the window's application gets them. A platform that does not exist
+    // stops it, naming the platform asked for.
+    void toolkitOptionsReachTheToolkit()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = emptyAccount(home);
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=true"));
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(qEnvironmentVariable("TARV_PROGRAM"),
+                      {QStringLiteral("-platform"), QStringLiteral("no-such-platform")});
+        QVERIFY2(program.waitForFinished(20000), qPrintable(program.errorString()));
+        const QString err = QString::fromUtf8(program.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("\"no-such-platform\"")), qPrintable(err));
+        QVERIFY(program.exitStatus() == QProcess::CrashExit || program.exitCode() != 2);
     }
 };
 

@@ -100,7 +100,9 @@ private slots:
         m_window->clock->advance(1s);
         QCOMPARE(animation->renderedFrames(), 0);
 
+        // As a print runs: the animation on, Settings grey.
         m_window->ref().set(showAnimationProvider, true);
+        m_window->ref().set(isPrintingBoolProvider, true);
         QTRY_VERIFY(animation->isVisible());
         m_window->clock->advance(1s);
         const qint64 played = animation->renderedFrames();
@@ -155,7 +157,6 @@ private slots:
         // The records are read on the log's worker.
         QTRY_VERIFY(page->findChild<QAbstractItemView *>("logViewerList")->model()->rowCount() >=
                     2);
-        screenshot(m_window->window.get(), QStringLiteral("log-page-%1.png"));
         emit page->backRequested();
         QCOMPARE(m_window->navigator->currentPage(), m_bar);
     }
@@ -212,7 +213,6 @@ private slots:
         QTRY_VERIFY(openDialog());
         QDialog *dialog = openDialog();
         QTRY_VERIFY(dialog->isVisible());
-        screenshot(dialog, QStringLiteral("settings-dialog-%1.png"));
 
         auto *scale = dialog->findChild<QLineEdit *>("scaleField");
         scale->selectAll();

@@ -9,10 +9,13 @@
 #include "home_screen_fixture.h"
 #include "home_test_window.h"
 
+#include "core/features/home/domain/fetch_health.h"
 #include "core/platform/logging/log_sink.h"
 #include "core/platform/plugins/credential_store_plugin.h"
+#include "core/platform/preferences/preferences.h"
 #include "core/platform/storage/stored_file_notices.h"
 #include "service_simulator.h"
+#include "ui/features/home/presentation/widgets/notice_banner.h"
 
 #include "await_outcome.h"
 #include "fake_credential_store.h"
@@ -22,10 +25,9 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-
-Q_DECLARE_METATYPE(StoredFile)
 
 using namespace std::chrono_literals;
 
@@ -70,21 +72,17 @@ private slots:
         m_window->printing->printers = {{"ipp://localhost/printers/Office", "Office"}};
         m_window->ref().set(selectedPrinterUrlProvider,
                             QStringLiteral("ipp://localhost/printers/Office"));
-        m_window->window->resize(1000, 760); // the whole form, unscrolled, for the screenshot
         HomePage *page = openHome();
         QCOMPARE(texts("selectPrinterHeading"), QStringList{translate("general.select_printer")});
         auto *form = page->findChild<QWidget *>("printerInfoForm");
         QVERIFY(form && form->isVisible());
         QCOMPARE(form->property("variant").toString(), QStringLiteral("home"));
         QVERIFY(!page->findChild<QWidget *>("reportTable"));
-        screenshot(QStringLiteral("settings-form-%1.png")
-                       .arg(Localization::instance().localeName().left(2)));
 
         // Relabelled in the other language.
         QCoro::waitFor(Localization::instance().setLocale("ja_JP"));
         m_window->ref().set(languageBoolListProvider, QList<bool>{true, false});
         QCOMPARE(texts("selectPrinterHeading"), QStringList{translate("general.select_printer")});
-        screenshot(QStringLiteral("settings-form-ja.png"));
     }
 
     // A locked keyring fails every fetch: from the third failure in a row the screen says so, in
@@ -108,7 +106,7 @@ private slots:
         ref.set(serviceStartedProvider, true);
         ref.set(reportListProvider, QList<Report>{report("a", 135, true), report("b", 59, false)});
         openHome();
-        auto *notice = m_window->window->findChild<QLabel *>("fetchFailingNotice");
+        auto *notice = m_window->window->findChild<NoticeBanner *>("fetchFailingNotice");
         QVERIFY(notice);
         const auto fetch = [&ref] {
             return !awaitOutcome(ref.read(homePageServiceProvider)->fetchReports()).failed();
@@ -118,13 +116,14 @@ private slots:
             QVERIFY(fetch());
         }
         QVERIFY(notice->isVisible());
+        // The failure's own words in the details, the station's on the screen.
         const QString reason = QStringLiteral("The credential store could not read: it is locked");
-        QCOMPARE(notice->text(), translate("home.fetch_failing", {reason}));
-        QCOMPARE(notice->accessibleName(), notice->text());
+        QCOMPARE(notice->text(), translate("notice.fetch_failing"));
+        QCOMPARE(notice->details(), translate("home.fetch_failing", {reason}));
 
         for (const char *locale : {"ja_JP", "en_US"}) {
             QCoro::waitFor(Localization::instance().setLocale(locale));
-            QCOMPARE(notice->text(), translate("home.fetch_failing", {reason}));
+            QCOMPARE(notice->text(), translate("notice.fetch_failing"));
             for (const QSize size : {QSize(800, 550), QSize(1000, 600)}) {
                 m_window->window->resize(size);
                 screenshot(QStringLiteral("home-fetch-failing-%1-%2x%3.png")
@@ -139,8 +138,66 @@ private slots:
         QVERIFY(!notice->isVisible());
     }
 
-    // The state file's problems stay on the screen, in the language shown, while they hold.
-    void theStateFilesNoticesStayWhileTheyHold()
+    // Every notice of the home screen is the station's own short sentence in the language shown:
+    // no path and none of the system's words (they are in its details), and at most two lines in
+    // the smallest window.
+    void noticesAreShortAndInTheOperatorsLanguage()
+    {
+        Ref ref = m_window->ref();
+        ref.set(serviceStartedProvider, true);
+        ref.set(reportListProvider, QList<Report>{report("a", 135, true), report("b", 59, false)});
+        const QString error = QStringLiteral("disk I/O error");
+        const QString aside = QStringLiteral(
+            "/home/station/.local/share/TARV/station_state.damaged-20240501-090000.sqlite");
+        const QString state =
+            QStringLiteral("/home/station/.local/share/TARV/station_state.sqlite");
+        const QString log = QStringLiteral("/home/station/.local/share/TARV/logs.sqlite");
+        const QString settings = QStringLiteral("/home/station/.config/TARV/TARV Printer.conf");
+        const QString refused = QStringLiteral("Connection refused");
+        raiseStoredFileNotice(ref, {StoredFile::state, StoredFileProblem::movedAside, aside});
+        raiseStoredFileNotice(ref, {StoredFile::state, StoredFileProblem::unwritable, error});
+        raiseStoredFileNotice(ref, {StoredFile::state, StoredFileProblem::newer, state});
+        raiseStoredFileNotice(ref, {StoredFile::log, StoredFileProblem::newer, log});
+        raiseStoredFileNotice(ref, {StoredFile::settings, StoredFileProblem::newer, settings});
+        ref.set(fetchHealthProvider, FetchHealth{3, refused});
+        m_window->window->resize(800, 550);
+        openHome();
+        const auto notices = [this] {
+            QList<NoticeBanner *> shown;
+            for (auto *notice : m_window->window->findChildren<NoticeBanner *>())
+                if (notice->isVisible())
+                    shown.append(notice);
+            return shown;
+        };
+        QTRY_COMPARE(notices().size(), 6);
+        const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        for (const char *locale : {"ja_JP", "en_US"}) {
+            QCoro::waitFor(Localization::instance().setLocale(locale));
+            QTest::qWait(0); // laid out again
+            for (NoticeBanner *notice : notices()) {
+                const QString text = notice->text();
+                QVERIFY2(!text.contains(u'/') && !text.contains(error) && !text.contains(refused),
+                         qPrintable(text));
+                if (QLatin1String(locale) == QLatin1String("ja_JP"))
+                    QVERIFY2(!text.contains(latin), qPrintable(text));
+                auto *label = notice->findChild<QLabel *>("noticeText");
+                QVERIFY2(label->height() <= 2 * label->fontMetrics().lineSpacing() + 2,
+                         qPrintable(QStringLiteral("%1: %2 px").arg(text).arg(label->height())));
+                // What a technician needs is behind Details.
+                QVERIFY(notice->findChild<QPushButton *>("noticeDetailsButton")->isVisible());
+            }
+            const auto details = [&notices](int index) { return notices().at(index)->details(); };
+            QVERIFY(details(0).contains(refused));
+            QVERIFY(details(1).contains(aside));
+            QVERIFY(details(2).contains(error));
+            QVERIFY(details(3).contains(state));
+        }
+    }
+
+    // The state file's problems stay on the screen, in the language shown, while they hold; the
+    // one that happened once (the file moved aside) until the operator acknowledges it, across
+    // a restart too, and once acknowledged it stays so.
+    void aNoticeOfSomethingThatHappenedOnceStaysUntilAcknowledged()
     {
         Ref ref = m_window->ref();
         ref.set(serviceStartedProvider, true);
@@ -153,15 +210,22 @@ private slots:
         openHome();
         const auto shown = [this] {
             QStringList texts;
-            for (auto *label : m_window->window->findChildren<QLabel *>("storedFileNotice"))
-                if (label->isVisible())
-                    texts.append(label->text());
+            for (auto *notice : m_window->window->findChildren<NoticeBanner *>("storedFileNotice"))
+                if (notice->isVisible())
+                    texts.append(notice->text());
             return texts;
+        };
+        const auto acknowledge = [this] {
+            for (auto *button :
+                 m_window->window->findChildren<QPushButton *>("noticeAcknowledgeButton"))
+                if (button->isVisible())
+                    return button;
+            return static_cast<QPushButton *>(nullptr);
         };
         for (const char *locale : {"ja_JP", "en_US"}) {
             QCoro::waitFor(Localization::instance().setLocale(locale));
-            QCOMPARE(shown(), (QStringList{translate("stored_file.state_moved_aside", {aside}),
-                                           translate("stored_file.state_unwritable", {error})}));
+            QCOMPARE(shown(), (QStringList{translate("notice.state_moved_aside"),
+                                           translate("notice.state_unwritable")}));
             for (const QSize size : {QSize(800, 550), QSize(1000, 600)}) {
                 m_window->window->resize(size);
                 screenshot(QStringLiteral("home-state-file-%1-%2x%3.png")
@@ -170,56 +234,33 @@ private slots:
                                .arg(size.height()));
             }
         }
+        // A lasting condition is not acknowledged: it goes when it ends.
+        const auto notices = m_window->window->findChildren<NoticeBanner *>("storedFileNotice");
+        QCOMPARE(notices.size(), 2);
+        QVERIFY(notices.at(0)->findChild<QPushButton *>("noticeAcknowledgeButton")->isVisible());
+        QVERIFY(!notices.at(1)->findChild<QPushButton *>("noticeAcknowledgeButton")->isVisible());
         clearStoredFileNotice(ref, StoredFile::state, StoredFileProblem::unwritable);
-        QCOMPARE(shown(), QStringList{translate("stored_file.state_moved_aside", {aside})});
+        QTRY_COMPARE(shown(), QStringList{translate("notice.state_moved_aside")});
+        QVERIFY(acknowledge());
 
-        // A file of a newer program: the station prints nothing and says why.
-        clearStoredFileNotice(ref, StoredFile::state, StoredFileProblem::movedAside);
-        const QString path = QStringLiteral("/home/station/.local/share/TARV/station_state.sqlite");
-        raiseStoredFileNotice(ref, {StoredFile::state, StoredFileProblem::newer, path});
-        for (const char *locale : {"ja_JP", "en_US"}) {
-            QCoro::waitFor(Localization::instance().setLocale(locale));
-            QCOMPARE(shown(), QStringList{translate("stored_file.state_newer", {path})});
-            m_window->window->resize(800, 550);
-            screenshot(QStringLiteral("home-state-file-newer-%1-800x550.png")
-                           .arg(QString::fromLatin1(locale).left(2)));
-        }
-    }
-
-    // The log and the settings of a newer program: the operator reads which file and what the
-    // station does without it, in the language shown.
-    void aLogOrSettingsFileOfANewerProgramIsToldOnTheScreen_data()
-    {
-        QTest::addColumn<StoredFile>("file");
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("log") << StoredFile::log
-                             << QStringLiteral("/home/station/.local/share/TARV/logs.sqlite")
-                             << QStringLiteral("stored_file.log_newer");
-        QTest::newRow("settings") << StoredFile::settings
-                                  << QStringLiteral("/home/station/.config/TARV/TARV Printer.conf")
-                                  << QStringLiteral("stored_file.settings_newer");
-    }
-
-    void aLogOrSettingsFileOfANewerProgramIsToldOnTheScreen()
-    {
-        QFETCH(StoredFile, file);
-        QFETCH(QString, path);
-        QFETCH(QString, text);
-        Ref ref = m_window->ref();
-        ref.set(serviceStartedProvider, true);
-        ref.set(reportListProvider, QList<Report>{report("a", 135, true), report("b", 59, false)});
-        raiseStoredFileNotice(ref, {file, StoredFileProblem::newer, path});
-        openHome();
-        for (const char *locale : {"ja_JP", "en_US"}) {
-            QCoro::waitFor(Localization::instance().setLocale(locale));
-            QCOMPARE(texts("storedFileNotice"), QStringList{translate(text, {path})});
-            QVERIFY(texts("storedFileNotice")[0].contains(path));
-            m_window->window->resize(800, 550);
-            screenshot(QStringLiteral("home-%1-newer-%2-800x550.png")
-                           .arg(QLatin1String(QTest::currentDataTag()),
-                                QString::fromLatin1(locale).left(2)));
-        }
+        // A restart before it was read: it is told again.
+        const auto restart = [this] {
+            auto store = m_window->store;
+            m_window.reset();
+            m_window = std::make_unique<HomeTestWindow>();
+            m_window->store->stored = store->stored;
+            Preferences::resetInstance();
+            QCoro::waitFor(restoreStoredFileNotices(m_window->ref()));
+            m_window->ref().set(serviceStartedProvider, true);
+            openHome();
+        };
+        restart();
+        QTRY_COMPARE(shown(), QStringList{translate("notice.state_moved_aside")});
+        QTest::mouseClick(acknowledge(), Qt::LeftButton);
+        QTRY_VERIFY(shown().isEmpty());
+        restart();
+        QTest::qWait(50);
+        QVERIFY(shown().isEmpty());
     }
 
     void thePollStartsTwoSecondsAfterTheScreenShowsAndStopsWhenItGoes()

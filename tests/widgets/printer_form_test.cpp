@@ -39,7 +39,8 @@ private:
     QPushButton *button(const char *name) { return child<QPushButton>(name); }
     QString fieldError(const QString &field)
     {
-        return m_form->findChild<QLabel *>(field + QStringLiteral("Error"))->text();
+        auto *error = m_form->findChild<QLabel *>(field + QStringLiteral("Error"));
+        return error->isVisibleTo(m_form) ? error->text() : QString();
     }
     void press(const char *name)
     {

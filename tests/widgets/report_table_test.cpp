@@ -5,6 +5,7 @@
 #include "core/features/home/presentation/pages/homepage_controller.h"
 #include "ui/features/home/presentation/pages/homepage.h"
 #include "ui/features/home/presentation/widgets/report_texts.h"
+#include "ui/features/home/presentation/widgets/table_columns.h"
 
 #include "home_screen_fixture.h"
 #include "home_test_window.h"
@@ -20,10 +21,12 @@
 #include <QAccessible>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace std::chrono_literals;
 using Cell = ReportRow::Cell;
@@ -84,7 +87,6 @@ private slots:
         QVERIFY(rowTexts(Cell::CarNumber).isEmpty());
         QCOMPARE(m_window->window->findChildren<QWidget *>("tableHeader").size(), 1);
         QCoro::waitFor(Localization::instance().setLocale("ja_JP"));
-        screenshot(QStringLiteral("home-empty-ja.png"));
 
         ref.set(reportListProvider, QList<Report>{report("a", 135, true), report("b", 59, false),
                                                   report("c", 0, std::nullopt)});
@@ -130,11 +132,9 @@ private slots:
         QCOMPARE(rowTexts(Cell::End), (QStringList(3, "05/01T11:45")));
         QCOMPARE(rowTexts(Cell::Duration).first(), QStringLiteral("2時間15分"));
         QCOMPARE(m_window->window->findChildren<QWidget *>("rowDivider").size(), 1 + 2);
-        screenshot(QStringLiteral("home-reports-ja.png"));
 
         QCoro::waitFor(Localization::instance().setLocale("en_US"));
         QCOMPARE(rowTexts(Cell::Duration), (QStringList{"2h15min", "0h59min", "0h0min"}));
-        screenshot(QStringLiteral("home-reports-en.png"));
 
         // A new batch goes to the bottom; the rows follow the list.
         ref.set(reportListProvider, QList<Report>{report("b", 59, false), report("c", 0, true),
@@ -234,8 +234,92 @@ private slots:
         QCOMPARE(rowTexts(Cell::CarNumber), (QStringList{"b", "c", "d"}));
     }
 
-    // Reports held while the printer cannot print show the waiting mark, their buttons resting;
-    // the app bar says why.
+    // Beside a mark other than ✓ the row says its state in words, in the language shown, and a
+    // screen reader hears the same words for the mark; the row grows to show them all. Its print
+    // button stays enabled whatever the state.
+    void aRowSaysItsStateInWords_data()
+    {
+        QTest::addColumn<int>("printed"); // -1 before the first try, else 0 or 1
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<bool>("printing");
+        QTest::addColumn<bool>("retry");
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("name");
+        const auto add = [](const char *tag, int printed, bool held, bool printing, bool retry,
+                            const char *locale, const char *mark, const char *words,
+                            const char *name) {
+            QTest::newRow(tag) << printed << held << printing << retry
+                               << QString::fromLatin1(locale) << QString::fromUtf8(mark)
+                               << QString::fromUtf8(words) << QString::fromUtf8(name);
+        };
+        add("held en", -1, true, true, false, "en_US", "◷", "Waiting: out of paper",
+            "Waiting: out of paper");
+        add("held ja", -1, true, true, false, "ja_JP", "◷", "待機中：用紙切れ", "待機中：用紙切れ");
+        add("try pending en", 0, false, false, true, "en_US", "↻", "Next try at 10:42",
+            "Next try at 10:42");
+        add("try pending ja", 0, false, false, true, "ja_JP", "↻", "10:42に再試行",
+            "10:42に再試行");
+        add("the try printing", 0, false, true, true, "en_US", "↻", "Printing…", "Printing…");
+        add("failed en", 0, false, false, false, "en_US", "✗", "Not printed", "Not printed");
+        add("failed ja", 0, false, false, false, "ja_JP", "✗", "未印刷", "未印刷");
+        add("printed", 1, false, false, false, "en_US", "✓", "", "Printed");
+        add("printed, printed again", 1, false, true, false, "en_US", "✓", "Printing…",
+            "Printing…");
+        add("new", -1, false, false, false, "en_US", "", "", "");
+    }
+    void aRowSaysItsStateInWords()
+    {
+        QFETCH(int, printed);
+        QFETCH(bool, held);
+        QFETCH(bool, printing);
+        QFETCH(bool, retry);
+        QFETCH(QString, locale);
+        QFETCH(QString, mark);
+        QFETCH(QString, words);
+        QFETCH(QString, name);
+        QCoro::waitFor(Localization::instance().setLocale(locale));
+        Ref ref = m_window->ref();
+        ref.set(serviceStartedProvider, true);
+        ref.set(reportListProvider,
+                QList<Report>{
+                    report("a", 10, true),
+                    report("b", 20, printed < 0 ? std::nullopt : std::optional(printed == 1))});
+        const QSet<QString> b{QStringLiteral("b")};
+        ref.set(heldReportIdsProvider, held ? b : QSet<QString>());
+        ref.set(printingReportIdsProvider, printing ? b : QSet<QString>());
+        if (retry)
+            ref.set(pendingRetriesProvider,
+                    QMap<QString, QDateTime>{
+                        {QStringLiteral("b"), QDateTime(QDate(2024, 5, 1), QTime(10, 42))}});
+        ref.set(printerStateProvider,
+                printerStateOf(queueStatus(PrinterQueueState::Idle, "media-empty-error",
+                                           "Load paper in tray 1")));
+        m_window->window->resize(800, 550);
+        openHome();
+        QTRY_COMPARE(rowTexts(Cell::Mark), (QStringList{"✓", mark}));
+        ReportRow *row = shownRows().at(1);
+        QCOMPARE(row->stateWords(), words);
+        QCOMPARE(row->cellName(Cell::Mark), name);
+        QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(row)->child(6);
+        QCOMPARE(heard->text(QAccessible::Name), name);
+        // Every line of the words lies inside the row.
+        const QRect column = row->cellRect(Cell::Mark);
+        QFont small = row->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        const int wordsHeight = words.isEmpty()
+                                    ? 0
+                                    : QFontMetrics(small)
+                                          .boundingRect(QRect(0, 0, column.width(), 1000),
+                                                        Qt::TextWordWrap | Qt::AlignHCenter, words)
+                                          .height();
+        QTRY_VERIFY(column.height() >= wordsHeight + QFontMetrics(row->font()).height());
+        QVERIFY(row->printButton()->isEnabled());
+    }
+
+    // Screenshots of reports held while the printer cannot print, with the app bar saying why:
+    // a print is under way, so Settings is grey.
     void aRowHeldForThePrinterShowsItsOwnMark()
     {
         Ref ref = m_window->ref();
@@ -245,14 +329,13 @@ private slots:
                               report("c", 30, std::nullopt)});
         ref.set(heldReportIdsProvider, QSet<QString>{QStringLiteral("b"), QStringLiteral("c")});
         ref.set(printingReportIdsProvider, QSet<QString>{QStringLiteral("b"), QStringLiteral("c")});
+        ref.set(isPrintingBoolProvider, true);
         PrinterStatus paper =
             queueStatus(PrinterQueueState::Idle, "media-empty-error", "Load paper in tray 1");
         ref.set(printerStateProvider, printerStateOf(paper));
         openHome();
         QTRY_COMPARE(rowTexts(Cell::Mark), (QStringList{"✓", "◷", "◷"}));
-        QCOMPARE(shownRows().at(1)->markToolTip(), QStringLiteral("Waiting for the printer"));
-        QCOMPARE(shownRows().at(1)->cellName(Cell::Mark), shownRows().at(1)->markToolTip());
-        QVERIFY(!m_window->window->findChildren<QPushButton *>("printButton").at(2)->isEnabled());
+        QCOMPARE(shownRows().at(1)->markToolTip(), QStringLiteral("Waiting: out of paper"));
         for (const char *locale : {"en_US", "ja_JP"}) {
             QCoro::waitFor(Localization::instance().setLocale(QString::fromLatin1(locale)));
             for (const QSize size : {QSize(800, 550), QSize(1000, 600)}) {
@@ -269,27 +352,23 @@ private slots:
         QCoro::waitFor(Localization::instance().setLocale("en_US"));
     }
 
-    // A row whose report is being printed rests its button; one waiting for an automatic try
-    // shows ↻ and says when, in the language shown.
+    // Screenshots of a row waiting for an automatic try, one that failed and one being printed:
+    // Settings is grey while the print is under way.
     void aRowShowsAPrintUnderWayAndAPendingTry()
     {
         Ref ref = m_window->ref();
         ref.set(serviceStartedProvider, true);
-        ref.set(reportListProvider, QList<Report>{report("a", 10, true), report("b", 20, false),
-                                                  report("c", 30, std::nullopt)});
+        ref.set(reportListProvider,
+                QList<Report>{report("a", 10, true), report("b", 20, false),
+                              report("c", 30, std::nullopt), report("d", 40, false)});
         const QDateTime nextTry = QDateTime(QDate(2024, 5, 1), QTime(10, 5));
         ref.set(pendingRetriesProvider, QMap<QString, QDateTime>{{QStringLiteral("b"), nextTry}});
         ref.set(printingReportIdsProvider, QSet<QString>{QStringLiteral("c")});
+        ref.set(isPrintingBoolProvider, true);
         openHome();
-        QTRY_COMPARE(rowTexts(Cell::Mark), (QStringList{"✓", "↻", ""}));
-        const auto buttons = m_window->window->findChildren<QPushButton *>("printButton");
-        QCOMPARE(buttons.size(), 3);
-        QVERIFY(buttons.at(0)->isEnabled());
-        QVERIFY(!buttons.at(2)->isEnabled());
-        QCOMPARE(buttons.at(2)->accessibleName(), QStringLiteral("Printing…"));
-        QCOMPARE(shownRows().at(1)->markToolTip(),
-                 QStringLiteral("Not printed yet: trying again at 10:05"));
-        QCOMPARE(shownRows().at(1)->cellName(Cell::Mark), shownRows().at(1)->markToolTip());
+        QTRY_COMPARE(rowTexts(Cell::Mark), (QStringList{"✓", "↻", "", "✗"}));
+        QCOMPARE(shownRows().at(2)->stateWords(), QStringLiteral("Printing…"));
+        QVERIFY(!m_window->window->findChild<QPushButton *>("settingsButton")->isEnabled());
         for (const char *locale : {"en_US", "ja_JP"}) {
             QCoro::waitFor(Localization::instance().setLocale(QString::fromLatin1(locale)));
             for (const QSize size : {QSize(800, 550), QSize(1000, 600)}) {
@@ -300,16 +379,12 @@ private slots:
                                .arg(size.height()));
             }
         }
-        // The print ends: the button comes back.
-        ref.set(printingReportIdsProvider, QSet<QString>{});
-        QTRY_VERIFY(
-            m_window->window->findChildren<QPushButton *>("printButton").at(2)->isEnabled());
         QCoro::waitFor(Localization::instance().setLocale("en_US"));
     }
 
     // From a failed first try to the try's print, as a screen reader reads the row: the pending
-    // try from the moment the first fails and while the try is under way, the print button
-    // resting and saying so while the try's job waits its turn, ✓ as that job completes.
+    // try from the moment the first fails, the print while the try's job waits its turn, ✓ as
+    // that job completes.
     void aRowTellsAFailedTryItsPendingTryAndItsPrint()
     {
         ServiceSimulator simulator;
@@ -359,7 +434,8 @@ private slots:
                 QTest::qWait(20);
             }
         };
-        const QString pending = QStringLiteral("Not printed yet: trying again at 09:01");
+        const QString pending = QStringLiteral("Next try at 09:01");
+        const QString underWay = QStringLiteral("Printing…");
 
         auto printing = ref.read(homePageServiceProvider)->printReports({listed});
         QTRY_COMPARE(markName(), pending);
@@ -369,13 +445,9 @@ private slots:
         QVERIFY(shown("printButton")->isEnabled());
         pass(5s); // the try: its job waits its turn
         QCOMPARE(m_window->printing->submitted.size(), 1);
-        QVERIFY(!shown("printButton")->isEnabled());
-        QCOMPARE(markName(), pending);
+        QCOMPARE(markName(), underWay);
         pass(30s); // past the limit: followed
-        QVERIFY(!shown("printButton")->isEnabled());
-        QCOMPARE(shown("printButton")->accessibleName(), QStringLiteral("Printing…"));
-        QCOMPARE(shown("printButton")->toolTip(), QStringLiteral("Printing…"));
-        QCOMPARE(markName(), pending);
+        QCOMPARE(markName(), underWay);
         while (m_window->clock->now() < completesAt)
             pass(1s);
         pass(1s);
@@ -384,7 +456,8 @@ private slots:
         QCOMPARE(m_window->printing->submitted.size(), 1);
     }
 
-    // A text longer than its column wraps, and its row grows to show all of it.
+    // A text longer than its column wraps between its words, never inside a name, keeps a gap
+    // from the next column, and its row grows to show all of it.
     void aLongTextWrapsAndItsRowGrows()
     {
         const QString driver = QStringLiteral("山田 太郎 ").repeated(8).trimmed();
@@ -401,10 +474,29 @@ private slots:
         const QList<ReportRow *> rows = shownRows();
         QTRY_VERIFY(rows.at(1)->height() > rows.at(0)->height());
         const QRect cell = rows.at(1)->cellRect(Cell::DriverName);
-        const QRect wrapped = rows.at(1)->fontMetrics().boundingRect(
-            QRect(0, 0, cell.width(), 10000), Qt::AlignLeft | Qt::TextWordWrap, driver);
-        QVERIFY2(wrapped.height() > rows.at(1)->fontMetrics().height(), "it takes more lines");
-        QVERIFY(wrapped.height() <= cell.height());
+        // Laid out as the row draws it, in its column less the gap.
+        QTextLayout layout(report_texts::keepWordsWhole(driver), rows.at(1)->font());
+        QTextOption wrapping;
+        wrapping.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrapping);
+        layout.beginLayout();
+        int height = 0;
+        int widest = 0;
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(cell.width() - table_columns::textGap);
+            height += qCeil(line.height());
+            widest = qMax(widest, qCeil(line.naturalTextWidth()));
+            lines.append(
+                layout.text().mid(line.textStart(), line.textLength()).remove(QChar(0x2060)));
+        }
+        layout.endLayout();
+        QVERIFY2(lines.size() > 1, "it takes more lines");
+        for (const QString &line : std::as_const(lines))
+            QVERIFY2(QRegularExpression(QStringLiteral("^(山田 太郎 ?)+$")).match(line).hasMatch(),
+                     qPrintable(lines.join(u'|')));
+        QVERIFY(widest <= cell.width() - table_columns::textGap);
+        QVERIFY(height <= cell.height());
         screenshot(QStringLiteral("home-long-driver-name-800x550.png"));
     }
 

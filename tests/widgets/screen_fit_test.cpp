@@ -206,6 +206,33 @@ private slots:
                        .arg(size.height()),
                    dialog);
 
+        // The printing parameters need no scrolling from the smallest window up: Save, Undo, the
+        // language switch and Close lie inside what the scroll area shows as it opens.
+        if (screen == QLatin1String("first-run") || screen == QLatin1String("settings")) {
+            auto *scroll = checked->findChild<QScrollArea *>(
+                screen == QLatin1String("settings") ? "settingsScroll" : "firstRunScroll");
+            QVERIFY(scroll);
+            const QRect seen =
+                globalRect(scroll->viewport()) & (dialog ? globalRect(dialog) : window);
+            for (const char *name : {"saveButton", "undoButton", "languageWidget", "closeButton"}) {
+                auto *control = checked->findChild<QWidget *>(name);
+                if (!control && QByteArray(name) == "closeButton" && !dialog)
+                    continue;
+                QVERIFY2(control, name);
+                QVERIFY2(seen.contains(globalRect(control)),
+                         qPrintable(QStringLiteral("%1 at %2,%3 %4x%5, the view %6,%7 %8x%9")
+                                        .arg(QLatin1String(name))
+                                        .arg(globalRect(control).x())
+                                        .arg(globalRect(control).y())
+                                        .arg(control->width())
+                                        .arg(control->height())
+                                        .arg(seen.x())
+                                        .arg(seen.y())
+                                        .arg(seen.width())
+                                        .arg(seen.height())));
+            }
+        }
+
         QRect footer;
         for (const char *name : {"appVersionText", "delayText", "userNameText"})
             if (auto *part = checked->findChild<QWidget *>(name); part && part->isVisible())

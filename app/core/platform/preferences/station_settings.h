@@ -27,6 +27,9 @@ inline const Setting<QString>     legacyToken    {QStringLiteral("personal_token
 // The ids an earlier version admitted lately: moved into the state file when found, then removed
 // (migrateRecentReportIds).
 inline const Setting<QStringList> recentReportIds{QStringLiteral("recent_report_ids"),         std::nullopt};
+// The notices of things that happened once, until the operator acknowledges them
+// (stored_file_notices.h).
+inline const Setting<QStringList> unacknowledgedNotices{QStringLiteral("unacknowledged_notices"), std::nullopt};
 // clang-format on
 
 // The key of every row above: the entries this version owns in a store that may hold others.

@@ -2,6 +2,7 @@
 
 #include "core/platform/cells/cells.h"
 
+#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -24,7 +25,8 @@ enum class StoredFileProblem
 };
 
 // A problem with one of the station's files, shown on screen for as long as it lasts (or, for a
-// file moved aside, for the rest of the run), beside the log record and the error report.
+// file moved aside, until the operator acknowledges it), beside the log record and the error
+// report.
 struct StoredFileNotice
 {
     StoredFile file;
@@ -40,3 +42,12 @@ extern const ValueCell<QList<StoredFileNotice>> storedFileNoticesProvider;
 // Shows the notice in place of an earlier one of the same file and problem.
 void raiseStoredFileNotice(Ref &ref, const StoredFileNotice &notice);
 void clearStoredFileNotice(Ref &ref, StoredFile file, StoredFileProblem problem);
+
+// A notice of something that happened once (a file moved aside) rather than of a condition that
+// lasts. It stays until the operator acknowledges it, across restarts too: the notices not yet
+// acknowledged are kept in the preference store.
+bool isOneOff(const StoredFileNotice &notice);
+// The operator has read a one-off notice: it goes, for good.
+void acknowledgeStoredFileNotice(Ref &ref, const StoredFileNotice &notice);
+// Shows again the one-off notices that were not acknowledged when the station last stopped.
+QCoro::Task<void> restoreStoredFileNotices(Ref ref);

@@ -8,6 +8,7 @@
 #include "ui/common_widgets/app_version_widget.h"
 #include "ui/common_widgets/appbar_widget.h"
 #include "ui/features/home/presentation/widgets/delay_text_widget.h"
+#include "ui/features/home/presentation/widgets/notice_banner.h"
 #include "ui/features/home/presentation/widgets/printer_info_form.h"
 #include "ui/features/home/presentation/widgets/report_table.h"
 #include "ui/features/home/presentation/widgets/stored_file_notices_view.h"
@@ -41,10 +42,8 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent), m_startCheck(appClock().c
     m_bodyLayout->setSpacing(12);
     column->addLayout(m_bodyLayout, 1);
 
-    m_fetchFailingNotice = new QLabel(this);
+    m_fetchFailingNotice = new NoticeBanner(this);
     m_fetchFailingNotice->setObjectName(QStringLiteral("fetchFailingNotice"));
-    m_fetchFailingNotice->setWordWrap(true);
-    m_fetchFailingNotice->setTextFormat(Qt::PlainText);
     // As wide as the report table it stands above: the window's width up to the table's.
     m_fetchFailingNotice->setMaximumWidth(table_columns::tableWidth);
     auto *noticeRow = new QHBoxLayout;
@@ -127,8 +126,8 @@ void HomePage::showBody(bool serviceStarted)
     scroll->setWidgetResizable(true);
     auto *content = new QWidget(scroll);
     auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 0, 24, 24);
-    layout->setSpacing(16);
+    layout->setContentsMargins(24, 0, 24, 8);
+    layout->setSpacing(8);
     m_heading = new QLabel(content);
     m_heading->setObjectName(QStringLiteral("selectPrinterHeading"));
     m_heading->setAlignment(Qt::AlignCenter);
@@ -141,7 +140,7 @@ void HomePage::showBody(bool serviceStarted)
     // A new form each time: a fresh validation state.
     auto *form = new PrinterInfoForm(
         [] { Ref(CellContainer::current()).read(homePageControllerProvider)->initTimer(); }, true,
-        QMargins(24, 24, 24, 24), true, content);
+        QMargins(24, 16, 24, 16), true, content);
     layout->addWidget(form, 0, Qt::AlignHCenter);
     layout->addStretch();
     scroll->setWidget(content);
@@ -154,9 +153,10 @@ void HomePage::showFetchHealth()
 {
     const FetchHealth health = Ref(CellContainer::current()).read(fetchHealthProvider);
     m_fetchFailingNotice->setVisible(health.showsNotice());
-    m_fetchFailingNotice->setText(
-        translate(QStringLiteral("home.fetch_failing"), {health.lastFailure}));
-    m_fetchFailingNotice->setAccessibleName(m_fetchFailingNotice->text());
+    // The failure's own words (often the system's, in English) go in the details.
+    m_fetchFailingNotice->setNotice(
+        translate(QStringLiteral("notice.fetch_failing")),
+        translate(QStringLiteral("home.fetch_failing"), {health.lastFailure}), false);
 }
 
 void HomePage::relabel()

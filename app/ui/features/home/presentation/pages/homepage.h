@@ -6,6 +6,7 @@
 #include <memory>
 
 class ClockTimer;
+class NoticeBanner;
 class QLabel;
 class QVBoxLayout;
 class TimerController;
@@ -38,5 +39,5 @@ private:
     QWidget *m_body = nullptr;
     QPointer<QLabel> m_heading;
     // Up while the fetches keep failing, saying what fails.
-    QLabel *m_fetchFailingNotice;
+    NoticeBanner *m_fetchFailingNotice;
 };

@@ -71,14 +71,15 @@ PrinterInfoForm::PrinterInfoForm(std::function<void()> onSaved, bool raised, QMa
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(insets);
-    column->setSpacing(12);
+    column->setSpacing(8);
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(24);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(0, 220);
     grid->setColumnMinimumWidth(1, 220);
-    grid->setVerticalSpacing(4);
+    // A field's message takes room only while it shows: the whole form fits the smallest window.
+    grid->setVerticalSpacing(10);
     for (int index = 0; index < m_fields.size(); ++index)
         grid->addWidget(buildField(m_fields[index], QLatin1String(fieldNames[index])), index / 2,
                         index % 2);
@@ -101,7 +102,7 @@ PrinterInfoForm::PrinterInfoForm(std::function<void()> onSaved, bool raised, QMa
             [this] { unawaited(m_controller->save(), "form save"); });
     grid->addWidget(m_undo, 4, 0);
     grid->addWidget(m_save, 4, 1);
-    grid->setRowMinimumHeight(4, 48);
+    grid->setRowMinimumHeight(4, 44);
     column->addLayout(grid);
 
     auto *language = new LanguageWidget(languageToggle(globalContext()), this);
@@ -142,7 +143,8 @@ QWidget *PrinterInfoForm::buildField(Field &field, const QString &name)
     field.error = new QLabel(this);
     field.error->setObjectName(name + QStringLiteral("Error"));
     field.error->setProperty("role", QStringLiteral("error"));
-    field.error->setMinimumHeight(field.error->fontMetrics().height());
+    field.error->setWordWrap(true);
+    field.error->hide();
     QLineEdit *edit = field.edit;
     connect(edit, &QLineEdit::textEdited, controller.get(),
             [controller](const QString &text) { controller->setText(text); });
@@ -194,7 +196,6 @@ QWidget *PrinterInfoForm::buildPrinterDropDown()
     auto *layout = static_cast<QVBoxLayout *>(box->layout());
     layout->addWidget(m_printersLoading);
     layout->addWidget(m_printerError);
-    layout->addItem(new QSpacerItem(0, m_printerError->fontMetrics().height()));
     showPrinterPart(m_printersLoading);
     return box;
 }
@@ -221,9 +222,7 @@ QWidget *PrinterInfoForm::buildReportTypeDropDown()
         ref().set(selectedReportTypeIndexProvider, m_reportTypes->itemData(row).toInt());
         m_controller->markModified();
     });
-    auto *box = labelled(m_reportTypeLabel, m_reportTypes);
-    box->layout()->addItem(new QSpacerItem(0, m_printerError->fontMetrics().height()));
-    return box;
+    return labelled(m_reportTypeLabel, m_reportTypes);
 }
 
 void PrinterInfoForm::relabel()
@@ -232,6 +231,7 @@ void PrinterInfoForm::relabel()
         field.label->setText(translate(QLatin1String(field.labelKey)) + field.unit);
         field.edit->setAccessibleName(field.label->text());
         field.error->setText(field.errorKey ? translate(*field.errorKey) : QString());
+        field.error->setVisible(field.errorKey.has_value());
         field.edit->setAccessibleDescription(field.error->text());
     }
     m_printerLabel->setText(translate(QStringLiteral("general.printer")));

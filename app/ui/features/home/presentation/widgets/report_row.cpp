@@ -27,11 +27,29 @@ constexpr std::array textCells{Cell::CarNumber, Cell::DriverName, Cell::Duration
 // As a label lays out its text: on the left, in the middle of the row, wrapped at words.
 constexpr int textFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
 
+// Where a text is drawn in its column: a gap before the next one.
+QRect textRect(const QRect &column)
+{
+    return column.adjusted(0, 0, -std::min(table_columns::textGap, column.width() / 4), 0);
+}
+
+// The text as drawn in that width: wrapped between words, unless a word alone is wider than
+// the column (then anywhere, rather than into the next column).
+QString drawnText(const QFontMetrics &metrics, const QString &text, int width)
+{
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    const bool fits = std::all_of(words.begin(), words.end(), [&](const QString &word) {
+        return metrics.horizontalAdvance(word) <= width;
+    });
+    return fits ? report_texts::keepWordsWhole(text) : text;
+}
+
 // The mark's colours by what it says, read from across the room.
 const QColor printedColour(0x2E, 0x7D, 0x32);
 const QColor failedColour(0xC6, 0x28, 0x28);
 const QColor retryPendingColour(0xE0, 0x8A, 0x00);
 const QColor heldColour(0x6D, 0x6D, 0x6D);
+const QColor printingColour(0x00, 0x79, 0xB4);
 
 std::size_t slot(Cell cell)
 {
@@ -44,6 +62,25 @@ QFont markFontOf(const QWidget &row)
     big.setPixelSize(30);
     big.setBold(true);
     return big;
+}
+
+// The state's words under the mark: a little smaller than the row's texts, wrapped at words.
+QFont wordsFontOf(const QWidget &row)
+{
+    QFont small = row.font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    return small;
+}
+constexpr int wordsFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+
+int wordsHeight(const ReportRow &row, int width)
+{
+    const QString words = row.stateWords();
+    if (words.isEmpty())
+        return 0;
+    return QFontMetrics(wordsFontOf(row))
+        .boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), wordsFlags, words)
+        .height();
 }
 
 // A column of the row that the row paints. It takes its share of the width as a label that
@@ -62,14 +99,19 @@ public:
     void setGeometry(const QRect &rect) override { m_rect = rect; }
     QRect geometry() const override { return m_rect; }
 
-    bool hasHeightForWidth() const override { return m_cell != Cell::Mark; }
+    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
+        if (m_cell == Cell::Mark)
+            return lineHeight() + wordsHeight(m_row, width);
         const QString text = m_row.cellText(m_cell);
         if (text.isEmpty())
             return 0;
-        return m_row.fontMetrics()
-            .boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), textFlags, text)
+        const int textWidth = std::max(1, textRect(QRect(0, 0, width, 1)).width());
+        const QFontMetrics metrics = m_row.fontMetrics();
+        return metrics
+            .boundingRect(QRect(0, 0, textWidth, 1 << 20), textFlags,
+                          drawnText(metrics, text, textWidth))
             .height();
     }
 
@@ -84,6 +126,28 @@ private:
     Cell m_cell;
     QRect m_rect;
 };
+
+// What the row says of its report beside a mark other than ✓, in the language shown.
+QString stateWordsOf(const Report &report, const ReportRowState &state)
+{
+    if (state.held) {
+        if (!state.heldReasonKey)
+            return translate(QStringLiteral("printer_state.report_waiting"));
+        QString reason = translate(*state.heldReasonKey);
+        // Inside the sentence: "Waiting: out of paper" (a word in capitals stays so).
+        if (reason.size() > 1 && reason.at(1).isLower())
+            reason[0] = reason.at(0).toLower();
+        return translate(QStringLiteral("general.row_waiting"), {reason});
+    }
+    if (state.printing)
+        return translate(QStringLiteral("general.printing"));
+    if (state.nextTry)
+        return translate(QStringLiteral("general.next_try"),
+                         {state.nextTry->toLocalTime().toString(QStringLiteral("HH:mm"))});
+    if (report.printed() == false)
+        return translate(QStringLiteral("general.not_printed"));
+    return {};
+}
 
 } // namespace
 
@@ -150,8 +214,8 @@ bool ReportRow::event(QEvent *event)
     case QEvent::ToolTip: {
         const auto *help = static_cast<QHelpEvent *>(event);
         const QRect mark = cellRect(Cell::Mark);
-        if (!m_markToolTip.isEmpty() && mark.contains(help->pos())) {
-            QToolTip::showText(help->globalPos(), m_markToolTip, this, mark);
+        if (!m_stateWords.isEmpty() && mark.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), m_stateWords, this, mark);
         } else {
             QToolTip::hideText();
             event->ignore();
@@ -175,15 +239,33 @@ void ReportRow::paintEvent(QPaintEvent *)
     QStyleOption option;
     option.initFrom(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
-    for (const Cell cell : textCells)
-        style()->drawItemText(&painter, cellRect(cell), textFlags, palette(), isEnabled(),
-                              m_shown[slot(cell)].text, QPalette::WindowText);
+    for (const Cell cell : textCells) {
+        const QRect rect = textRect(cellRect(cell));
+        style()->drawItemText(&painter, rect, textFlags, palette(), isEnabled(),
+                              drawnText(fontMetrics(), m_shown[slot(cell)].text, rect.width()),
+                              QPalette::WindowText);
+    }
+    // The mark, and its words under it, in the middle of the row together.
+    const QRect column = cellRect(Cell::Mark);
+    const int markHeight = QFontMetrics(markFontOf(*this)).height();
+    const int words = wordsHeight(*this, column.width());
+    const int top = column.top() + std::max(0, (column.height() - markHeight - words) / 2);
     QPalette markPalette = palette();
     if (m_markColour.isValid())
         markPalette.setColor(QPalette::WindowText, m_markColour);
     painter.setFont(markFontOf(*this));
-    style()->drawItemText(&painter, cellRect(Cell::Mark), Qt::AlignCenter, markPalette, isEnabled(),
-                          m_shown[slot(Cell::Mark)].text, QPalette::WindowText);
+    style()->drawItemText(&painter, QRect(column.left(), top, column.width(), markHeight),
+                          Qt::AlignCenter, markPalette, isEnabled(), m_shown[slot(Cell::Mark)].text,
+                          QPalette::WindowText);
+    if (words == 0)
+        return;
+    QPalette wordsPalette = palette();
+    if (m_wordsColour.isValid())
+        wordsPalette.setColor(QPalette::WindowText, m_wordsColour);
+    painter.setFont(wordsFontOf(*this));
+    style()->drawItemText(&painter, QRect(column.left(), top + markHeight, column.width(), words),
+                          wordsFlags, wordsPalette, isEnabled(), m_stateWords,
+                          QPalette::WindowText);
 }
 
 void ReportRow::setReport(const Report &report)
@@ -200,8 +282,6 @@ void ReportRow::setState(const ReportRowState &state)
     if (state == m_state)
         return;
     m_state = state;
-    // While the report is being printed its button rests: a second print is not started.
-    m_print->setEnabled(!m_state.printing);
     relabel();
 }
 
@@ -234,52 +314,56 @@ void ReportRow::showFields()
 
 void ReportRow::showMark()
 {
-    const auto colour = [this](const QColor &colour) {
-        if (colour == m_markColour)
-            return;
+    const std::optional<bool> printed = m_report.printed();
+    // Big and coloured: it is read from across the room. Held back while the printer cannot
+    // print, it goes out in its turn; with a try pending, it is not given up.
+    const QString mark = m_state.held      ? QStringLiteral("◷")
+                         : m_state.nextTry ? QStringLiteral("↻")
+                         : !printed        ? QString()
+                         : *printed        ? QStringLiteral("✓")
+                                           : QStringLiteral("✗");
+    const QColor colour = m_state.held      ? heldColour
+                          : m_state.nextTry ? retryPendingColour
+                          : !printed        ? QColor()
+                          : *printed        ? printedColour
+                                            : failedColour;
+    if (colour != m_markColour) {
         m_markColour = colour;
         update(cellRect(Cell::Mark));
-    };
-    if (m_state.held) {
-        // Held back while the printer cannot print: it goes out in its turn.
-        const QString text = translate(QStringLiteral("printer_state.report_waiting"));
-        showCell(Cell::Mark, QStringLiteral("◷"), text);
-        colour(heldColour);
-        m_markToolTip = text;
-        return;
     }
-    if (m_state.nextTry) {
-        // Not printed yet, but not given up either: an automatic try is pending.
-        const QString when = m_state.nextTry->toLocalTime().toString(QStringLiteral("HH:mm"));
-        const QString text = translate(QStringLiteral("general.retry_pending"), {when});
-        showCell(Cell::Mark, QStringLiteral("↻"), text);
-        colour(retryPendingColour);
-        m_markToolTip = text;
+    showStateWords(stateWordsOf(m_report, m_state));
+    // A screen reader hears the words, or that it is printed.
+    const QString name = !m_stateWords.isEmpty()   ? m_stateWords
+                         : printed.value_or(false) ? translate(QStringLiteral("general.printed"))
+                                                   : QString();
+    showCell(Cell::Mark, mark, name);
+}
+
+void ReportRow::showStateWords(const QString &words)
+{
+    const QColor colour = m_state.held                  ? heldColour
+                          : m_state.printing            ? printingColour
+                          : m_state.nextTry             ? retryPendingColour
+                          : m_report.printed() == false ? failedColour
+                                                        : QColor();
+    if (words == m_stateWords && colour == m_wordsColour)
         return;
-    }
-    m_markToolTip.clear();
-    const std::optional<bool> printed = m_report.printed();
-    // Big and coloured: it is read from across the room.
-    showCell(Cell::Mark,
-             !printed   ? QString()
-             : *printed ? QStringLiteral("✓")
-                        : QStringLiteral("✗"),
-             !printed   ? QString()
-             : *printed ? translate(QStringLiteral("general.printed"))
-                        : translate(QStringLiteral("general.not_printed")));
-    colour(!printed ? QColor() : *printed ? printedColour : failedColour);
+    const bool taller = words != m_stateWords;
+    m_stateWords = words;
+    m_wordsColour = colour;
+    update(cellRect(Cell::Mark));
+    // More or fewer lines under the mark: the row's height is asked again.
+    if (taller)
+        m_layout->invalidate();
 }
 
 void ReportRow::relabel()
 {
     showMark();
     showCell(Cell::Duration, report_texts::durationText(m_report.duration()));
-    const QString printName = translate(m_state.printing ? QStringLiteral("general.printing")
-                                                         : QStringLiteral("general.print"));
+    const QString printName = translate(QStringLiteral("general.print"));
     if (m_print->accessibleName() != printName)
         m_print->setAccessibleName(printName);
-    // Resting while its print is under way says why to the eye too.
-    m_print->setToolTip(m_state.printing ? printName : QString());
 }
 
 void ReportRow::printAgain()

@@ -16,6 +16,9 @@ struct ReportRowState
 {
     bool printing = false;
     bool held = false;
+    // While held: the translation key of the printer's state that holds it ("Out of paper"), or
+    // none when the printer's own state does not say why.
+    std::optional<QString> heldReasonKey;
     // When the automatic try runs, while one is pending.
     std::optional<QDateTime> nextTry;
 
@@ -24,8 +27,10 @@ struct ReportRowState
 
 // One report in the table: car number, driver, duration, start, end, a print button and the
 // printed mark (✓ printed, ✗ failed, ◷ held for the printer, ↻ a try pending, nothing before the
-// first attempt). The table changes a row in place when its report or state changes, so a row is
-// built once for as long as its report is listed.
+// first attempt). Below a mark other than ✓ the row says its state in words ("Next try at
+// 10:42", "Waiting: out of paper", "Printing…", "Not printed"), and that is also what a screen
+// reader calls the mark. The table changes a row in place when its report or state changes, so a
+// row is built once for as long as its report is listed.
 //
 // The texts and the mark are painted by the row itself, in the columns its layout gives them:
 // a row is two widgets (itself and its print button), not eight polished ones. A screen reader
@@ -57,8 +62,10 @@ public:
     QString cellName(Cell cell) const;
     QRect cellRect(Cell cell) const;
     QPushButton *printButton() const { return m_print; }
-    // What the mark's tool tip says while it has one: why a report is held or when it is tried.
-    QString markToolTip() const { return m_markToolTip; }
+    // The state in words under the mark; empty for a printed report and before the first try.
+    QString stateWords() const { return m_stateWords; }
+    // What the mark's tool tip says while it has one: the state in words.
+    QString markToolTip() const { return m_stateWords; }
 
 protected:
     bool event(QEvent *event) override;
@@ -77,6 +84,7 @@ private:
     void showCell(Cell cell, const QString &text) { showCell(cell, text, text); }
     void showFields();
     void showMark();
+    void showStateWords(const QString &words);
     // The layout's index of a cell's column.
     static int itemIndex(Cell cell);
     void printAgain();
@@ -87,5 +95,6 @@ private:
     QPushButton *m_print;
     std::array<Shown, cellCount> m_shown;
     QColor m_markColour; // invalid: the text's colour
-    QString m_markToolTip;
+    QString m_stateWords;
+    QColor m_wordsColour;
 };

@@ -1,6 +1,7 @@
 #include "ui/features/home/presentation/widgets/report_table.h"
 
 #include "core/features/home/application/homepage_service.h"
+#include "core/features/home/engine/printer_monitor.h"
 #include "core/platform/l10n/localization.h"
 #include "ui/features/home/presentation/widgets/report_row.h"
 #include "ui/features/home/presentation/widgets/table_columns.h"
@@ -102,6 +103,10 @@ ReportTable::ReportTable(QWidget *parent) : QFrame(parent)
             m_retries = retries;
             showStates();
         });
+    m_printer = ref.observe(printerStateProvider, this, [this](const PrinterState &printer) {
+        m_printer = printer;
+        showStates();
+    });
     relabel();
     showReports();
 }
@@ -189,6 +194,8 @@ void ReportTable::showStates()
         if (id) {
             state.printing = m_printingIds.contains(*id);
             state.held = m_heldIds.contains(*id);
+            if (state.held && !m_printer.canPrint())
+                state.heldReasonKey = m_printer.textKey();
             if (m_retries.contains(*id))
                 state.nextTry = m_retries.value(*id);
         }

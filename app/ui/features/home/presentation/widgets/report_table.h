@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/features/home/domain/printer_state.h"
 #include "core/features/home/domain/report_model.h"
 
 #include <QDateTime>
@@ -47,6 +48,7 @@ private:
     QSet<QString> m_printingIds;
     QSet<QString> m_heldIds;
     QMap<QString, QDateTime> m_retries;
+    PrinterState m_printer; // why held reports wait
     // The reports' rows in the list's order with their keys, and the lines between them.
     QList<ReportRow *> m_shown;
     QStringList m_keys;

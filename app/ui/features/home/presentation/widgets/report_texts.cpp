@@ -24,4 +24,21 @@ QString shortDateTime(const QString &dateTime)
     return slashed.mid(5, 11);
 }
 
+QString keepWordsWhole(const QString &text)
+{
+    // Japanese may otherwise break between any two characters: a word joiner between the
+    // characters of each word forbids that and is not drawn.
+    constexpr QChar wordJoiner(0x2060);
+    QString joined;
+    joined.reserve(text.size() * 2);
+    for (qsizetype index = 0; index < text.size(); ++index) {
+        const QChar here = text.at(index);
+        joined.append(here);
+        if (index + 1 < text.size() && !here.isSpace() && !here.isHighSurrogate() &&
+            !text.at(index + 1).isSpace())
+            joined.append(wordJoiner);
+    }
+    return joined;
+}
+
 } // namespace report_texts

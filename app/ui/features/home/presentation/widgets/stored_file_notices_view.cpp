@@ -2,31 +2,34 @@
 
 #include "core/platform/l10n/localization.h"
 #include "core/platform/storage/stored_file_notices.h"
+#include "ui/features/home/presentation/widgets/notice_banner.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
 
-QString textOf(const StoredFileNotice &notice)
+// The translation key of a notice: "notice.<key>" is what the home screen shows, short and
+// without the file's path or the system's error text; "stored_file.<key>" tells the whole of it,
+// with them, in the details.
+QString keyOf(const StoredFileNotice &notice)
 {
     switch (notice.problem) {
     case StoredFileProblem::unwritable:
-        return translate(QStringLiteral("stored_file.state_unwritable"), {notice.detail});
+        return QStringLiteral("state_unwritable");
     case StoredFileProblem::newer:
         switch (notice.file) {
         case StoredFile::state:
-            return translate(QStringLiteral("stored_file.state_newer"), {notice.detail});
+            return QStringLiteral("state_newer");
         case StoredFile::log:
-            return translate(QStringLiteral("stored_file.log_newer"), {notice.detail});
+            return QStringLiteral("log_newer");
         case StoredFile::settings:
-            return translate(QStringLiteral("stored_file.settings_newer"), {notice.detail});
+            return QStringLiteral("settings_newer");
         }
         break;
     case StoredFileProblem::movedAside:
-        return translate(QStringLiteral("stored_file.state_moved_aside"), {notice.detail});
+        return QStringLiteral("state_moved_aside");
     }
-    return notice.detail;
+    return {};
 }
 
 } // namespace
@@ -35,7 +38,7 @@ StoredFileNoticesView::StoredFileNoticesView(QWidget *parent)
     : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(8);
+    m_layout->setSpacing(6);
     Ref(CellContainer::current())
         .observe(storedFileNoticesProvider, this,
                  [this](const QList<StoredFileNotice> &) { showNotices(); });
@@ -53,13 +56,22 @@ void StoredFileNoticesView::showNotices()
         delete item;
     }
     for (const StoredFileNotice &notice : notices) {
-        auto *label = new QLabel(textOf(notice), this);
-        label->setObjectName(QStringLiteral("storedFileNotice"));
-        label->setWordWrap(true);
-        label->setTextFormat(Qt::PlainText);
-        label->setAccessibleName(label->text());
-        m_layout->addWidget(label);
-        label->show(); // the view may be on screen already
+        auto *banner = new NoticeBanner(this);
+        banner->setObjectName(QStringLiteral("storedFileNotice"));
+        const QString key = keyOf(notice);
+        banner->setNotice(translate(QStringLiteral("notice.") + key),
+                          translate(QStringLiteral("stored_file.") + key, {notice.detail}),
+                          isOneOff(notice));
+        // Later: the banner goes with the notice, from inside its own button's signal.
+        connect(
+            banner, &NoticeBanner::acknowledged, this,
+            [notice] {
+                Ref ref(CellContainer::current());
+                acknowledgeStoredFileNotice(ref, notice);
+            },
+            Qt::QueuedConnection);
+        m_layout->addWidget(banner);
+        banner->show(); // the view may be on screen already
     }
     setVisible(m_layout->count() > 0);
 }

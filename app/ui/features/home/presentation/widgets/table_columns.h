@@ -16,6 +16,8 @@ inline constexpr int gap = 10;
 inline constexpr int printed = 80;
 // Room at both ends of the header and of every row, in pixels.
 inline constexpr int sidePadding = 12;
+// Room a row's text leaves before the next column, in pixels.
+inline constexpr int textGap = 10;
 // The print button's column never narrows below the button.
 inline constexpr int printButtonWidth = print - 8;
 } // namespace table_columns
