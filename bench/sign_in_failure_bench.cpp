@@ -20,9 +20,11 @@
 #include "ui_stall_probe.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -48,6 +50,19 @@ public:
         });
     }
 };
+
+// The longest gap of the probe over a second with nothing to do: what the machine's load alone
+// costs the UI thread, beside which the sign-in's figure is read.
+double idleGap()
+{
+    UiStallProbe probe;
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    probe.start();
+    loop.exec();
+    probe.stop();
+    return probe.longestGapMs();
+}
 
 // One failed sign-in under the probe: its longest UI-thread gap in milliseconds.
 double failedSignIn(StationFixture &station)
@@ -81,6 +96,8 @@ int signInFailure()
     station.provide<PreferencesPlugin>(std::make_shared<FakePreferences>());
     station.provide<CredentialStorePlugin>(std::make_shared<FakeCredentialStore>());
 
+    printFigure(QStringLiteral("sign_in_failure.idle_longest_ui_gap"), idleGap(),
+                QStringLiteral("ms"));
     printFigure(QStringLiteral("sign_in_failure.first_longest_ui_stall"), failedSignIn(station),
                 QStringLiteral("ms"));
     double longest = 0;

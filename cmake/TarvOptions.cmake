@@ -56,3 +56,25 @@ function(tarv_link_as_needed target)
     target_link_options(${target} PRIVATE LINKER:--as-needed)
   endif()
 endfunction()
+
+# The release build is hardened as Debian builds its own packages: every symbol bound at start and
+# the relocated data read-only after it (-z now, -z relro), and the C library's checked string and
+# memory calls (_FORTIFY_SOURCE: 3, which also checks sizes known only at run time, where the
+# compiler can tell them; 2 otherwise).
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  include(CheckCXXSourceCompiles)
+  check_cxx_source_compiles([[
+    #if !defined(__has_builtin) || !__has_builtin(__builtin_dynamic_object_size)
+    #error no run-time object sizes
+    #endif
+    int main() { return 0; }]] TARV_HAS_DYNAMIC_OBJECT_SIZE)
+  if(TARV_HAS_DYNAMIC_OBJECT_SIZE)
+    set(tarv_fortify_level 3)
+  else()
+    set(tarv_fortify_level 2)
+  endif()
+  add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=${tarv_fortify_level})
+  if(NOT APPLE)
+    add_link_options(LINKER:-z,now LINKER:-z,relro)
+  endif()
+endif()

@@ -51,6 +51,13 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 install(TARGETS TARV_Printer tarv-stack-frames RUNTIME DESTINATION ${tarv_private_lib})
 install(TARGETS tarv_keychain tarv_network LIBRARY DESTINATION ${tarv_private_lib}
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# Stripped (CPACK_STRIP_FILES) and, as Debian's own packages are, without the compiler's and the
+# linker's notes in .comment.
+foreach(file TARV_Printer tarv-stack-frames libtarv_keychain.so libtarv_network.so)
+  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${tarv_private_lib}/${file}\"
+                COMMAND_ERROR_IS_FATAL ANY)")
+endforeach()
 file(MAKE_DIRECTORY "${tarv_staging}")
 file(CREATE_LINK ../${tarv_private_lib}/TARV_Printer "${tarv_staging}/tarv-printer" SYMBOLIC)
 install(FILES "${tarv_staging}/tarv-printer" DESTINATION bin)
@@ -83,7 +90,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarv-printer)
 set(CPACK_PACKAGE_VERSION "${TARV_PACKAGE_VERSION}")
 set(CPACK_PACKAGE_VENDOR TARV)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr) # as the RUNPATH above says
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr) # the folders above are under /usr
 set(CPACK_OUTPUT_FILE_PREFIX "${PROJECT_BINARY_DIR}/package")
 set(CPACK_STRIP_FILES ON)
 # What is stripped goes into a debug-symbols package beside it, tarv-printer-dbgsym (its files
