@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct StationModuleEntry
 {
     void *address = nullptr; // the entry point, or null when it could not be found
@@ -17,3 +19,7 @@ struct StationModuleEntry
 // the station's code (the tests), and finds the entry point `symbol` in it. It stays loaded;
 // callers load each module once and keep what they found.
 StationModuleEntry loadStationModule(const char *name, const char *symbol);
+
+// Told of every module that cannot be loaded, on the thread that tried, besides the caller's own
+// handling: the station's health. One listener; an empty one stops telling.
+void onStationModuleFailure(std::function<void(const QString &module, const QString &failure)>);

@@ -107,6 +107,7 @@ QCoro::Task<FetchedReports> HomePageRepository::fetchReports(QString datetime)
     QString statusFailure;
     std::exception_ptr error;
     StackTrace stackTrace;
+    bool overListLimit = false;
     try {
         const ApiResponse response = co_await client.get(latestServicesUrl(datetime));
         if (response.status == 401)
@@ -134,6 +135,10 @@ QCoro::Task<FetchedReports> HomePageRepository::fetchReports(QString datetime)
             (ids.isEmpty() ? QString() : QStringLiteral(": ") + ids.join(QStringLiteral(", "))));
     } catch (const SignInLost &) {
         throw;
+    } catch (const HttpTransportError &transport) {
+        error = std::current_exception();
+        stackTrace = StackTrace::current();
+        overListLimit = transport.tooLarge();
     } catch (...) {
         error = std::current_exception();
         stackTrace = StackTrace::current();
@@ -146,10 +151,12 @@ QCoro::Task<FetchedReports> HomePageRepository::fetchReports(QString datetime)
         co_await reportSkippedEntries(std::move(answer->skipped));
         co_return fetched;
     }
-    co_await m_sentryHelper->sendError(error, stackTrace);
     qWarning().noquote() << "Fetching reports from repo failed returning empty []";
     FetchedReports failed;
     failed.failure = statusFailure.isEmpty() ? failureText(error) : statusFailure;
+    failed.error = error;
+    failed.stackTrace = stackTrace;
+    failed.overListLimit = overListLimit;
     co_return failed;
 }
 
