@@ -2,6 +2,7 @@
 
 #include "core/features/home/application/station_stop.h"
 #include "core/features/home/domain/home_cells.h"
+#include "core/features/home/engine/station_health.h"
 #include "core/platform/async/unawaited.h"
 #include "core/platform/cells/cell_container.h"
 #include "core/platform/config/configuration_check.h"
@@ -41,8 +42,10 @@ QCoro::Task<void> app::main()
     unawaited(window.setTitle(QStringLiteral("TARV Printer")), "setting the window title");
     unawaited(window.setMinimumSize(QSize(800, 550)), "setting the minimum window size");
 
-    // 6. Error reporting.
+    // 6. Error reporting, and a module of the station that cannot be loaded as a problem of its
+    // health.
     co_await startErrorReporting(package);
+    watchStationModules();
 
     // 7. The root view.
     window.showRootView(new AppRoot());

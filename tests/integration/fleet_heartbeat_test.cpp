@@ -196,7 +196,7 @@ private slots:
         const ReceivedEnvelopes got = received();
         QCOMPARE(got.rejected, QJsonArray());
         QCOMPARE(statusesOf(got), (QStringList{"ok", "error", "ok"}));
-        QCOMPARE(got.events.size(), 3); // each failed poll is reported as before
+        QCOMPARE(got.events.size(), 1); // one report for the stretch of failed polls
     }
 
     void errorAfterTenMinutesOfAPrinterThatCannotPrint()
@@ -244,7 +244,7 @@ private slots:
 
         const ReceivedEnvelopes got = received();
         QCOMPARE(got.rejected, QJsonArray());
-        QCOMPARE(got.events.size(), 3);
+        QCOMPARE(got.events.size(), 1);
         QCOMPARE(got.checkIns, QJsonArray());
     }
 
@@ -257,10 +257,10 @@ private slots:
             {{"status", 429},
              {"count", 1},
              {"headers", QJsonObject{{"X-Sentry-Rate-Limits", "420:monitor:key"}}}}));
-        // Error reports still go out meanwhile; the check-ins of minutes 5 and 6 are dropped, and
+        // Error reports still go out meanwhile; the check-ins of minutes 3 to 6 are dropped, and
         // the one of minute 7 goes out, with the schedule the refused one carried.
         pollEveryMinute(8, [this](int minute) {
-            if (minute == 1)
+            if (minute >= 1 && minute <= 3)
                 failNextPoll();
         });
         const ReceivedEnvelopes got = received();

@@ -1,6 +1,7 @@
 // The chosen printer's state: how the print system's words are read, when it is read, what goes
-// into the log and when a problem is reported.
+// into the log and when a problem is one of the station's health.
 #include "core/features/home/engine/printer_monitor.h"
+#include "core/features/home/engine/station_health.h"
 #include "core/features/home/presentation/pages/homepage_controller.h"
 
 #include "fake_printing.h"
@@ -33,13 +34,22 @@ class PrinterStateTest final : public QObject
 private:
     std::unique_ptr<StationFixture> m_station;
     std::shared_ptr<FakePrinting> m_printing;
-    QStringList m_reports;
 
     Ref &ref() { return m_station->ref(); }
     FakeClock &clock() { return m_station->clock(); }
 
     std::shared_ptr<PrinterMonitor> monitor() { return ref().read(printerMonitorProvider); }
     PrinterState shown() { return ref().read(printerStateProvider); }
+
+    // What the station's health holds of the printer.
+    QStringList problems()
+    {
+        QStringList descriptions;
+        for (const HealthProblem &problem : ref().read(healthProblemsProvider))
+            if (problem.cause == HealthCause::printerCannotPrint)
+                descriptions.append(problem.description);
+        return descriptions;
+    }
 
     // Lets the worker's answer arrive: the fake answers at once, on the next turn of the loop.
     void settle() { QTest::qWait(0); }
@@ -52,8 +62,6 @@ private slots:
         m_station->provide<PrintingPlugin>(m_printing);
         m_station->keepStationFilesIn();
         ref().set(selectedPrinterUrlProvider, printerUrl);
-        m_reports.clear();
-        monitor()->setProblemReport([this](const QString &text) { m_reports.append(text); });
     }
 
     void cleanup()
@@ -162,7 +170,7 @@ private slots:
         QCOMPARE(m_printing->printerLooks, 3);
     }
 
-    void aLastingProblemIsReportedOnceAndOnceMoreWhenItClears()
+    void aLastingProblemIsOneProblemOfTheHealthUntilItClears()
     {
         monitor()->start();
         settle();
@@ -177,30 +185,33 @@ private slots:
             clock().advance(PrinterMonitor::readInterval);
             settle();
         }
-        QVERIFY(m_reports.isEmpty());
+        QVERIFY(problems().isEmpty());
         clock().advance(PrinterMonitor::readInterval);
         settle();
-        QCOMPARE(m_reports.size(), 1);
-        QVERIFY(m_reports.first().contains(QStringLiteral("TestPrinter")));
-        QVERIFY(m_reports.first().contains(QStringLiteral("media-empty-error")));
-        QVERIFY(m_reports.first().contains(QStringLiteral("10 min")));
+        const QStringList begun = problems();
+        QCOMPARE(begun.size(), 1);
+        QVERIFY(begun.first().contains(QStringLiteral("TestPrinter")));
+        QVERIFY(begun.first().contains(QStringLiteral("media-empty-error")));
+        QVERIFY(begun.first().contains(QStringLiteral("10 min")));
 
-        // Another cause of the same outage is the same problem: no report per poll or per cause.
+        // Another cause of the same outage is the same problem.
         m_printing->printer = queueStatus(PrinterQueueState::Idle, "media-jam-error");
         for (int read = 0; read < 40; ++read) {
             clock().advance(PrinterMonitor::readInterval);
             settle();
         }
-        QCOMPARE(m_reports.size(), 1);
+        QCOMPARE(problems(), begun);
 
         m_printing->printer = queueStatus(PrinterQueueState::Idle);
         clock().advance(PrinterMonitor::readInterval);
         settle();
-        QCOMPARE(m_reports.size(), 2);
-        QVERIFY(m_reports.last().contains(QStringLiteral("can print again after 30 min")));
+        QVERIFY(problems().isEmpty());
         clock().advance(10min);
         settle();
-        QCOMPARE(m_reports.size(), 2);
+        QCOMPARE(m_station->loggedMessages(QStringLiteral("info"))
+                     .filter(QStringLiteral("can print again (after 30 min)"))
+                     .size(),
+                 1);
     }
 
     void aWarningIsNeverReported()
@@ -210,7 +221,7 @@ private slots:
         clock().advance(1h);
         settle();
         QCOMPARE(shown().condition, PrinterCondition::LowToner);
-        QVERIFY(m_reports.isEmpty());
+        QVERIFY(problems().isEmpty());
     }
 };
 

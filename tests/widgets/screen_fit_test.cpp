@@ -2,6 +2,7 @@
 // languages: no control or column lies outside the window or under the footer, and what does not
 // fit scrolls into view. With TARV_SCREENSHOT_DIR set, each case leaves its screenshot there.
 #include "core/features/home/domain/fetch_health.h"
+#include "core/features/home/engine/station_health.h"
 #include "core/features/home/presentation/pages/homepage_controller.h"
 #include "core/features/home/presentation/pages/language_cells.h"
 #include "core/platform/async/unawaited.h"
@@ -101,6 +102,13 @@ private:
             if (screen == QLatin1String("home-fetch-failing"))
                 m_window->ref().set(fetchHealthProvider,
                                     FetchHealth{3, QStringLiteral("Connection refused")});
+            if (screen == QLatin1String("home-module-missing")) {
+                HealthProblem missing =
+                    healthProblem(HealthCause::module, QStringLiteral("tarv_network"), {});
+                missing.noticeKey = QStringLiteral("health.module_missing");
+                missing.noticeArgument = QStringLiteral("tarv_network");
+                m_window->ref().set(healthProblemsProvider, QList<HealthProblem>{missing});
+            }
             QList<Report> reports;
             for (int number = 0; number < 12; ++number)
                 reports.append(report(number, number % 5 == 3 ? std::optional(false)
@@ -175,7 +183,8 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QSize>("size");
-        for (const char *screen : {"first-run", "home", "home-fetch-failing", "settings", "log"})
+        for (const char *screen :
+             {"first-run", "home", "home-fetch-failing", "home-module-missing", "settings", "log"})
             for (const char *locale : {"en_US", "ja_JP"})
                 for (const QSize size : {QSize(800, 550), QSize(1000, 600)})
                     QTest::addRow("%s %s %dx%d", screen, locale, size.width(), size.height())

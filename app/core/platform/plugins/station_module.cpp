@@ -10,6 +10,19 @@
 
 namespace {
 
+std::function<void(const QString &, const QString &)> &failureListener()
+{
+    static std::function<void(const QString &, const QString &)> listener;
+    return listener;
+}
+
+StationModuleEntry failed(const char *name, const QString &failure)
+{
+    if (const auto &listener = failureListener())
+        listener(QLatin1String(name), failure);
+    return {nullptr, failure};
+}
+
 // The folder of the program or library this function was linked into: the program's (where the
 // package puts the modules too) or, in the tests, the shared core library's.
 QString ownFolder()
@@ -39,16 +52,16 @@ StationModuleEntry loadStationModule(const char *name, const char *symbol)
 {
     const QString folder = ownFolder();
     if (folder.isEmpty())
-        return {nullptr, QStringLiteral("the station's library folder is unknown")};
+        return failed(name, QStringLiteral("the station's library folder is unknown"));
     const QString path =
         folder + QStringLiteral("/lib") + QLatin1String(name) + QStringLiteral(".so");
     // Never closed: what the module hands out is used until the process ends.
     void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!handle)
-        return {nullptr, QString::fromLocal8Bit(dlerror())};
+        return failed(name, QString::fromLocal8Bit(dlerror()));
     void *address = dlsym(handle, symbol);
     if (!address)
-        return {nullptr, QStringLiteral("%1 lacks %2").arg(path, QLatin1String(symbol))};
+        return failed(name, QStringLiteral("%1 lacks %2").arg(path, QLatin1String(symbol)));
     return {address, {}};
 }
 
@@ -56,4 +69,9 @@ QString stationHelperProgram(const char *name)
 {
     const QString folder = ownFolder();
     return folder.isEmpty() ? QString() : folder + u'/' + QLatin1String(name);
+}
+
+void onStationModuleFailure(std::function<void(const QString &, const QString &)> listener)
+{
+    failureListener() = std::move(listener);
 }

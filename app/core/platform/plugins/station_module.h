@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 struct StationModuleEntry
 {
     void *address = nullptr; // the entry point, or null when it could not be found
@@ -21,3 +23,7 @@ StationModuleEntry loadStationModule(const char *name, const char *symbol);
 
 // The path of the station's helper program `name` in that folder; empty when the folder is unknown.
 QString stationHelperProgram(const char *name);
+
+// Told of every module that cannot be loaded, on the thread that tried, besides the caller's own
+// handling: the station's health. One listener; an empty one stops telling.
+void onStationModuleFailure(std::function<void(const QString &module, const QString &failure)>);

@@ -108,6 +108,7 @@ QCoro::Task<FetchedReports> HomePageRepository::fetchReports(QString datetime)
     QString statusFailure;
     std::exception_ptr error;
     StackTrace stackTrace;
+    bool overListLimit = false;
     try {
         const QUrl url = latestServicesUrl(datetime);
         const ApiResponse response = co_await client.get(url);
@@ -137,6 +138,10 @@ QCoro::Task<FetchedReports> HomePageRepository::fetchReports(QString datetime)
             (ids.isEmpty() ? QString() : QStringLiteral(": ") + ids.join(QStringLiteral(", "))));
     } catch (const SignInLost &) {
         throw;
+    } catch (const HttpTransportError &transport) {
+        error = std::current_exception();
+        stackTrace = StackTrace::current();
+        overListLimit = transport.tooLarge();
     } catch (...) {
         error = std::current_exception();
         stackTrace = StackTrace::current();
@@ -149,10 +154,12 @@ QCoro::Task<FetchedReports> HomePageRepository::fetchReports(QString datetime)
         co_await reportSkippedEntries(std::move(answer->skipped));
         co_return fetched;
     }
-    co_await m_sentryHelper->sendError(error, stackTrace);
     qWarning().noquote() << "Fetching reports from repo failed returning empty []";
     FetchedReports failed;
     failed.failure = statusFailure.isEmpty() ? failureText(error) : statusFailure;
+    failed.error = error;
+    failed.stackTrace = stackTrace;
+    failed.overListLimit = overListLimit;
     co_return failed;
 }
 

@@ -6,6 +6,7 @@
 #include "core/features/home/domain/report_model.h"
 #include "core/platform/cells/cells.h"
 #include "core/platform/error_reporting/reported_failure.h"
+#include "core/platform/error_reporting/stack_trace.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -33,8 +34,13 @@ struct FetchedReports
 {
     // In server order; none when no usable answer came, so callers can tell it from an empty one.
     std::optional<QList<Report>> reports;
-    // Why no usable answer came, in words for the screen.
+    // Why no usable answer came, in words for the screen, and the failure itself with where it
+    // was caught, for the error report of the station's health (one for a stretch of failures).
     QString failure;
+    std::exception_ptr error;
+    StackTrace stackTrace;
+    // The answer was larger than the list limit (MAX_LIST_BYTES).
+    bool overListLimit = false;
     // One line for each entry of the answer that could not be read and was left out.
     QStringList skippedEntries;
 };
@@ -56,8 +62,9 @@ public:
 
     explicit HomePageRepository(std::shared_ptr<SentryHelper> sentryHelper);
 
-    // The services completed since `datetime`. A failure is reported and described; an entry
-    // that cannot be read is left out, and reported once for as long as this repository lives.
+    // The services completed since `datetime`. A failure is described and handed back for the
+    // station's health to report; an entry that cannot be read is left out, and reported once
+    // for as long as this repository lives.
     // Throws only SignInLost, when the server answers 401.
     QCoro::Task<FetchedReports> fetchReports(QString datetime);
     // The answer for a PDF address, within pdfTimeLimit, its body written into a file as it

@@ -14,8 +14,11 @@ struct FetchHealth
     int consecutiveFailures = 0;
     // What the last failed fetch ran into, in words for the screen; empty after a success.
     QString lastFailure;
+    // The last answer was larger than the list limit: every later poll asks for a longer window,
+    // so it never passes by itself and the notice shows at once.
+    bool overListLimit = false;
 
-    bool showsNotice() const { return consecutiveFailures >= noticeThreshold; }
+    bool showsNotice() const { return consecutiveFailures >= noticeThreshold || overListLimit; }
     bool operator==(const FetchHealth &other) const = default;
 };
 

@@ -1,7 +1,7 @@
 #include "core/features/home/engine/fleet_heartbeat.h"
 
 #include "core/features/home/domain/fetch_health.h"
-#include "core/features/home/engine/printer_monitor.h"
+#include "core/features/home/engine/station_health.h"
 #include "core/platform/clock/clock.h"
 #include "core/platform/config/station_config.h"
 #include "core/platform/error_reporting/sentry_client.h"
@@ -27,27 +27,29 @@ QString FleetHeartbeat::monitorSlug() const
     return sentryMonitorSlug({m_prefix, user->id, user->username});
 }
 
-void FleetHeartbeat::pollEnded()
+void FleetHeartbeat::beat()
 {
+    auto health = ref().read(stationHealthProvider);
     const QString slug = monitorSlug();
-    if (slug.isEmpty() || !m_client->isEnabled())
+    if (slug.isEmpty() || !m_client->isEnabled()) {
+        // Only a check-in could still carry what happened once, and none is ever sent.
+        if (m_prefix.isEmpty() || !m_client->isEnabled())
+            health->endOneOffs();
         return;
+    }
     if (slug != m_lastSlug) {
         // Another account: its monitor hears from the station at once.
         m_lastSlug = slug;
         m_lastSent.clear();
     }
 
-    const std::chrono::milliseconds now = appClock().elapsed();
-    const int failedPolls = ref().read(fetchHealthProvider).consecutiveFailures;
-    const auto problemSince = ref().read(printerMonitorProvider)->problemSince();
-    const bool printerStuck = problemSince && now - *problemSince >= printerProblemForError;
-    if (failedPolls > 0 && failedPolls < failedPollsForError && !printerStuck)
-        return; // neither an answered poll nor a failure yet
+    const bool failing = health->failing();
+    health->endOneOffs(); // carried by this check-in, or by one sent a moment ago
+    if (!failing && ref().read(fetchHealthProvider).consecutiveFailures > 0)
+        return; // neither an answered poll nor a problem yet
 
-    const auto status = failedPolls >= failedPollsForError || printerStuck
-                            ? SentryCheckIn::Status::Error
-                            : SentryCheckIn::Status::Ok;
+    const std::chrono::milliseconds now = appClock().elapsed();
+    const auto status = failing ? SentryCheckIn::Status::Error : SentryCheckIn::Status::Ok;
     const auto last = m_lastSent.find(status);
     if (last != m_lastSent.end() && now - last->second < checkInInterval)
         return;

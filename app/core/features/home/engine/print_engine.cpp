@@ -4,13 +4,12 @@
 
 #include "core/features/home/data/recent_ids_migration.h"
 #include "core/features/home/data/station_account.h"
-#include "core/features/home/domain/fetch_health.h"
 #include "core/features/home/domain/home_cells.h"
 #include "core/features/home/engine/engine_cells.h"
 #include "core/features/home/engine/fetch_window.h"
-#include "core/features/home/engine/fleet_heartbeat.h"
 #include "core/features/home/engine/newer_stored_files.h"
 #include "core/features/home/engine/operator_input.h"
+#include "core/features/home/engine/poll_health.h"
 #include "core/features/home/engine/printer_monitor.h"
 #include "core/features/home/engine/report_admission.h"
 #include "core/features/home/engine/state_file_watch.h"
@@ -184,12 +183,8 @@ QCoro::Task<QList<Report>> PrintEngine::fetch()
         const auto last = m_ref.read(lastSuccessTimeProvider);
         if (!last || *last < reference)
             m_ref.set(lastSuccessTimeProvider, std::optional<QDateTime>(reference));
-        m_ref.set(fetchHealthProvider, FetchHealth{});
-    } else {
-        const int failures = m_ref.read(fetchHealthProvider).consecutiveFailures + 1;
-        m_ref.set(fetchHealthProvider, FetchHealth{failures, fetched.failure});
     }
-    m_ref.read(fleetHeartbeatProvider)->pollEnded();
+    recordPollOutcome(m_ref, fetched);
 
     // Read now, not at the start: an edit in the settings counts from the next wait.
     const ChosenNumber delay =

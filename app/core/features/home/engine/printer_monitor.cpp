@@ -2,31 +2,14 @@
 
 #include "core/features/home/data/print_system_repository.h"
 #include "core/features/home/domain/home_cells.h"
+#include "core/features/home/engine/station_health.h"
 #include "core/platform/async/settled.h"
 #include "core/platform/async/unawaited.h"
 #include "core/platform/cells/async_value.h"
 #include "core/platform/clock/clock.h"
-#include "core/platform/error_reporting/stack_trace.h"
 #include "core/platform/logging/logger.h"
-#include "core/utils/sentry_helper.h"
-
-#include <stdexcept>
 
 namespace {
-
-// The type the error reports of the printer's problems carry.
-class PrinterProblem final : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-QCoro::Task<void> sendToErrorReporting(QString text)
-{
-    auto helper = SentryHelper::instance();
-    co_await helper->sendError(std::make_exception_ptr(PrinterProblem(text.toStdString())),
-                               StackTrace::current());
-}
 
 QString describe(const PrinterState &state)
 {
@@ -46,11 +29,7 @@ QString minutesText(std::chrono::milliseconds duration)
 
 } // namespace
 
-PrinterMonitor::PrinterMonitor(Ref ref)
-    : Service(std::move(ref)), m_report([](const QString &text) {
-          unawaited(sendToErrorReporting(text), "reporting the printer's state");
-      })
-{}
+PrinterMonitor::PrinterMonitor(Ref ref) : Service(std::move(ref)) {}
 
 void PrinterMonitor::start()
 {
@@ -135,10 +114,11 @@ void PrinterMonitor::followProblem(const PrinterState &state)
 {
     const std::chrono::milliseconds now = appClock().elapsed();
     const QString name = state.printerName.isEmpty() ? m_printerUrl : state.printerName;
+    auto health = ref().read(stationHealthProvider);
     if (state.canPrint()) {
         if (m_problemSince && m_problemReported)
-            m_report(QStringLiteral("Printer %1 can print again after %2")
-                         .arg(name, minutesText(now - *m_problemSince)));
+            health->end(HealthCause::printerCannotPrint, m_problemPrinter,
+                        QStringLiteral("Printer %1 can print again").arg(name));
         m_problemSince.reset();
         m_problemReported = false;
         return;
@@ -148,8 +128,13 @@ void PrinterMonitor::followProblem(const PrinterState &state)
     const std::chrono::milliseconds lasted = now - *m_problemSince;
     if (!m_problemReported && lasted >= reportAfter) {
         m_problemReported = true;
-        m_report(QStringLiteral("Printer %1 cannot print for %2: %3")
-                     .arg(name, minutesText(lasted), describe(state)));
+        m_problemPrinter = m_printerUrl;
+        // The printer's chip shows it on screen from the first read.
+        HealthProblem problem = healthProblem(HealthCause::printerCannotPrint, m_problemPrinter,
+                                              QStringLiteral("Printer %1 cannot print for %2: %3")
+                                                  .arg(name, minutesText(lasted), describe(state)));
+        problem.since = m_problemSince;
+        health->begin(problem);
     }
 }
 

@@ -7,7 +7,6 @@
 #include <QCoro/QCoroTask>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,14 +15,13 @@ class Logger;
 
 // Keeps printerStateProvider up to date with the chosen printer's state: read every 30 seconds,
 // at once after each job and when another printer is chosen, each time on a new connection of
-// the print system's own worker. Writes every change to the log, and reports a problem that
-// lasts longer than 10 minutes once, and once more when it clears.
+// the print system's own worker. Writes every change to the log; a problem that lasts longer than
+// 10 minutes is a problem of the station's health until the printer can print again.
 class PrinterMonitor final : public Service, public std::enable_shared_from_this<PrinterMonitor>
 {
 public:
     static constexpr std::chrono::seconds readInterval{30};
     static constexpr std::chrono::minutes reportAfter{10};
-    using ProblemReport = std::function<void(const QString &text)>;
 
     explicit PrinterMonitor(Ref ref);
 
@@ -32,10 +30,6 @@ public:
     void stop();
     // Reads the state now; a read under way is followed by one more instead of a second at once.
     QCoro::Task<void> refresh();
-    // Where the problem reports go: the error reporting service unless a test sets another.
-    void setProblemReport(ProblemReport report) { m_report = std::move(report); }
-    // Since when (on the clock's elapsed time) the printer has not been able to print, if so.
-    std::optional<std::chrono::milliseconds> problemSince() const { return m_problemSince; }
 
 private:
     void apply(const PrinterState &state);
@@ -46,11 +40,11 @@ private:
     bool m_reading = false;
     bool m_readAgain = false;
     QString m_printerUrl;
-    // The problem under way: since when (on the clock's elapsed time), and whether it was
-    // reported.
+    // The problem under way: since when (on the clock's elapsed time), and whether (and for which
+    // printer) it is a problem of the station's health.
     std::optional<std::chrono::milliseconds> m_problemSince;
     bool m_problemReported = false;
-    ProblemReport m_report;
+    QString m_problemPrinter;
 };
 
 extern const ObjectCell<PrinterMonitor> printerMonitorProvider;

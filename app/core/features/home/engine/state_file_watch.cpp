@@ -3,33 +3,52 @@
 #include "core/features/home/data/print_ledger.h"
 #include "core/features/home/data/state_file_schema.h"
 #include "core/features/home/domain/home_cells.h"
-#include "core/platform/async/unawaited.h"
-#include "core/platform/error_reporting/stack_trace.h"
+#include "core/features/home/engine/station_health.h"
 #include "core/platform/logging/logger.h"
 #include "core/platform/storage/sqlite_schema.h"
-#include "core/utils/sentry_helper.h"
 
 #include <QDebug>
 
 namespace {
 
-QCoro::Task<void> sendErrorReport(QString message)
+HealthCause causeOf(StoredFile file)
 {
-    auto helper = SentryHelper::instance();
-    co_await helper->sendError(std::make_exception_ptr(std::runtime_error(message.toStdString())),
-                               StackTrace::current());
+    switch (file) {
+    case StoredFile::state:
+        return HealthCause::stateFile;
+    case StoredFile::settings:
+        return HealthCause::settingsFile;
+    case StoredFile::log:
+        break;
+    }
+    return HealthCause::logFile;
+}
+
+// One problem of the health for each file and kind of problem.
+QString subjectOf(StoredFileProblem problem)
+{
+    return QString::number(int(problem));
 }
 
 } // namespace
 
 void reportStoredFileProblem(Ref ref, const StoredFileNotice &notice, const QString &logText)
 {
-    Logger(ref.read(logProvider)).error(logText);
     // A log that cannot hold the line leaves the console and the error report to carry it.
     if (notice.file == StoredFile::log)
         qWarning().noquote() << logText;
-    unawaited(sendErrorReport(logText), "reporting a problem of the station's files");
     raiseStoredFileNotice(ref, notice);
+    HealthProblem problem = healthProblem(causeOf(notice.file), subjectOf(notice.problem), logText);
+    // A damaged file is moved aside and a fresh one started: it happened once and is over.
+    problem.oneOff = notice.problem == StoredFileProblem::movedAside;
+    ref.read(stationHealthProvider)->begin(problem);
+}
+
+void clearStoredFileProblem(Ref ref, StoredFile file, StoredFileProblem problem,
+                            const QString &logText)
+{
+    clearStoredFileNotice(ref, file, problem);
+    ref.read(stationHealthProvider)->end(causeOf(file), subjectOf(problem), logText);
 }
 
 void tellStateFileOpening(Ref ref, PrintLedger &ledger)
@@ -54,10 +73,9 @@ void watchStateFile(Ref ref, PrintLedger &ledger)
 {
     ledger.watchWrites([ref](const QString &error) mutable {
         if (error.isEmpty()) {
-            clearStoredFileNotice(ref, StoredFile::state, StoredFileProblem::unwritable);
-            Logger(ref.read(logProvider))
-                .info(QStringLiteral("The state file takes writes again: the reports held for it "
-                                     "are printed"));
+            clearStoredFileProblem(ref, StoredFile::state, StoredFileProblem::unwritable,
+                                   QStringLiteral("The state file takes writes again: the reports "
+                                                  "held for it are printed"));
             return;
         }
         reportStoredFileProblem(

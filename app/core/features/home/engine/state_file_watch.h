@@ -5,9 +5,12 @@
 
 class PrintLedger;
 
-// Tells the operator (a lasting notice), the log and error reporting when one of the station's
-// files fails it.
+// One of the station's files fails it: a lasting notice, and a problem of the station's health
+// (the log, one error report, the heartbeat) until cleared.
 void reportStoredFileProblem(Ref ref, const StoredFileNotice &notice, const QString &logText);
+// The file's problem is over: its notice goes and the health logs `logText`.
+void clearStoredFileProblem(Ref ref, StoredFile file, StoredFileProblem problem,
+                            const QString &logText);
 
 // Watches the state file, from before it is opened: a notice while it cannot be used or while
 // changes wait in memory for it, gone once the file has taken them all.

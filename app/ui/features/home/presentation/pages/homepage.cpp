@@ -9,6 +9,7 @@
 #include "ui/common_widgets/appbar_widget.h"
 #include "ui/features/home/presentation/widgets/delay_text_widget.h"
 #include "ui/features/home/presentation/widgets/notice_banner.h"
+#include "ui/features/home/presentation/widgets/health_notices_view.h"
 #include "ui/features/home/presentation/widgets/printer_info_form.h"
 #include "ui/features/home/presentation/widgets/report_table.h"
 #include "ui/features/home/presentation/widgets/stored_file_notices_view.h"
@@ -58,6 +59,13 @@ HomePage::HomePage(QWidget *parent) : QWidget(parent), m_startCheck(appClock().c
     fileNoticeRow->addWidget(fileNotices, 1);
     fileNoticeRow->addStretch();
     m_bodyLayout->addLayout(fileNoticeRow);
+    auto *healthNotices = new HealthNoticesView(this);
+    healthNotices->setMaximumWidth(table_columns::tableWidth);
+    auto *healthNoticeRow = new QHBoxLayout;
+    healthNoticeRow->addStretch();
+    healthNoticeRow->addWidget(healthNotices, 1);
+    healthNoticeRow->addStretch();
+    m_bodyLayout->addLayout(healthNoticeRow);
     ref.observe(fetchHealthProvider, this, [this](const FetchHealth &) { showFetchHealth(); });
     showFetchHealth();
 
