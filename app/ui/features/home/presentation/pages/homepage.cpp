@@ -134,21 +134,21 @@ void HomePage::showBody(bool serviceStarted)
     scroll->setWidgetResizable(true);
     auto *content = new QWidget(scroll);
     auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(24, 0, 24, 8);
-    layout->setSpacing(8);
+    layout->setContentsMargins(24, 0, 24, 4);
+    layout->setSpacing(6);
     m_heading = new QLabel(content);
     m_heading->setObjectName(QStringLiteral("selectPrinterHeading"));
     m_heading->setAlignment(Qt::AlignCenter);
     m_heading->setWordWrap(true);
     QFont big = m_heading->font();
-    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setPointSizeF(big.pointSizeF() * 1.3);
     big.setBold(true);
     m_heading->setFont(big);
     layout->addWidget(m_heading);
     // A new form each time: a fresh validation state.
     auto *form = new PrinterInfoForm(
         [] { Ref(CellContainer::current()).read(homePageControllerProvider)->initTimer(); }, true,
-        QMargins(24, 16, 24, 16), true, content);
+        QMargins(24, 12, 24, 12), true, content);
     layout->addWidget(form, 0, Qt::AlignHCenter);
     layout->addStretch();
     scroll->setWidget(content);

@@ -247,8 +247,10 @@ void ReportRow::paintEvent(QPaintEvent *)
     }
     // The mark, and its words under it, in the middle of the row together.
     const QRect column = cellRect(Cell::Mark);
-    const int markHeight = QFontMetrics(markFontOf(*this)).height();
     const int words = wordsHeight(*this, column.width());
+    // Words without a mark (a first print under way) stand in the middle on their own.
+    const bool markShown = !m_shown[slot(Cell::Mark)].text.isEmpty() || words == 0;
+    const int markHeight = markShown ? QFontMetrics(markFontOf(*this)).height() : 0;
     const int top = column.top() + std::max(0, (column.height() - markHeight - words) / 2);
     QPalette markPalette = palette();
     if (m_markColour.isValid())
