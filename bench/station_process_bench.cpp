@@ -2,7 +2,8 @@
 // Widgets program that opens the same window:
 //   cold-start  time from process start to the first painted frame (and to the login screen)
 //   footprint   resident and private memory once signed in with 49 reports listed and idle for a
-//               minute, and the CPU it uses over five idle minutes of polling with nothing new;
+//               minute, and the CPU it uses over five idle minutes of polling with nothing new
+//               (in each run);
 //               for reference, the window that draws Japanese text and the station with one report
 // This program links none of the station's libraries (the sign-in is a program of its own): a
 // library page mapped by two processes is private to neither, so a benchmark that mapped them
@@ -11,6 +12,7 @@
 
 #include "bench_check.h"
 #include "figures_output.h"
+#include "idle_cpu_meter.h"
 #include "job_log_watch.h"
 #include "process_figures.h"
 #include "simulator_process.h"
@@ -98,12 +100,23 @@ public:
         return steady_clock::time_point(nanoseconds(m_paints.value(what)));
     }
 
-    // Shared libraries loaded at the first paint, once the probe has said (it says so just after
-    // the first paint).
-    std::optional<int> loadedLibraries(milliseconds limit)
+    // The probe's moment of the first frame that shows what the window holds, and the text of the
+    // first label with text in it (empty if none).
+    std::optional<std::pair<steady_clock::time_point, QString>> firstContent(milliseconds limit)
     {
-        readUntil([&] { return m_loadedLibraries.has_value(); }, limit);
-        return m_loadedLibraries;
+        if (!readUntil([&] { return m_content.has_value(); }, limit))
+            return std::nullopt;
+        return m_content;
+    }
+
+    // Shared libraries loaded at the probe's moment `when` ("any" or "content"), once the probe has
+    // said (it says so just after that moment).
+    std::optional<int> loadedLibraries(const QByteArray &when, milliseconds limit)
+    {
+        readUntil([&] { return m_loadedLibraries.contains(when); }, limit);
+        if (!m_loadedLibraries.contains(when))
+            return std::nullopt;
+        return m_loadedLibraries.value(when);
     }
 
     steady_clock::time_point started;
@@ -115,11 +128,18 @@ private:
         const auto deadline = steady_clock::now() + limit;
         while (steady_clock::now() < deadline) {
             while (m_process.canReadLine()) {
-                const QList<QByteArray> words = m_process.readLine().trimmed().split(' ');
+                const QByteArray line = m_process.readLine().trimmed();
+                const QList<QByteArray> words = line.split(' ');
                 if (words.size() == 3 && words.at(0) == "first-paint")
                     m_paints.insert(words.at(1), words.at(2).toLongLong());
-                if (words.size() == 2 && words.at(0) == "loaded-libraries")
-                    m_loadedLibraries = words.at(1).toInt();
+                if (words.size() >= 2 && words.at(0) == "first-content") {
+                    const qsizetype textAt = words.at(0).size() + words.at(1).size() + 2;
+                    m_content.emplace(
+                        steady_clock::time_point(nanoseconds(words.at(1).toLongLong())),
+                        QString::fromUtf8(line.mid(textAt)));
+                }
+                if (words.size() == 3 && words.at(0) == "loaded-libraries")
+                    m_loadedLibraries.insert(words.at(1), words.at(2).toInt());
             }
             if (done())
                 return true;
@@ -129,9 +149,10 @@ private:
         return done();
     }
 
-    std::optional<int> m_loadedLibraries;
+    QHash<QByteArray, int> m_loadedLibraries;
     QProcess m_process;
     QHash<QByteArray, qint64> m_paints;
+    std::optional<std::pair<steady_clock::time_point, QString>> m_content;
 };
 
 double millisecondsBetween(steady_clock::time_point from, steady_clock::time_point to)
@@ -139,51 +160,99 @@ double millisecondsBetween(steady_clock::time_point from, steady_clock::time_poi
     return duration<double, std::milli>(to - from).count();
 }
 
-// The first frame of a baseline window (empty, or with the station's first text with --text).
-void baselineFirstFrame(const QString &baseline, const QString &name, const QStringList &arguments)
+// What a start shows its user first, and the shared libraries loaded at that moment: for the
+// station and the text-drawing window the first frame that shows what the window holds (its first
+// screen), with the text of its first label; for the empty window, which holds nothing, its first
+// frame.
+struct FirstFrame
 {
-    Program program(baseline, true, arguments);
-    const auto first = program.firstPaintOf("any", 20s);
-    require(first.has_value(), QStringLiteral("the %1 window painted no frame within 20 s (%2)")
-                                   .arg(name, program.state()));
-    const auto libraries = program.loadedLibraries(5s);
+    double milliseconds = 0;
+    int libraries = 0;
+    QString text;
+};
+
+FirstFrame firstFrame(Program &program, const QString &name, bool holdsAScreen)
+{
+    FirstFrame frame;
+    steady_clock::time_point at;
+    if (holdsAScreen) {
+        const auto content = program.firstContent(20s);
+        require(content.has_value(),
+                QStringLiteral("the %1 painted no first screen within 20 s (%2)")
+                    .arg(name, program.state()));
+        at = content->first;
+        frame.text = content->second;
+    } else {
+        const auto any = program.firstPaintOf("any", 20s);
+        require(
+            any.has_value(),
+            QStringLiteral("the %1 painted no frame within 20 s (%2)").arg(name, program.state()));
+        at = *any;
+    }
+    const auto libraries = program.loadedLibraries(holdsAScreen ? "content" : "any", 5s);
     require(libraries.has_value(),
-            QStringLiteral("the %1 window did not say its loaded libraries").arg(name));
-    printFigure(QStringLiteral("cold_start.%1.first_frame").arg(name),
-                millisecondsBetween(program.started, *first), "ms");
-    printFigure(QStringLiteral("cold_start.%1.libraries").arg(name), *libraries, "libraries");
+            QStringLiteral("the %1 did not say its loaded libraries").arg(name));
+    frame.milliseconds = millisecondsBetween(program.started, at);
+    frame.libraries = *libraries;
+    return frame;
 }
 
+void printFirstFrame(const QString &name, const FirstFrame &frame)
+{
+    printFigure(QStringLiteral("cold_start.%1.first_frame").arg(name), frame.milliseconds, "ms");
+    printFigure(QStringLiteral("cold_start.%1.libraries").arg(name), frame.libraries, "libraries");
+}
+
+// The station and the text-drawing window are timed by the same rule: the first frame that shows
+// their first screen. The station paints its empty window first (reported as first_paint) and
+// its first screen once start-up has installed it: the loading view with its text while the
+// sign-in check still runs, or the empty page the check shows for its second once it has ended.
 int coldStart(const QString &station, const QString &baseline, int runs)
 {
     const QStringList withText{QStringLiteral("--text")};
     // Not timed: the first start of each warms the disk cache and the font cache.
-    Program(station, true).firstPaintOf("any", 20s);
+    Program(station, true).firstContent(20s);
     Program(baseline, true).firstPaintOf("any", 20s);
-    Program(baseline, true, withText).firstPaintOf("any", 20s);
+    QString loadingText;
+    {
+        Program textWindow(baseline, true, withText);
+        loadingText = firstFrame(textWindow, QStringLiteral("text-drawing window"), true).text;
+        require(!loadingText.isEmpty(),
+                QStringLiteral("the text-drawing window showed no text in its first frame"));
+    }
     for (int run = 0; run < runs; ++run) {
         {
             Program program(station, true);
-            const auto first = program.firstPaintOf("any", 20s);
-            require(first.has_value(),
-                    QStringLiteral("the station painted no frame within 20 s (%1)")
-                        .arg(program.state()));
+            const FirstFrame frame = firstFrame(program, QStringLiteral("station"), true);
+            require(frame.text.isEmpty() || frame.text == loadingText,
+                    QStringLiteral("the station's first screen shows \"%1\", not the \"%2\" the "
+                                   "text-drawing window draws: it is not the screen measured")
+                        .arg(frame.text, loadingText));
+            const auto empty = program.firstPaintOf("any", 1s);
+            require(empty.has_value(), QStringLiteral("the station said no first paint"));
             const auto login = program.firstPaintOf("LogInPage", 20s);
             require(login.has_value(),
                     QStringLiteral("the station painted no login screen within 20 s (%1)")
                         .arg(program.state()));
-            const auto libraries = program.loadedLibraries(5s);
-            require(libraries.has_value(),
-                    QStringLiteral("the station did not say its loaded libraries"));
             program.requireRunning(QStringLiteral("the station"));
-            printFigure(QStringLiteral("cold_start.station.first_frame"),
-                        millisecondsBetween(program.started, *first), "ms");
-            printFigure(QStringLiteral("cold_start.station.libraries"), *libraries, "libraries");
+            printFirstFrame(QStringLiteral("station"), frame);
+            printFigure(QStringLiteral("cold_start.station.first_screen_showed_loading_text"),
+                        frame.text.isEmpty() ? 0 : 1, "of 1");
+            printFigure(QStringLiteral("cold_start.station.first_paint"),
+                        millisecondsBetween(program.started, *empty), "ms");
             printFigure(QStringLiteral("cold_start.station.login_screen"),
                         millisecondsBetween(program.started, *login), "ms");
         }
-        baselineFirstFrame(baseline, QStringLiteral("baseline"), {});
-        baselineFirstFrame(baseline, QStringLiteral("text_baseline"), withText);
+        {
+            Program program(baseline, true);
+            printFirstFrame(QStringLiteral("baseline"),
+                            firstFrame(program, QStringLiteral("empty window"), false));
+        }
+        {
+            Program program(baseline, true, withText);
+            printFirstFrame(QStringLiteral("text_baseline"),
+                            firstFrame(program, QStringLiteral("text-drawing window"), true));
+        }
         printNote(QStringLiteral("cold_start: run %1 of %2 done").arg(run + 1).arg(runs));
     }
     return 0;
@@ -288,6 +357,58 @@ private:
     }
 };
 
+// The CPU time the station uses over `cpuSeconds` of polling with nothing new, from the
+// scheduler's nanosecond counters sampled each second, and what woke it: how often each of its
+// threads ran (on stderr).
+void idleCpu(const Program &station, SimulatorProcess &simulator, int cpuSeconds)
+{
+    require(!simulator.control("DELETE", QStringLiteral("requests")).isNull(),
+            QStringLiteral("the simulator's request record could not be emptied"));
+    // Each sample requires the station to run: a station that went away gives no figure.
+    IdleCpuMeter meter(station.pid());
+    for (int second = 0; second < cpuSeconds; ++second) {
+        waitReal(1s);
+        meter.sample();
+    }
+    station.requireRunning(QStringLiteral("the station"));
+    int polls = 0;
+    for (const QJsonValue request : simulator.control("GET", QStringLiteral("requests")).array())
+        polls += request.toObject().value(QStringLiteral("route")) == QStringLiteral("latest");
+    // A poll each minute: the idle time measured is that of a station that polls.
+    const int expectedPolls = std::max(1, cpuSeconds / 60 - 1);
+    require(polls >= expectedPolls,
+            QStringLiteral("the station polled %1 times in %2 s (at least %3 expected)")
+                .arg(polls)
+                .arg(cpuSeconds)
+                .arg(expectedPolls));
+    // The counters of a thread that ended are gone with it: the clock ticks, which keep them, may
+    // exceed the counters' sum by their resolution (10 ms at each end) and no more.
+    const double lost = meter.tickCpuSeconds() - meter.cpuSeconds();
+    require(lost < 0.03,
+            QStringLiteral("%1 s of the station's CPU time in clock ticks is missing from the "
+                           "scheduler's counters (%2 threads ended while it was measured)")
+                .arg(lost)
+                .arg(meter.threadsEnded()));
+    printFigure(QStringLiteral("footprint.idle_cpu_percent"),
+                meter.cpuSeconds() / cpuSeconds * 100.0, "%");
+    printFigure(QStringLiteral("footprint.idle_cpu_percent_in_ticks"),
+                meter.tickCpuSeconds() / cpuSeconds * 100.0, "%");
+    printFigure(QStringLiteral("footprint.idle_wakeups_per_second"),
+                double(meter.runs()) / cpuSeconds, "wakeups/s");
+    printFigure(QStringLiteral("footprint.polls_while_idle"), polls, "polls");
+    printFigure(QStringLiteral("footprint.station_rss_after_idle_polling"),
+                process_figures::residentKiB(station.pid()) / 1024.0, "MiB");
+    QStringList threads;
+    for (const IdleCpuMeter::Use &use : meter.byThread())
+        threads.append(QStringLiteral("%1 %2 ms in %3 runs")
+                           .arg(use.thread)
+                           .arg(use.cpuSeconds * 1000, 0, 'f', 1)
+                           .arg(use.runs));
+    printNote(QStringLiteral("footprint: idle for %1 s, by thread: %2")
+                  .arg(cpuSeconds)
+                  .arg(threads.join(QStringLiteral("; "))));
+}
+
 int footprint(const QString &station, const QString &baseline, const QString &simulatorPath,
               quint16 port, int runs, int cpuSeconds)
 {
@@ -316,11 +437,17 @@ int footprint(const QString &station, const QString &baseline, const QString &si
                     "MiB");
         printFigure(QStringLiteral("footprint.private_above_baseline"),
                     (stationPrivateKiB - baselinePrivateKiB) / 1024.0, "MiB");
-        // The same with the station's resident pages of the files it shares only with the
-        // benchmark's own processes counted as its own, as they would be on a station.
+        // On a station the pages of the files it maps together with the benchmark's own processes
+        // alone (QtNetwork and what it brings, the CJK fonts the simulator renders with) would be
+        // its own: the goal's figure counts them, as if the simulator and this program shared no
+        // file with it.
         const qint64 benchSharedKiB =
-            process_figures::residentKiBOfFiles(stationProgram.pid(), sharedWithBench);
-        printFigure(QStringLiteral("footprint.private_above_baseline_with_bench_shared_files"),
+            process_figures::sharedKiBOfFiles(stationProgram.pid(), sharedWithBench);
+        printFigure(QStringLiteral("footprint.private_shared_with_bench"), benchSharedKiB / 1024.0,
+                    "MiB");
+        printFigure(QStringLiteral("footprint.station_private_as_alone"),
+                    (stationPrivateKiB + benchSharedKiB) / 1024.0, "MiB");
+        printFigure(QStringLiteral("footprint.private_as_alone_above_baseline"),
                     (stationPrivateKiB + benchSharedKiB - baselinePrivateKiB) / 1024.0, "MiB");
         {
             // A reference besides the goal's, started only now because it maps the station's font:
@@ -333,34 +460,8 @@ int footprint(const QString &station, const QString &baseline, const QString &si
                         process_figures::residentKiB(textProgram.pid()) / 1024.0, "MiB");
         }
 
-        if (run == 0 && cpuSeconds > 0) {
-            require(!simulator.control("DELETE", QStringLiteral("requests")).isNull(),
-                    QStringLiteral("the simulator's request record could not be emptied"));
-            const double cpuBefore = process_figures::cpuSeconds(stationProgram.pid());
-            // Sampled each minute: a station that went away in between gives no figure.
-            for (int left = cpuSeconds; left > 0; left -= 60) {
-                waitReal(seconds(std::min(left, 60)));
-                stationProgram.requireRunning(QStringLiteral("the station"));
-            }
-            const double used = process_figures::cpuSeconds(stationProgram.pid()) - cpuBefore;
-            int polls = 0;
-            for (const QJsonValue request :
-                 simulator.control("GET", QStringLiteral("requests")).array())
-                polls +=
-                    request.toObject().value(QStringLiteral("route")) == QStringLiteral("latest");
-            // A poll each minute: the idle time measured is that of a station that polls.
-            const int expectedPolls = std::max(1, cpuSeconds / 60 - 1);
-            require(polls >= expectedPolls,
-                    QStringLiteral("the station polled %1 times in %2 s (at least %3 expected)")
-                        .arg(polls)
-                        .arg(cpuSeconds)
-                        .arg(expectedPolls));
-            printFigure(QStringLiteral("footprint.idle_cpu_percent"), used / cpuSeconds * 100.0,
-                        "%");
-            printFigure(QStringLiteral("footprint.polls_while_idle"), polls, "polls");
-            printFigure(QStringLiteral("footprint.station_rss_after_idle_polling"),
-                        process_figures::residentKiB(stationProgram.pid()) / 1024.0, "MiB");
-        }
+        if (cpuSeconds > 0)
+            idleCpu(stationProgram, simulator, cpuSeconds);
         printNote(QStringLiteral("footprint: run %1 of %2 done").arg(run + 1).arg(runs));
     }
     // The same station with one report listed: what the listing itself costs, and what a signed-in

@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""Turns the figures of one bench/run (lines "figure NAME VALUE UNIT") into bench/results.md."""
+"""Turns the figures of one bench/run into bench/results.md.
+
+Its lines: "figure NAME VALUE UNIT" for each figure, and "failed PREFIX REASON" for each run of a
+benchmark that failed (PREFIX begins the names of its figures). Each row of the table that draws on
+a figure of a failed benchmark says FAILED, whatever figures it got before it failed."""
 import collections
 import statistics
 import sys
@@ -8,12 +12,25 @@ figures_path, machine_path, output_path = sys.argv[1:4]
 
 values = collections.defaultdict(list)
 units = {}
+failures = collections.defaultdict(list)  # prefix -> reasons
 with open(figures_path, encoding="utf-8") as figures:
     for line in figures:
         parts = line.split()
         if len(parts) == 4 and parts[0] == "figure":
             values[parts[1]].append(float(parts[2]))
             units[parts[1]] = parts[3]
+        elif len(parts) >= 2 and parts[0] == "failed":
+            failures[parts[1]].append(line.split(maxsplit=2)[2].strip() if len(parts) > 2 else "")
+
+
+def failed_benchmark(name):
+    """The prefix of the failed benchmark whose figure `name` is, or None."""
+    return next((p for p in failures if name == p or name.startswith(p + ".")), None)
+
+
+# The figures each row draws on, as they are read while it is built: a row that read a figure of a
+# failed benchmark (or looked for one it never printed) says FAILED.
+consulted = set()
 
 
 def num(value):
@@ -24,10 +41,12 @@ def num(value):
 
 
 def median(name):
+    consulted.add(name)
     return statistics.median(values[name]) if values.get(name) else None
 
 
 def spread(name):
+    consulted.add(name)
     if not values.get(name):
         return "not measured"
     runs = values[name]
@@ -52,49 +71,60 @@ rows = []
 
 
 def goal(benchmark, measure, station, baseline, figure, target, ok):
-    rows.append((benchmark, measure, station, baseline, figure, target, verdict(ok)))
+    failed = any(failed_benchmark(name) for name in consulted)
+    consulted.clear()
+    # Its figures stay for the reader, but no difference is drawn from them.
+    rows.append((benchmark, measure, station, baseline, "—" if failed else figure, target,
+                 "**FAILED**" if failed else verdict(ok)))
 
 
 def fmt(number, suffix=""):
     return "—" if number is None else f"{num(number) if abs(number) >= 10000 else f'{number:.3g}'}{suffix}"
 
 
-# 1. Cold start: against an empty window and against one that draws the same Japanese text in
-# the same font. The login screen follows the auth check's prescribed 1 s wait: reported only.
+# 1. Cold start: the first frame that shows the station's first screen, against the window that
+# draws the loading text in the same font (by the same rule) and against an empty window (its
+# first frame). The login screen follows the auth check's prescribed 1 s wait: reported only.
 r = ratio("cold_start.station.first_frame", "cold_start.text_baseline.first_frame")
-goal("1 cold start", "process start → first painted frame, against the text-drawing window",
+goal("1 cold start", "process start → first frame showing the first screen, against the "
+     "text-drawing window's first frame showing its text (the same rule)",
      spread("cold_start.station.first_frame"), spread("cold_start.text_baseline.first_frame"),
      fmt(r, "×"), "ratio ≤ 1.1", None if r is None else r <= 1.1)
 r = ratio("cold_start.station.first_frame", "cold_start.baseline.first_frame")
-goal("1 cold start", "process start → first painted frame, against the empty window",
+goal("1 cold start", "process start → first frame showing the first screen, against the empty "
+     "window's first frame",
      spread("cold_start.station.first_frame"), spread("cold_start.baseline.first_frame"),
      fmt(r, "×"), "ratio ≤ 1.2", None if r is None else r <= 1.2)
+goal("1 cold start", "process start → first paint of any widget (the still empty window)",
+     spread("cold_start.station.first_paint"), spread("cold_start.baseline.first_frame"),
+     "—", "none", "reported" if median("cold_start.station.first_paint") is not None else None)
 # Libraries: against what the window that draws the same text maps on the same machine.
 libraries = median("cold_start.station.libraries")
 base_libraries = median("cold_start.text_baseline.libraries")
 extra = None if libraries is None or base_libraries is None else libraries - base_libraries
-goal("1 cold start", "shared libraries loaded at the first frame",
+goal("1 cold start", "shared libraries loaded at the first frame showing the first screen",
      spread("cold_start.station.libraries"), spread("cold_start.text_baseline.libraries"),
      fmt(extra, " above"), "≤ the baseline + 8", None if extra is None else extra <= 8)
 goal("1 cold start", "process start → login screen painted (after the auth check's prescribed 1 s)",
      spread("cold_start.station.login_screen"), spread("cold_start.text_baseline.first_frame"),
-     "—", "none", "reported")
+     "—", "none", "reported" if median("cold_start.station.login_screen") is not None else None)
 
 # 2. Footprint and idle CPU.
 above = median("footprint.above_baseline")
 goal("2 footprint", "resident memory, signed in, 49 reports listed, idle 1 min",
      spread("footprint.station_rss"), spread("footprint.baseline_rss"),
      fmt(above, " MiB above"), "≤ 30 MiB above", None if above is None else above <= 30)
-above = median("footprint.private_above_baseline")
-goal("2 footprint", "private memory (USS), the same moment, read by a process that maps none of "
-     "the station's libraries",
-     spread("footprint.station_private"), spread("footprint.baseline_private"),
+above = median("footprint.private_as_alone_above_baseline")
+goal("2 footprint", "private memory (USS), the same moment, with the station's pages of the files "
+     "it maps together with the benchmark's own processes (QtNetwork and what it brings, the CJK "
+     "fonts the simulator renders with) counted as its own, as if they shared no file with it",
+     spread("footprint.station_private_as_alone"), spread("footprint.baseline_private"),
      fmt(above, " MiB above"), "≤ 18 MiB above", None if above is None else above <= 18)
-above = median("footprint.private_above_baseline_with_bench_shared_files")
-goal("2 footprint", "private memory (USS) as above, with the station's pages of the files it shares "
-     "only with the benchmark's own processes (QtNetwork, the CJK fonts the simulator renders with) "
-     "counted as its own",
-     spread("footprint.private_above_baseline_with_bench_shared_files"), "—",
+above = median("footprint.private_above_baseline")
+goal("2 footprint", "private memory (USS) as read: leaves out the station's "
+     f"{fmt(median('footprint.private_shared_with_bench'), ' MiB')} of pages it maps together "
+     "with the benchmark's own processes",
+     spread("footprint.station_private"), spread("footprint.baseline_private"),
      fmt(above, " MiB above"), "report", None if above is None else "reported")
 # References besides the goal: the window that draws Japanese text in the station's font, and the
 # same station with one report listed (what the listing costs, and what it costs without it).
@@ -112,8 +142,12 @@ goal("2 footprint", "resident memory per listed report (49 listed against 1)", "
      fmt(None if one_rss is None or station_rss is None else (station_rss - one_rss) * 1024 / 48,
          " KiB"), "report", None if one_rss is None else "reported")
 cpu = median("footprint.idle_cpu_percent")
-goal("2 footprint", "CPU while idle and polling, 5 min", spread("footprint.idle_cpu_percent"), "—",
+goal("2 footprint", "CPU while idle and polling, 5 min a run, from the scheduler's nanosecond "
+     "counters", spread("footprint.idle_cpu_percent"), "—",
      fmt(cpu, " %"), "< 0.2 % of one core", None if cpu is None else cpu < 0.2)
+goal("2 footprint", "times the station's threads ran while idle (wake-ups)",
+     spread("footprint.idle_wakeups_per_second"), "—", "—", "report",
+     "reported" if median("footprint.idle_wakeups_per_second") is not None else None)
 
 # 3. Tick to paper: each timed job meets an idle print server; the ratio is taken pair by pair.
 for size in ("100KB", "1MB", "20MB"):
@@ -202,7 +236,7 @@ DAILY = ("rss", "rss_after_trim", "rss_anon_after_trim", "rss_file", "heap_in_us
          "log_db", "state_file", "more_than_once_so_far", "overdue_so_far",
          "stopped_stations_held")
 for prefix, label, kind_of_run in MONTHS:
-    if not any(n.startswith(prefix + ".") for n in values):
+    if not any(n.startswith(prefix + ".") for n in values) and prefix not in failures:
         continue
     twice, never = median(f"{prefix}.printed_more_than_once"), median(f"{prefix}.never_printed")
     goal(label, f"services printed more than once / never ({kind_of_run})",
@@ -232,7 +266,9 @@ out = ["# Benchmark results", "",
        "and what the figures show are in [bench/README.md](README.md).", "",
        "## Machine", "", machine_text, "",
        "## Goals", "",
-       "Medians, with the range and the number of runs in brackets.", "",
+       "Medians, with the range and the number of runs in brackets. A benchmark that failed "
+       "says FAILED in each of its rows, whatever figures it printed before (why: under Failed "
+       "benchmarks).", "",
        "| Benchmark | Measure | Station | Baseline | Ratio / difference | Goal | Met |",
        "|---|---|---|---|---|---|---|"]
 
@@ -255,13 +291,18 @@ def weight(row):
 
 out += ["| " + " | ".join(row) + " |" for row in sorted(rows, key=weight)
         if row[-1] != "not measured"]
+if failures:
+    out += ["", "## Failed benchmarks", "", "| Benchmark | Why |", "|---|---|"]
+    out += [f"| {prefix} | {reason or 'ended with an error'} |"
+            for prefix, reasons in sorted(failures.items()) for reason in reasons]
 out += ["", "## Every figure", "", "| Figure | Median | Min | Max | Runs | Unit |",
         "|---|---|---|---|---|---|"]
 for name in sorted(values):
     if any(name.startswith(f"{prefix}.{kind}.day") for prefix, _, _ in MONTHS for kind in DAILY):
         continue
     runs = values[name]
-    out.append(f"| {name} | {num(statistics.median(runs))} | {num(min(runs))} | {num(max(runs))} | "
+    label = f"{name} (FAILED)" if failed_benchmark(name) else name
+    out.append(f"| {label} | {num(statistics.median(runs))} | {num(min(runs))} | {num(max(runs))} | "
                f"{len(runs)} | {units[name]} |")
 
 

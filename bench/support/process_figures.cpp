@@ -2,6 +2,7 @@
 
 #include "bench_check.h"
 
+#include <QDir>
 #include <QFile>
 #include <QList>
 #include <QRegularExpression>
@@ -124,6 +125,26 @@ double cpuSeconds(qint64 pid)
     return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
+QHash<qint64, ThreadCounters> threadCounters(qint64 pid)
+{
+    requireAlive(pid, processName(pid));
+    QHash<qint64, ThreadCounters> threads;
+    const QString tasks = procPath(pid, "task");
+    for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks + u'/' + tid + QStringLiteral("/schedstat"));
+        QFile comm(tasks + u'/' + tid + QStringLiteral("/comm"));
+        if (!schedstat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue; // ended in between
+        // "time on the CPU (ns) time waiting to run (ns) times run"
+        const QList<QByteArray> fields = schedstat.readAll().trimmed().split(' ');
+        if (fields.size() < 3)
+            continue;
+        threads.insert(tid.toLongLong(), {QString::fromUtf8(comm.readAll().trimmed()),
+                                          fields.at(0).toLongLong(), fields.at(2).toLongLong()});
+    }
+    return threads;
+}
+
 QStringList mappedFiles(qint64 pid)
 {
     QSet<QString> files;
@@ -136,7 +157,7 @@ QStringList mappedFiles(qint64 pid)
     return QStringList(files.begin(), files.end());
 }
 
-qint64 residentKiBOfFiles(qint64 pid, const QStringList &files)
+qint64 sharedKiBOfFiles(qint64 pid, const QStringList &files)
 {
     requireAlive(pid, processName(pid));
     const QSet<QString> wanted(files.begin(), files.end());
@@ -145,12 +166,13 @@ qint64 residentKiBOfFiles(qint64 pid, const QStringList &files)
     static const QRegularExpression header(QStringLiteral("^[0-9a-f]+-[0-9a-f]+ "));
     for (const QByteArray &line : readProcFile(pid, "smaps").split('\n')) {
         // A mapping's header ("7f..-7f.. r-xp 0 08:01 1234 /usr/lib/..."), then its fields
-        // ("Rss:   12 kB").
+        // ("Shared_Clean:   12 kB").
         if (header.match(QString::fromLatin1(line.left(40))).hasMatch()) {
             const qsizetype slash = line.indexOf('/');
             counting = slash > 0 && wanted.contains(QString::fromUtf8(line.mid(slash)));
-        } else if (counting && line.startsWith("Rss:")) {
-            sum += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+        } else if (counting &&
+                   (line.startsWith("Shared_Clean:") || line.startsWith("Shared_Dirty:"))) {
+            sum += line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLongLong();
         }
     }
     return sum;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 
@@ -29,11 +30,25 @@ bool resetPeak(qint64 pid = 0);
 // blocks plus in blocks of their own), in KiB: what the program holds, whatever the allocator
 // keeps.
 qint64 heapInUseKiB();
-// User plus system CPU time used so far, in seconds.
+// User plus system CPU time used so far, in seconds, in clock ticks (10 ms); it keeps what
+// threads that have ended used.
 double cpuSeconds(qint64 pid = 0);
+// A thread's counters from the scheduler (/proc/PID/task/TID/schedstat and comm): the CPU time it
+// has been given, in nanoseconds, and how many times it has run on a CPU (each wake-up is one).
+struct ThreadCounters
+{
+    QString name;
+    qint64 cpuNanoseconds = 0;
+    qint64 runs = 0;
+};
+// The counters of each thread the process has now, by thread id; a thread that ends while they
+// are read is left out.
+QHash<qint64, ThreadCounters> threadCounters(qint64 pid);
 // The files the process maps (its libraries, fonts), by path.
 QStringList mappedFiles(qint64 pid = 0);
-// The resident memory of the process's mappings of `files` (Rss in /proc/PID/smaps), in KiB.
-qint64 residentKiBOfFiles(qint64 pid, const QStringList &files);
+// The resident pages of the process's mappings of `files` that another process maps too
+// (Shared_Clean plus Shared_Dirty in /proc/PID/smaps), in KiB: what its private memory leaves out
+// of those files.
+qint64 sharedKiBOfFiles(qint64 pid, const QStringList &files);
 
 } // namespace process_figures
