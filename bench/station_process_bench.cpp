@@ -1,6 +1,7 @@
 // The station as a program, under the display bench/run gives it (Xvfb), against the smallest Qt
 // Widgets program that opens the same window:
-//   cold-start  time from process start to the first painted frame (and to the login screen)
+//   cold-start  time from process start to the first frame of its first screen (and to the login
+//               screen)
 //   footprint   resident and private memory once signed in with 49 reports listed and idle for a
 //               minute, and the CPU it uses over five idle minutes of polling with nothing new
 //               (in each run);
