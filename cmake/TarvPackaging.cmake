@@ -92,11 +92,12 @@ set(CPACK_PACKAGE_VERSION "${TARV_PACKAGE_VERSION}")
 set(CPACK_PACKAGE_VENDOR TARV)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr) # the folders above are under /usr
 set(CPACK_OUTPUT_FILE_PREFIX "${PROJECT_BINARY_DIR}/package")
-set(CPACK_STRIP_FILES ON)
-# What is stripped goes into a debug-symbols package beside it, tarv-printer-dbgsym (its files
-# under /usr/lib/debug/.build-id/, found by the build ids that error reports name), for the
-# error-reporting service or a debugger to resolve the frames of the stripped program. The release
-# build keeps line tables and function names for it (-g1): enough for frames, small to compile.
+# The package step strips the program and its modules and puts what it strips into a
+# debug-symbols package beside it, tarv-printer-dbgsym (its files under /usr/lib/debug/.build-id/,
+# found by the build ids that error reports name), for the error-reporting service or a debugger
+# to resolve the frames of the stripped program. It strips them itself: files stripped before
+# (CPACK_STRIP_FILES) would leave it nothing. The release build keeps line tables and function
+# names for it (-g1): enough for frames, small to compile.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 target_compile_options(tarv_options INTERFACE $<$<CONFIG:Release>:-g1>)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "print station for the fleet-management service")
