@@ -40,12 +40,6 @@ HealthProblem healthProblem(HealthCause cause, QString subject, QString descript
 
 StationHealth::StationHealth(Ref ref) : Service(std::move(ref)) {}
 
-bool StationHealth::has(HealthCause cause) const
-{
-    return std::any_of(m_problems.cbegin(), m_problems.cend(),
-                       [cause](const HealthProblem &problem) { return problem.cause == cause; });
-}
-
 void StationHealth::begin(HealthProblem problem, std::exception_ptr error, StackTrace stackTrace)
 {
     const bool underWay =

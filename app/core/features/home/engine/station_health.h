@@ -79,7 +79,6 @@ public:
     void endOneOffs();
 
     bool failing() const { return !m_problems.isEmpty(); }
-    bool has(HealthCause cause) const;
 
 private:
     void publish();
