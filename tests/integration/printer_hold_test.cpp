@@ -224,6 +224,37 @@ private slots:
         QVERIFY(unsettledIds().isEmpty());
     }
 
+    // A job followed past the limit leaves the line: the reports held behind it go out as soon
+    // as the printer can print, not after its follow-up.
+    void aFollowedJobDoesNotHoldTheReportsBehindIt()
+    {
+        // The first job waits behind someone else's for three minutes; every other one completes.
+        const QDateTime firstCompletes = m_station->clock().now().addSecs(180);
+        m_printing->statusOf = [this, firstCompletes](const PrintJob &job, int) {
+            return jobStatus(job.id == 1 && m_station->clock().now() < firstCompletes
+                                 ? PrintJobState::Pending
+                                 : PrintJobState::Completed);
+        };
+        setPrinter(queueStatus(PrinterQueueState::Stopped, "media-empty-error", "Out of paper"));
+        fetchAndPrint({"B-1", "B-2"});
+        run(5s);
+        QVERIFY(m_printing->submitted.isEmpty());
+        QCOMPARE(ref().read(heldReportIdsProvider).size(), 2);
+
+        setPrinter(queueStatus(PrinterQueueState::Idle));
+        run(40s);
+        QCOMPARE(documentNames(), (QStringList{"Report B-1", "Report B-2"}));
+        QCOMPARE(listed("B-1").printed(), std::nullopt); // its job still waits its turn
+        QCOMPARE(listed("B-2").printed(), std::optional<bool>(true));
+        QCOMPARE(unsettledIds(), QStringList{"B-1"});
+
+        run(3min);
+        QCOMPARE(listed("B-1").printed(), std::optional<bool>(true));
+        QVERIFY(unsettledIds().isEmpty());
+        QCOMPARE(m_printing->submitted.size(), 2);
+        QVERIFY(m_printing->cancelled.isEmpty());
+    }
+
     // With printing switched off no job is sent, so no printer holds a report back: each counts
     // as printed after the closing pause.
     void withPrintingSwitchedOffNothingWaitsForThePrinter()
