@@ -296,6 +296,34 @@ private slots:
         QCOMPARE(m_printing->submitted.size(), 2);
     }
 
+    // The batch reaches a report while the operator's print of it is still under way, and that
+    // print then fails: the report is printed in its place after all, once.
+    void aReportWhoseOperatorsPrintFailsIsPrintedAfterItsBatchPassedIt()
+    {
+        // The first job takes ten seconds; the operator's works on past the limit and is then
+        // aborted; every other one completes at once.
+        m_printing->statusOf = [](const PrintJob &job, int look) {
+            if (job.id == 1)
+                return jobStatus(look < 20 ? PrintJobState::Processing : PrintJobState::Completed);
+            if (job.id == 2)
+                return jobStatus(look < 60 ? PrintJobState::Processing : PrintJobState::Aborted);
+            return jobStatus(PrintJobState::Completed);
+        };
+        fetchAndPrint({"M-1", "M-2"});
+        run(2s);
+        auto manual = service()->printReport(listed("M-2"));
+        run(30s); // M-1 is done and its batch passes over M-2, whose job is followed
+        QCOMPARE(documentNames(), (QStringList{"Report M-1", "Report M-2"}));
+        QCOMPARE(listed("M-1").printed(), std::optional<bool>(true));
+
+        run(3min);
+        QCOMPARE(documentNames(), (QStringList{"Report M-1", "Report M-2", "Report M-2"}));
+        QCOMPARE(listed("M-2").printed(), std::optional<bool>(true));
+        QVERIFY(unsettledIds().isEmpty());
+        run(20min);
+        QCOMPARE(m_printing->submitted.size(), 3);
+    }
+
     // While a job waiting its turn is followed, the report's print button rests: a press of it
     // starts no second job, and the job's late failure leads to one automatic try.
     void aReportFollowedPastTheLimitIsNotPrintedBesideItsJob()
