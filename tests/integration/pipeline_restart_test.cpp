@@ -107,6 +107,43 @@ private slots:
         QVERIFY(pendingRetries().isEmpty());
     }
 
+    // Stopped while the operator's print of a report that owes a try was in the print system:
+    // the try at the start asks the print system about it rather than printing it again.
+    void aStopDuringTheOperatorsPrintDoesNotPrintItTwice_data()
+    {
+        QTest::addColumn<bool>("resumedFirst");
+        QTest::newRow("waiting for its next try") << false;
+        QTest::newRow("resumed at a start, and waiting for its next try again") << true;
+    }
+
+    void aStopDuringTheOperatorsPrintDoesNotPrintItTwice()
+    {
+        QFETCH(bool, resumedFirst);
+        takeOnOwingATry(QStringLiteral("O-1"), resumedFirst ? 2 : 1);
+        if (resumedFirst) {
+            restartAfter(2min); // its try is made at the start, and fails again
+            ref().read(homePageControllerProvider)->initTimer();
+            run(5s);
+            QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"O-1"});
+            QVERIFY(pendingRetries().contains(QStringLiteral("O-1")));
+        }
+
+        m_printing->holdSubmissions = true;
+        auto manual = service()->printReport(listed("O-1"));
+        QTRY_COMPARE(m_printing->submitted.size(), 1);
+        const PrintJobRequest handedOver = m_printing->submitted.first();
+
+        restartAfter(10min);
+        m_printing->acceptWithoutAnswer(handedOver);
+        ref().read(homePageControllerProvider)->initTimer();
+        run(5s);
+        QCOMPARE(m_printing->findings, 1);
+        QCOMPARE(m_printing->submitted.size(), 0);
+        QVERIFY(pdfRequestIds(*m_simulator).isEmpty());
+        QCOMPARE(listed("O-1").printed(), std::optional<bool>(true));
+        QVERIFY(pendingRetries().isEmpty());
+    }
+
     // Stopped after the document went to the print system and before its answer came: at the
     // start the print system is asked for a job of the report before it is printed again.
     void aReportHandedOverAtTheStopIsPrintedAgainOnlyWithoutAJob_data()

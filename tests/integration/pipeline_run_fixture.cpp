@@ -132,6 +132,22 @@ SimulatedReport PipelineRunFixture::completeService(const QString &id, int endSe
     return m_simulator->addReport(report);
 }
 
+void PipelineRunFixture::takeOnOwingATry(const QString &id, int failures)
+{
+    signIn();
+    ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+    completeService(id);
+    Fault fault;
+    fault.status = 500;
+    fault.count = failures;
+    m_simulator->injectFault(SimulatedRoute::Pdf, fault);
+    const auto fetched = awaitOutcome(service()->fetchReports());
+    QVERIFY(fetched.value);
+    // Left to run: the engine holds its batch.
+    (void)service()->printReports(*fetched.value);
+    QTRY_VERIFY(pendingRetries().contains(id));
+}
+
 Report PipelineRunFixture::listed(const QString &id)
 {
     for (const Report &report : ref().read(reportListProvider))

@@ -54,6 +54,9 @@ protected:
     void idle(std::chrono::seconds duration);
     std::shared_ptr<HomePageService> service();
     SimulatedReport completeService(const QString &id, int endSecondsAgo = 5);
+    // Signs in and takes the service `id` on without a delay; its PDF meets `failures` answers of
+    // 500 in a row, so that its first attempt fails and it waits for its next try.
+    void takeOnOwingATry(const QString &id, int failures);
     Report listed(const QString &id);
 
     std::unique_ptr<StationFixture> m_station;

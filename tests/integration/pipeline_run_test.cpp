@@ -240,6 +240,76 @@ private slots:
         QVERIFY(ref().read(printingReportIdsProvider).isEmpty());
     }
 
+    // The operator's print of a report that owes a try fails: the report is left as it was, and
+    // its try prints it.
+    void aFailedOperatorsPrintLeavesTheAutomaticPrintToCome_data()
+    {
+        QTest::addColumn<bool>("printerRefuses");
+        QTest::newRow("its PDF cannot be had") << false;
+        QTest::newRow("the print system refuses the job") << true;
+    }
+
+    void aFailedOperatorsPrintLeavesTheAutomaticPrintToCome()
+    {
+        QFETCH(bool, printerRefuses);
+        takeOnOwingATry(QStringLiteral("P-1"), printerRefuses ? 1 : 2);
+        const QDateTime tryAt = pendingRetries().value(QStringLiteral("P-1"));
+
+        if (printerRefuses)
+            m_printing->submitError = QStringLiteral("The printer is not accepting jobs");
+        auto manual = service()->printReport(listed("P-1"));
+        run(3s);
+        QCOMPARE(m_printing->submitted.size(), printerRefuses ? 1 : 0);
+        QCOMPARE(listed("P-1").printed(), std::optional<bool>(false));
+        QCOMPARE(pendingRetries().value(QStringLiteral("P-1")), tryAt);
+
+        m_printing->submitError.reset();
+        run(65s);
+        QCOMPARE(m_printing->submitted.size(), printerRefuses ? 2 : 1);
+        QCOMPARE(listed("P-1").printed(), std::optional<bool>(true));
+        QVERIFY(pendingRetries().isEmpty());
+    }
+
+    // A PDF that arrives after the sign-in ended is not handed to the printer, whoever asked
+    // for it.
+    void aDownloadFinishingAfterALogoutHandsNothingOver_data()
+    {
+        QTest::addColumn<bool>("byOperator");
+        QTest::newRow("a report's automatic print") << false;
+        QTest::newRow("the operator's print") << true;
+    }
+
+    void aDownloadFinishingAfterALogoutHandsNothingOver()
+    {
+        QFETCH(bool, byOperator);
+        signIn();
+        ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+        completeService(QStringLiteral("D-1"));
+        Fault slow;
+        slow.delay = 500ms;
+        if (byOperator) {
+            const auto fetched = awaitOutcome(service()->fetchReports());
+            auto printing = service()->printReports(*fetched.value);
+            QTRY_COMPARE(m_printing->submitted.size(), 1);
+            run(3s);
+            m_simulator->injectFault(SimulatedRoute::Pdf, slow);
+            auto manual = service()->printReport(listed("D-1"));
+            QTRY_COMPARE(pdfRequestIds(*m_simulator).size(), 2);
+        } else {
+            m_simulator->injectFault(SimulatedRoute::Pdf, slow);
+            const auto fetched = awaitOutcome(service()->fetchReports());
+            auto printing = service()->printReports(*fetched.value);
+            QTRY_COMPARE(pdfRequestIds(*m_simulator).size(), 1);
+        }
+        const qsizetype before = m_printing->submitted.size();
+        QVERIFY(
+            !awaitOutcome(ref().read(homePageControllerProvider)->logOut(LogoutReason::Operator))
+                 .failed());
+        ref().read(timerControllerProvider)->stop();
+        idle(1min);
+        QCOMPARE(m_printing->submitted.size(), before);
+    }
+
     void aLogoutEndsTheRunAndOnlyALostSignInKeepsWhatItTookOn_data()
     {
         QTest::addColumn<bool>("signInLost");

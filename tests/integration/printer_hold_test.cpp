@@ -224,6 +224,37 @@ private slots:
         QVERIFY(unsettledIds().isEmpty());
     }
 
+    // A job followed past the limit leaves the line: the reports held behind it go out as soon
+    // as the printer can print, not after its follow-up.
+    void aFollowedJobDoesNotHoldTheReportsBehindIt()
+    {
+        // The first job waits behind someone else's for three minutes; every other one completes.
+        const QDateTime firstCompletes = m_station->clock().now().addSecs(180);
+        m_printing->statusOf = [this, firstCompletes](const PrintJob &job, int) {
+            return jobStatus(job.id == 1 && m_station->clock().now() < firstCompletes
+                                 ? PrintJobState::Pending
+                                 : PrintJobState::Completed);
+        };
+        setPrinter(queueStatus(PrinterQueueState::Stopped, "media-empty-error", "Out of paper"));
+        fetchAndPrint({"B-1", "B-2"});
+        run(5s);
+        QVERIFY(m_printing->submitted.isEmpty());
+        QCOMPARE(ref().read(heldReportIdsProvider).size(), 2);
+
+        setPrinter(queueStatus(PrinterQueueState::Idle));
+        run(40s);
+        QCOMPARE(documentNames(), (QStringList{"Report B-1", "Report B-2"}));
+        QCOMPARE(listed("B-1").printed(), std::nullopt); // its job still waits its turn
+        QCOMPARE(listed("B-2").printed(), std::optional<bool>(true));
+        QCOMPARE(unsettledIds(), QStringList{"B-1"});
+
+        run(3min);
+        QCOMPARE(listed("B-1").printed(), std::optional<bool>(true));
+        QVERIFY(unsettledIds().isEmpty());
+        QCOMPARE(m_printing->submitted.size(), 2);
+        QVERIFY(m_printing->cancelled.isEmpty());
+    }
+
     // With printing switched off no job is sent, so no printer holds a report back: each counts
     // as printed after the closing pause.
     void withPrintingSwitchedOffNothingWaitsForThePrinter()
@@ -263,6 +294,34 @@ private slots:
         QVERIFY(unsettledIds().isEmpty());
         run(20min);
         QCOMPARE(m_printing->submitted.size(), 2);
+    }
+
+    // The batch reaches a report while the operator's print of it is still under way, and that
+    // print then fails: the report is printed in its place after all, once.
+    void aReportWhoseOperatorsPrintFailsIsPrintedAfterItsBatchPassedIt()
+    {
+        // The first job takes ten seconds; the operator's works on past the limit and is then
+        // aborted; every other one completes at once.
+        m_printing->statusOf = [](const PrintJob &job, int look) {
+            if (job.id == 1)
+                return jobStatus(look < 20 ? PrintJobState::Processing : PrintJobState::Completed);
+            if (job.id == 2)
+                return jobStatus(look < 60 ? PrintJobState::Processing : PrintJobState::Aborted);
+            return jobStatus(PrintJobState::Completed);
+        };
+        fetchAndPrint({"M-1", "M-2"});
+        run(2s);
+        auto manual = service()->printReport(listed("M-2"));
+        run(30s); // M-1 is done and its batch passes over M-2, whose job is followed
+        QCOMPARE(documentNames(), (QStringList{"Report M-1", "Report M-2"}));
+        QCOMPARE(listed("M-1").printed(), std::optional<bool>(true));
+
+        run(3min);
+        QCOMPARE(documentNames(), (QStringList{"Report M-1", "Report M-2", "Report M-2"}));
+        QCOMPARE(listed("M-2").printed(), std::optional<bool>(true));
+        QVERIFY(unsettledIds().isEmpty());
+        run(20min);
+        QCOMPARE(m_printing->submitted.size(), 3);
     }
 
     // While a job waiting its turn is followed, the report's print button rests: a press of it

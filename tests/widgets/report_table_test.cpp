@@ -14,6 +14,7 @@
 #include "core/platform/plugins/credential_store_plugin.h"
 #include "service_simulator.h"
 
+#include "await_outcome.h"
 #include "fake_connectivity.h"
 #include "fake_credential_store.h"
 #include "fake_printing.h"
@@ -522,6 +523,35 @@ private slots:
         // Nothing listens on that port: the print fails and the mark stays as it was.
         QTRY_VERIFY(!ref.read(isPrintingBoolProvider));
         QCOMPARE(rowTexts(Cell::Mark), QStringList{"✗"});
+    }
+
+    // A press the engine refuses (its report waits for the printer) starts no print: the
+    // settings stay at hand.
+    void aRefusedPressLeavesTheSettingsAtHand()
+    {
+        m_window->station.configure(
+            QStringLiteral("BASE_URL=http://127.0.0.1:1\nDO_PRINTING=true\n"));
+        m_window->printing->printer =
+            queueStatus(PrinterQueueState::Stopped, "media-empty-error", "Out of paper");
+        Ref ref = m_window->ref();
+        ref.set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost/printers/Test"));
+        awaitOutcome(ref.read(printerMonitorProvider)->refresh());
+        ref.set(serviceStartedProvider, true);
+        const Report waiting = report("h", 10, std::nullopt);
+        ref.set(reportListProvider, QList<Report>{waiting});
+        openHome();
+        auto printing = ref.read(homePageServiceProvider)->printReports({waiting});
+        QTRY_VERIFY(ref.read(heldReportIdsProvider).contains(QStringLiteral("h")));
+        QPushButton *print = nullptr;
+        QTRY_VERIFY((print = m_window->window->findChild<QPushButton *>("printButton")));
+        QTRY_VERIFY(!print->isEnabled());
+
+        // Pressed the moment it went to wait, before its button rested.
+        emit print->clicked();
+        QVERIFY(!ref.read(isPrintingBoolProvider));
+        auto *settings = m_window->window->findChild<QPushButton *>("settingsButton");
+        QVERIFY(settings);
+        QTRY_VERIFY(settings->isEnabled());
     }
 
     // New reports scroll the newest row into view, unless the operator scrolled up to read

@@ -40,14 +40,12 @@ QCoro::Task<AuthCheckState> AuthService::getState()
 
 QCoro::Task<bool> AuthService::isLoggedIn()
 {
-    auto self = shared_from_this();
     const auto repository = ref().read(authRepositoryProvider);
     co_return co_await repository->isLoggedIn();
 }
 
 QCoro::Task<bool> AuthService::onService()
 {
-    auto self = shared_from_this();
     const auto repository = ref().read(homePageRepositoryProvider);
     const std::optional<bool> running = co_await repository->getServiceStatus();
     co_return running.value_or(false);
@@ -55,7 +53,6 @@ QCoro::Task<bool> AuthService::onService()
 
 QCoro::Task<void> AuthService::getSavedInfo()
 {
-    auto self = shared_from_this();
     const auto repository = ref().read(authRepositoryProvider);
     const SavedSignInInfo saved = co_await repository->getSavedInfo();
     const std::optional<qint64> &reportType = saved.reportTypeIndex;

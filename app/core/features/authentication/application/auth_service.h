@@ -23,6 +23,7 @@ public:
 
     // Where the station goes at start; also puts the version text into appVersionProvider.
     QCoro::Task<AuthCheckState> getState();
+    // Its steps, awaited by a caller that holds the service.
     QCoro::Task<bool> isLoggedIn();
     // The stored service-running flag; false when absent.
     QCoro::Task<bool> onService();

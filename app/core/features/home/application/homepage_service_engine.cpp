@@ -10,14 +10,21 @@ std::shared_ptr<PrintEngine> HomePageService::engine()
     return m_engine;
 }
 
+// Each door holds the engine until its coroutine ends: the engine's own coroutines do not hold
+// themselves, and a logout may drop it from this service meanwhile.
+
 QCoro::Task<QList<Report>> HomePageService::fetchReports()
 {
-    return engine()->fetch();
+    const auto fetching = engine();
+    auto fetched = fetching->fetch();
+    co_return co_await fetched;
 }
 
 QCoro::Task<void> HomePageService::printReports(QList<Report> reports)
 {
-    return engine()->printBatch(std::move(reports));
+    const auto printing = engine();
+    auto printed = printing->printBatch(std::move(reports));
+    co_await printed;
 }
 
 QCoro::Task<void> HomePageService::poll()
@@ -31,7 +38,10 @@ QCoro::Task<void> HomePageService::poll()
 
 QCoro::Task<void> HomePageService::printReport(Report report)
 {
-    return engine()->printByOperator(std::move(report));
+    // Eager to its first wait: a print the engine takes is counted under way before this returns.
+    const auto printing = engine();
+    auto printed = printing->printByOperator(std::move(report));
+    co_await printed;
 }
 
 QCoro::Task<void> HomePageService::resumeRun()

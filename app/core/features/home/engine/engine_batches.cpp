@@ -59,7 +59,6 @@ QCoro::Task<PrintSettings> PrintEngine::readPrintSettings()
 
 QCoro::Task<void> PrintEngine::printEntries(QList<UnsettledReport> entries)
 {
-    auto self = shared_from_this();
     // The whole batch is in the book before its first report's turn: the rest wait with it.
     for (const UnsettledReport &entry : std::as_const(entries))
         m_book.enter(entry, false);
@@ -74,6 +73,14 @@ QCoro::Task<void> PrintEngine::printEntries(QList<UnsettledReport> entries)
         if (m_book.state(id) == ReportState::Settled && !(known && known->attemptOpen)) {
             logger().info(QStringLiteral("Report %1 was printed from its print button meanwhile: "
                                          "no second print")
+                              .arg(reportIdText(report)));
+            continue;
+        }
+        if (known && known->state == ReportState::OperatorPrinting) {
+            // Settled by that print, or back on the timer, due now, should it fail.
+            m_book.leaveToTimer(id);
+            logger().info(QStringLiteral("Report %1 is being printed from its print button: "
+                                         "printed in its place only if that print fails")
                               .arg(reportIdText(report)));
             continue;
         }
@@ -99,7 +106,7 @@ QCoro::Task<void> PrintEngine::printEntries(QList<UnsettledReport> entries)
         if (turn == Turn::WaitedTooLong) {
             m_book.leaveLine(id);
             markInList(report, false);
-            conclude(entry, PrintOutcome{});
+            conclude(entry, PrintOutcome{}, PrintCause::Automatic);
             publish();
             continue;
         }
@@ -113,8 +120,7 @@ QCoro::Task<void> PrintEngine::printEntries(QList<UnsettledReport> entries)
                     return;
                 m_book.closeAttempt(id);
                 m_book.leaveLine(id);
-                if (!m_ended)
-                    publish();
+                scheduleDue(); // its next try, if any, waited for the print to be over
             });
             auto attempting = attempt(entry, settings);
             followed = co_await attempting;
@@ -152,15 +158,20 @@ void PrintEngine::scheduleDue()
         std::weak_ptr<PrintEngine> weak = weak_from_this();
         QObject::connect(m_dueTimer.get(), &ClockTimer::timeout, m_dueTimer.get(), [weak] {
             if (auto engine = weak.lock())
-                unawaited(engine->printDue(), "printing the reports that are due");
+                unawaited(printDueOf(std::move(engine)), "printing the reports that are due");
         });
     }
     m_dueTimer->start(std::max(std::chrono::milliseconds(0), *next - appClock().elapsed()));
 }
 
+QCoro::Task<void> PrintEngine::printDueOf(std::shared_ptr<PrintEngine> engine)
+{
+    auto printing = engine->printDue();
+    co_await printing;
+}
+
 QCoro::Task<void> PrintEngine::printDue()
 {
-    auto self = shared_from_this();
     const QList<UnsettledReport> due = m_book.takeDue(appClock().elapsed());
     scheduleDue();
     if (due.isEmpty() || m_ended)

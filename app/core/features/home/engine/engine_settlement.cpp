@@ -1,6 +1,7 @@
 // What an outcome does to a report: settled when it came out, tried again after retryDelays while
 // tries are left, given up after the last one, and left to the operator when its job could not be
-// cancelled. The transition table decides; this file carries out its effects on the state file.
+// cancelled; the operator's print settles it when it came out and leaves it as it was when not.
+// The transition table decides; this file carries out its effects on the state file.
 #include "core/features/home/domain/home_cells.h"
 #include "core/features/home/engine/print_engine.h"
 #include "core/features/home/engine/report_texts.h"
@@ -30,25 +31,24 @@ QString mayStillPrintText(const QString &id)
 
 } // namespace
 
-void PrintEngine::conclude(const UnsettledReport &entry, const PrintOutcome &outcome)
+void PrintEngine::conclude(const UnsettledReport &entry, const PrintOutcome &outcome,
+                           PrintCause cause)
 {
     if (!entry.report.id())
         return; // without an id there is no promise to keep
     const QString id = *entry.report.id();
-    if (outcome.mayStillPrint) {
-        m_book.apply(id, ReportEvent::MayStillPrint);
-        giveUp(entry.report, mayStillPrintText(id));
-        publish();
-        return;
-    }
     // A report that came out is settled even when the sign-in ended meanwhile; one that did not
     // stays unsettled for the next sign-in of the account (or was forgotten with the logout).
-    if (m_ended && !outcome.printed)
+    if (m_ended && !outcome.printed && !outcome.mayStillPrint)
         return;
     const int failedTries = entry.failedTries + 1;
-    const ReportEvent event = outcome.printed                     ? ReportEvent::Printed
-                              : failedTries <= retryDelays.size() ? ReportEvent::NotPrinted
-                                                                  : ReportEvent::LastTryFailed;
+    ReportEvent event = ReportEvent::MayStillPrint;
+    if (!outcome.mayStillPrint && cause == PrintCause::Operator)
+        event = outcome.printed ? ReportEvent::ManualPrinted : ReportEvent::ManualPrintFailed;
+    else if (!outcome.mayStillPrint)
+        event = outcome.printed                     ? ReportEvent::Printed
+                : failedTries <= retryDelays.size() ? ReportEvent::NotPrinted
+                                                    : ReportEvent::LastTryFailed;
     const ReportTransition step = m_book.apply(id, event);
     switch (step.effect) {
     case ReportEffect::Settle:
@@ -70,10 +70,25 @@ void PrintEngine::conclude(const UnsettledReport &entry, const PrintOutcome &out
         break;
     }
     case ReportEffect::GiveUp:
-        giveUp(entry.report, QStringLiteral("Report %1 was given up after %2 attempts: nothing "
-                                            "came out; its print button prints it")
-                                 .arg(id)
-                                 .arg(failedTries));
+        giveUp(entry.report,
+               outcome.mayStillPrint
+                   ? mayStillPrintText(id)
+                   : QStringLiteral("Report %1 was given up after %2 attempts: nothing came out; "
+                                    "its print button prints it")
+                         .arg(id)
+                         .arg(failedTries));
+        break;
+    case ReportEffect::Restore:
+        // Its promise as it was, without the operator's mark: a pending try is made when due.
+        if (const ReportBook::Entry *kept = m_book.find(id);
+            kept && (kept->state == ReportState::WaitingDelay ||
+                     kept->state == ReportState::WaitingRetry)) {
+            m_ledger->scheduleRetry(id, kept->unsettled.failedTries, kept->unsettled.dueAt,
+                                    entry.submittingTo);
+            logger().info(QStringLiteral("Report %1: the operator's print did not come out; it is "
+                                         "%2 again")
+                              .arg(id, stateName(kept->state)));
+        }
         break;
     default:
         logger().error(QStringLiteral("Report %1: an outcome (%2) that does not apply while it is "
@@ -82,20 +97,6 @@ void PrintEngine::conclude(const UnsettledReport &entry, const PrintOutcome &out
         break;
     }
     publish();
-}
-
-void PrintEngine::concludeOperatorPrint(const Report &report, const PrintOutcome &outcome)
-{
-    if (!report.id())
-        return;
-    const QString id = *report.id();
-    if (outcome.mayStillPrint) {
-        m_book.apply(id, ReportEvent::MayStillPrint);
-        giveUp(report, mayStillPrintText(id));
-        return;
-    }
-    m_book.apply(id, ReportEvent::ManualPrintEnded);
-    settle(id, outcome.printed);
 }
 
 void PrintEngine::settle(const QString &id, bool printed)

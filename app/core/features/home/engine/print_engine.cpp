@@ -63,7 +63,6 @@ Logger PrintEngine::logger()
 
 QCoro::Task<bool> PrintEngine::begin()
 {
-    auto self = shared_from_this();
     if (m_begun) {
         if (!m_ready.isFinished())
             co_await m_ready; // an overlapping caller is restoring it
@@ -120,7 +119,6 @@ QCoro::Task<bool> PrintEngine::begin()
 
 QCoro::Task<void> PrintEngine::end(bool forgetPending)
 {
-    auto self = shared_from_this();
     if (m_ended)
         co_return;
     m_ended = true;
@@ -145,7 +143,6 @@ QCoro::Task<void> PrintEngine::end(bool forgetPending)
 
 QCoro::Task<void> PrintEngine::keepWindowFromSave()
 {
-    auto self = shared_from_this();
     const QDateTime firstPollFrom = referenceMoment(appClock().now());
     if (!co_await begin())
         co_return;
@@ -160,7 +157,6 @@ QCoro::Task<void> PrintEngine::keepWindowFromSave()
 
 QCoro::Task<QList<Report>> PrintEngine::fetch()
 {
-    auto self = shared_from_this();
     // Before the first fetch: the account's watermark and what it took on.
     co_await begin();
     if (m_ended)

@@ -29,8 +29,9 @@ class Logger;
 //
 // Where the rules are decided:
 // - when a report counts as printed: pdf_hand_over.cpp (the hand-over and its verdict, with
-//   DirectPrint and print_verdict.cpp) and engine_attempt.cpp (a job followed past the limit, or
-//   one sent before a stop);
+//   DirectPrint and print_verdict.cpp), engine_door.cpp (a job followed past the limit) and
+//   engine_attempt.cpp (one sent before a stop);
+// - the one way to paper, for automatic tries and the operator's print: engine_door.cpp;
 // - when a report is tried again, given up or left to the operator: engine_settlement.cpp, with
 //   the transition table in report_state.cpp;
 // - what a start does with the reports a previous run did not settle: begin() in print_engine.cpp;
@@ -38,8 +39,8 @@ class Logger;
 // - how a printer that cannot print holds reports: engine_hold.cpp (the printer's state read by
 //   PrinterState::canPrint, the one reader of its reasons).
 //
-// Its public coroutines, its timer's and its follow-ups keep it alive while they run; the private
-// coroutines they await do not need to.
+// Its owner keeps it alive while a public coroutine runs (HomePageService holds it to their end);
+// what it starts by itself, its timer's prints and its follow-ups, holds it alike.
 class PrintEngine final : public std::enable_shared_from_this<PrintEngine>
 {
 public:
@@ -71,8 +72,9 @@ public:
     QCoro::Task<QList<Report>> fetch();
     // Each report of a batch in turn, through the same door as resumed and retried reports.
     QCoro::Task<void> printBatch(QList<Report> reports);
-    // The operator's print of one listed report: replaces its pending tries; a second print of a
-    // report being printed or waiting its turn is not started.
+    // The operator's print of one listed report, counted under way before its first wait when
+    // taken: its pending try waits for it, and is made when due should it fail; a print of a
+    // report being printed or waiting its turn is refused.
     QCoro::Task<void> printByOperator(Report report);
     // A first run's promise starts with the saved settings: the account's watermark, when it has
     // none yet, is where the first poll would ask from.
@@ -94,17 +96,39 @@ private:
     QCoro::Task<PrintSettings> readPrintSettings();
     void scheduleDue();
     QCoro::Task<void> printDue();
+    // The timer's print of what is due, holding the engine until it ends.
+    static QCoro::Task<void> printDueOf(std::shared_ptr<PrintEngine> engine);
     void showDueInList(const QList<UnsettledReport> &due);
     void publish();
 
-    // engine_attempt.cpp: one automatic attempt at a report whose turn it is.
-    // Whether the attempt's job is followed on past the limit (its print is over later).
+    // Who asked for a print: its outcome is an event of the table for each.
+    enum class PrintCause
+    {
+        Automatic,
+        Operator
+    };
+
+    // engine_attempt.cpp: one automatic attempt at a report whose turn it is. Whether its job is
+    // followed on past the limit (its print is over later).
     QCoro::Task<bool> attempt(UnsettledReport entry, PrintSettings settings);
-    QCoro::Task<void> followToItsEnd(UnsettledReport entry, PrintJob job);
     QCoro::Task<std::optional<PrintJob>> jobTakenBeforeTheStop(Report report, QString printerUrl);
     QCoro::Task<PrintOutcome> jobOfEarlierRunCameOut(Report report, PrintJob job);
+
+    // engine_door.cpp: the one way to paper, for automatic tries and the operator's print alike:
+    // download, the mark in the state file, the check that the engine lives and the mark is on
+    // disk, the hand-over, the job recorded, and the verdict or its follow-up. Whether its job is
+    // followed on past the limit.
+    QCoro::Task<bool> printThroughDoor(UnsettledReport entry, PrintSettings settings,
+                                       PrintCause cause);
     QCoro::Task<std::optional<PdfAnswer>> downloadFor(const Report &report,
                                                       const PrintSettings &settings);
+    QCoro::Task<bool> mayHandOver();
+    // Concludes the print, or follows its job on when it still prints or waits its turn at the
+    // limit. Whether it is followed.
+    bool takeVerdict(const UnsettledReport &entry, const PrintOutcome &outcome,
+                     const std::optional<PrintJob> &job, PrintCause cause);
+    QCoro::Task<void> followToItsEnd(UnsettledReport entry, PrintJob job, PrintCause cause);
+    void noteFailure(const Report &report, std::exception_ptr error, PrintCause cause);
 
     // engine_hold.cpp
     enum class Turn
@@ -118,8 +142,7 @@ private:
     QCoro::Task<Turn> takeTurn(QStringList ids);
 
     // engine_settlement.cpp
-    void conclude(const UnsettledReport &entry, const PrintOutcome &outcome);
-    void concludeOperatorPrint(const Report &report, const PrintOutcome &outcome);
+    void conclude(const UnsettledReport &entry, const PrintOutcome &outcome, PrintCause cause);
     void settle(const QString &id, bool printed);
     // Settled as not printed, with an error record: the operator's print button is left.
     void giveUp(const Report &report, const QString &text);

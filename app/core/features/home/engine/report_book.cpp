@@ -30,9 +30,11 @@ void ReportBook::enter(const UnsettledReport &unsettled, bool onTimer)
     // prints nothing.
     if (id.isEmpty() || m_entries.contains(id) || m_ledger->isSettled(id))
         return;
+    const ReportEvent event =
+        unsettled.failedTries > 0 ? ReportEvent::Resumed : ReportEvent::TakenOn;
     Entry entry;
     entry.unsettled = unsettled;
-    entry.state = unsettled.failedTries > 0 ? ReportState::WaitingRetry : ReportState::WaitingDelay;
+    entry.state = transition(ReportState::Seen, event).next;
     entry.dueElapsed = elapsedAt(unsettled.dueAt);
     entry.onTimer = onTimer;
     m_entries.insert(id, entry);
@@ -45,6 +47,11 @@ ReportTransition ReportBook::apply(const QString &id, ReportEvent event)
     const auto entry = m_entries.find(id);
     if (step.effect == ReportEffect::Refuse || entry == m_entries.end())
         return step;
+    if (step.effect == ReportEffect::Restore) {
+        entry->state = entry->beforeOperator;
+        entry->byOperator = false;
+        return step;
+    }
     entry->state = step.next;
     if (step.next == ReportState::Printing || step.next == ReportState::Held)
         entry->onTimer = false; // its turn came by another door: the timer leaves it
@@ -58,6 +65,8 @@ ReportTransition ReportBook::apply(const QString &id, ReportEvent event)
         if (!m_line.contains(id))
             m_line.append(id);
     }
+    if (step.next == ReportState::Following)
+        leaveLine(id); // the printer prints: the reports behind it need not wait for its job
     return step;
 }
 
@@ -67,7 +76,8 @@ ReportTransition ReportBook::applyOperatorPrint(const Report &report)
     const Entry *open = find(id);
     if (open && open->attemptOpen)
         return {open->state, ReportEffect::Refuse}; // its print is not over yet
-    const ReportTransition step = transition(state(id), ReportEvent::ManualPrint);
+    const ReportState before = state(id);
+    const ReportTransition step = transition(before, ReportEvent::ManualPrint);
     if (step.effect == ReportEffect::Refuse || id.isEmpty())
         return step;
     auto entry = m_entries.find(id);
@@ -76,12 +86,18 @@ ReportTransition ReportBook::applyOperatorPrint(const Report &report)
         entry->unsettled.report = report;
         m_order.append(id);
     }
-    // Whatever was pending for it is replaced by this print.
+    // A pending try waits for this print's outcome: the timer does not take it meanwhile.
+    entry->beforeOperator = before;
     entry->state = step.next;
-    entry->onTimer = false;
     entry->byOperator = true;
     entry->attemptOpen = true;
     return step;
+}
+
+void ReportBook::leaveToTimer(const QString &id)
+{
+    if (const auto entry = m_entries.find(id); entry != m_entries.end())
+        entry->onTimer = true;
 }
 
 void ReportBook::openAttempt(const QString &id)
@@ -96,7 +112,8 @@ void ReportBook::closeAttempt(const QString &id)
     if (entry == m_entries.end())
         return;
     entry->attemptOpen = false;
-    if (entry->state == ReportState::Settled)
+    // Done, or back to what only the state file knows of it.
+    if (entry->state == ReportState::Settled || entry->state == ReportState::Seen)
         forget(id);
 }
 
@@ -126,7 +143,7 @@ QList<UnsettledReport> ReportBook::takeDue(std::chrono::milliseconds now)
         Entry &entry = m_entries[id];
         const bool waiting =
             entry.state == ReportState::WaitingDelay || entry.state == ReportState::WaitingRetry;
-        if (entry.onTimer && waiting && entry.dueElapsed <= now) {
+        if (entry.onTimer && waiting && !entry.attemptOpen && entry.dueElapsed <= now) {
             entry.onTimer = false;
             due.append(entry.unsettled);
         }
@@ -137,9 +154,13 @@ QList<UnsettledReport> ReportBook::takeDue(std::chrono::milliseconds now)
 std::optional<std::chrono::milliseconds> ReportBook::nextDue() const
 {
     std::optional<std::chrono::milliseconds> earliest;
-    for (const Entry &entry : m_entries)
-        if (entry.onTimer && (!earliest || entry.dueElapsed < *earliest))
+    for (const Entry &entry : m_entries) {
+        const bool waiting =
+            entry.state == ReportState::WaitingDelay || entry.state == ReportState::WaitingRetry;
+        if (entry.onTimer && waiting && !entry.attemptOpen &&
+            (!earliest || entry.dueElapsed < *earliest))
             earliest = entry.dueElapsed;
+    }
     return earliest;
 }
 

@@ -31,8 +31,9 @@ public:
         // Printed when due by the engine's timer (resumed and retried reports); a fetch's own
         // batch is printed by the fetch as it admits it.
         bool onTimer = false;
-        // The print under way is the operator's.
+        // The print under way is the operator's, and the state it came from.
         bool byOperator = false;
+        ReportState beforeOperator = ReportState::Seen;
         // Since when it waits for the printer (on the clock's elapsed time).
         std::optional<std::chrono::milliseconds> heldSince;
         // An attempt is open: from its start to the end of its print (after the pause that
@@ -48,10 +49,14 @@ public:
     // when it failed before.
     void enter(const UnsettledReport &unsettled, bool onTimer);
     // Applies the event to the report's state; the transition tells the caller what to do. An
-    // entry that reaches Settled leaves the book (the state file remembers it).
+    // entry that reaches Settled leaves the book (the state file remembers it) once its print is
+    // over; one whose operator's print failed is back in the state it came from.
     ReportTransition apply(const QString &id, ReportEvent event);
-    // The operator's print of a report the book may not hold yet.
+    // The operator's print of a report the book may not hold yet; its attempt is open.
     ReportTransition applyOperatorPrint(const Report &report);
+    // A batch met the report while the operator prints it: should that print fail, the timer
+    // prints it when due.
+    void leaveToTimer(const QString &id);
     // An attempt opens at its start and closes when its print is over; a report settled meanwhile
     // leaves the book then.
     void openAttempt(const QString &id);
@@ -59,7 +64,8 @@ public:
     // Its next try, due at `dueAt`, printed by the timer.
     void scheduleRetry(const QString &id, const UnsettledReport &unsettled);
 
-    // The entries on the timer whose time has come, oldest first.
+    // The entries on the timer whose time has come and that wait for it, oldest first. One whose
+    // print is not over yet is not due before it is (closeAttempt).
     QList<UnsettledReport> takeDue(std::chrono::milliseconds now);
     std::optional<std::chrono::milliseconds> nextDue() const;
 

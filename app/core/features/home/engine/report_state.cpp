@@ -7,46 +7,64 @@ ReportTransition transition(ReportState state, ReportEvent event)
     using X = ReportEffect;
     const ReportTransition refused{state, X::Refuse};
     // The operator's print of a report that is not being printed or waiting its turn: whatever
-    // was pending for it is replaced by this print.
+    // was pending for it waits for this print's outcome.
     if (event == E::ManualPrint) {
-        if (state == S::Printing || state == S::Held)
+        switch (state) {
+        case S::Seen:
+        case S::WaitingDelay:
+        case S::WaitingRetry:
+        case S::Settled:
+            return {S::OperatorPrinting, X::None};
+        default:
             return refused; // it goes out once, in its turn
-        return {S::Printing, X::OperatorPrint};
+        }
     }
     switch (state) {
     case S::Seen:
         if (event == E::TakenOn)
-            return {S::WaitingDelay, X::Keep};
+            return {S::WaitingDelay, X::None};
+        if (event == E::Resumed)
+            return {S::WaitingRetry, X::None};
         return refused;
     case S::WaitingDelay:
     case S::WaitingRetry:
         if (event == E::Due)
-            return {S::Printing, X::Attempt};
+            return {S::Printing, X::None};
         if (event == E::PrinterCannotPrint)
-            return {S::Held, X::Hold}; // reports behind a held one wait with it, in order
+            return {S::Held, X::None}; // reports behind a held one wait with it, in order
         return refused;
     case S::Held:
         if (event == E::PrinterReady)
-            return {S::Printing, X::Attempt};
+            return {S::Printing, X::None};
         if (event == E::NotPrinted)
             return {S::WaitingRetry, X::ScheduleRetry};
         if (event == E::LastTryFailed)
             return {S::Settled, X::GiveUp};
         return refused;
     case S::Printing:
-        switch (event) {
-        case E::PrinterCannotPrint:
-            return {S::Held, X::Hold};
-        case E::Printed:
-            return {S::Settled, X::Settle};
-        case E::NotPrinted:
-            return {S::WaitingRetry, X::ScheduleRetry};
-        case E::LastTryFailed:
+        if (event == E::MayStillPrint)
             return {S::Settled, X::GiveUp};
+        if (event == E::FollowedPastLimit)
+            return {S::Following, X::Follow};
+        [[fallthrough]];
+    case S::Following:
+        if (event == E::Printed)
+            return {S::Settled, X::Settle};
+        if (event == E::NotPrinted)
+            return {S::WaitingRetry, X::ScheduleRetry};
+        if (event == E::LastTryFailed)
+            return {S::Settled, X::GiveUp};
+        return refused;
+    case S::OperatorPrinting:
+        switch (event) {
+        case E::ManualPrinted:
+            return {S::Settled, X::Settle};
+        case E::ManualPrintFailed:
+            return {S::OperatorPrinting, X::Restore};
         case E::MayStillPrint:
             return {S::Settled, X::GiveUp};
-        case E::ManualPrintEnded:
-            return {S::Settled, X::Settle};
+        case E::FollowedPastLimit:
+            return {S::OperatorPrinting, X::Follow}; // the operator's print takes no turn
         default:
             return refused;
         }
@@ -67,6 +85,10 @@ QString stateName(ReportState state)
         return QStringLiteral("held for the printer");
     case ReportState::Printing:
         return QStringLiteral("printing");
+    case ReportState::Following:
+        return QStringLiteral("following its job");
+    case ReportState::OperatorPrinting:
+        return QStringLiteral("printed by the operator");
     case ReportState::WaitingRetry:
         return QStringLiteral("waiting for its next try");
     case ReportState::Settled:
@@ -80,6 +102,8 @@ QString eventName(ReportEvent event)
     switch (event) {
     case ReportEvent::TakenOn:
         return QStringLiteral("taken on");
+    case ReportEvent::Resumed:
+        return QStringLiteral("resumed");
     case ReportEvent::Due:
         return QStringLiteral("due");
     case ReportEvent::PrinterCannotPrint:
@@ -94,10 +118,14 @@ QString eventName(ReportEvent event)
         return QStringLiteral("last try failed");
     case ReportEvent::MayStillPrint:
         return QStringLiteral("may still print");
+    case ReportEvent::FollowedPastLimit:
+        return QStringLiteral("followed past the limit");
     case ReportEvent::ManualPrint:
         return QStringLiteral("manual print");
-    case ReportEvent::ManualPrintEnded:
-        return QStringLiteral("manual print ended");
+    case ReportEvent::ManualPrinted:
+        return QStringLiteral("manual print came out");
+    case ReportEvent::ManualPrintFailed:
+        return QStringLiteral("manual print failed");
     }
     return {};
 }

@@ -15,8 +15,13 @@ enum class ReportState
     WaitingDelay,
     // Its turn came while the printer could not print: waiting, in order, for it to print again.
     Held,
-    // An attempt is under way: download, hand-over, or the follow-up of its job.
+    // An automatic attempt is under way: download, hand-over, and its job up to the limit.
     Printing,
+    // Its job still printed or waited its turn at the limit and is followed to its end; the
+    // reports behind it no longer wait for it.
+    Following,
+    // The operator's print is under way; the book remembers the state it came from.
+    OperatorPrinting,
     // Nothing came out; its next automatic try is written and waits for its time.
     WaitingRetry,
     // Done: printed, given up after its tries, or printed by the operator.
@@ -25,9 +30,11 @@ enum class ReportState
 
 enum class ReportEvent
 {
-    // A fetch took it on (or a start found it unsettled in the state file).
+    // A fetch took it on, or a start found it taken on and not tried yet.
     TakenOn,
-    // Its delay or the time of its next try has come.
+    // A start found it unsettled after a failed try.
+    Resumed,
+    // Its delay or the time of its next try has come, and its turn.
     Due,
     // Its turn came, or the turn of a report before it in its batch, while the printer cannot
     // print.
@@ -43,32 +50,33 @@ enum class ReportEvent
     LastTryFailed,
     // Its job could not be cancelled and may still come out: left to the operator.
     MayStillPrint,
+    // Its job still prints or waits its turn at the limit.
+    FollowedPastLimit,
     // The operator pressed its print button.
     ManualPrint,
-    // The operator's print ended, whatever came out: the operator sees its mark.
-    ManualPrintEnded,
+    // The operator's print came out.
+    ManualPrinted,
+    // Nothing of the operator's print came out.
+    ManualPrintFailed,
 };
 
-// What the engine does on a transition.
+// What the engine does on a transition, besides moving the state.
 enum class ReportEffect
 {
     None,
     // The event does not apply in this state: nothing changes (a second print is not started).
     Refuse,
-    // Written to the state file as taken on, due at the end of the delay.
-    Keep,
-    // One automatic attempt starts.
-    Attempt,
-    // Its pending try is dropped and the operator's print starts.
-    OperatorPrint,
-    // Its print button rests while it waits for the printer.
-    Hold,
     // Written as settled.
     Settle,
     // Its next try is written with its time.
     ScheduleRetry,
     // Written as settled, with an error record: its print button prints it.
     GiveUp,
+    // Its job is followed to its end, which settles it or leads to its next try.
+    Follow,
+    // Back to the state it was in before the operator's print, its automatic print still to
+    // come (the book keeps that state).
+    Restore,
 };
 
 struct ReportTransition

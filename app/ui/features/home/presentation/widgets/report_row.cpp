@@ -371,7 +371,7 @@ void ReportRow::relabel()
 void ReportRow::printAgain()
 {
     Ref ref(CellContainer::current());
-    // At once, so the app bar holds its settings button back; the print clears it when done.
-    ref.set(isPrintingBoolProvider, true);
+    // A print the engine takes counts as under way before this returns, so the app bar holds its
+    // settings button back at once; a refused press counts nothing.
     unawaited(ref.read(homePageControllerProvider)->printReport(m_report), "manual print");
 }
