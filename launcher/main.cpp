@@ -8,10 +8,12 @@
 
 #include "core/platform/async/unawaited.h"
 #include "core/platform/plugins/plugin_registry.h"
+#include "core/platform/preferences/preferences.h"
 #include "ui/main.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <optional>
 
@@ -20,6 +22,13 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = handleCommandLine(argc, argv))
         return *status;
     QApplication application(argc, argv);
+    // The plug-ins (the settings store and its writer among them) are released after the window
+    // and before the application object: as statics they would go after it, when the work handed
+    // to their threads can no longer be waited for.
+    const auto releasePlugins = qScopeGuard([] {
+        Preferences::resetInstance();
+        PluginRegistry::instance().clear();
+    });
     QApplication::setOrganizationName(QStringLiteral("TARV"));
     QApplication::setApplicationName(QStringLiteral("TARV Printer"));
 

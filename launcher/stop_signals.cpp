@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,11 +28,17 @@ extern "C" void onStopSignal(int number)
 
 StopSignals::StopSignals(QObject *parent) : QObject(parent)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_pipe) != 0) {
         qWarning("Stop signals: no socket pair (%s); SIGTERM ends the station at once",
                  strerror(errno));
         g_pipe[0] = g_pipe[1] = -1;
         return;
+    }
+    // Set apart from socketpair(): macOS has no flags for it. Neither end blocks (a handler must
+    // not wait, the reader stops when it has read all) nor reaches a child process.
+    for (const int end : g_pipe) {
+        ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+        ::fcntl(end, F_SETFD, FD_CLOEXEC);
     }
     m_notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::readSignal);

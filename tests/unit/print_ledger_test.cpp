@@ -2,14 +2,18 @@
 // forgets, how far back the first fetch of a run reaches, and what happens when the file
 // cannot be had.
 #include "core/features/home/data/print_ledger.h"
+#include "core/features/home/data/recent_ids_migration.h"
 #include "core/features/home/data/state_file_schema.h"
 #include "core/features/home/engine/fetch_window.h"
+#include "core/platform/preferences/station_settings.h"
 #include "core/platform/storage/sqlite_schema.h"
 
 #include "core/platform/clock/fake_clock.h"
 
 #include "await_outcome.h"
+#include "fake_plugins.h"
 #include "sqlite_version.h"
+#include "station_fixture.h"
 #include "unwritable_files.h"
 
 #include <QDir>
@@ -335,6 +339,41 @@ private slots:
         ledger.recordFetched(account, nine, {report("after")}, nine);
         QCOMPARE(committedRows(path), expected);
         QVERIFY(ledger.isKnown(QStringLiteral("after")));
+    }
+
+    // Ids an earlier version listed in the settings file: those of its last two hours become known
+    // to the state file and are not admitted again, the damaged and the old are dropped, and the
+    // entry leaves the settings once the file has them; never while the file cannot keep them.
+    void theIdsAnEarlierVersionListedMoveIntoTheStateFile()
+    {
+        StationFixture station;
+        station.configure(QStringLiteral("BASE_URL=http://127.0.0.1:9\n"));
+        auto preferences = std::make_shared<FakePreferences>();
+        station.provide<PreferencesPlugin>(preferences);
+        const QDateTime now = station.clock().now();
+        const auto listed = [&](int minutesAgo, const QString &id) -> QString {
+            return now.addSecs(-60 * minutesAgo).toUTC().toString(Qt::ISODateWithMs) + u' ' + id;
+        };
+        const QString key = station_settings::recentReportIds.key;
+        const QStringList entries{listed(5, QStringLiteral("recent")),
+                                  listed(119, QStringLiteral("with space")),
+                                  listed(121, QStringLiteral("too old")), QStringLiteral("garbage"),
+                                  QStringLiteral("2024-13-45T99:00:00.000Z bad-time")};
+        preferences->stored.insert(key, entries);
+
+        auto memoryOnly = std::make_shared<PrintLedger>(QStringLiteral("/proc/none/state.sqlite"));
+        awaitOutcome(memoryOnly->open());
+        awaitOutcome(migrateRecentReportIds(memoryOnly));
+        QCOMPARE(preferences->stored.value(key).toStringList(), entries);
+
+        QTemporaryDir dir;
+        auto ledger = std::make_shared<PrintLedger>(dir.filePath(QStringLiteral("state.sqlite")));
+        awaitOutcome(ledger->open());
+        awaitOutcome(migrateRecentReportIds(ledger));
+        QCOMPARE(ledger->knownIds(), (QStringList{"recent", "with space"}));
+        QTRY_VERIFY(!preferences->stored.contains(key));
+        QCOMPARE(committedRows(dir.filePath(QStringLiteral("state.sqlite"))),
+                 (QStringList{"settled recent", "settled with space"}));
     }
 
     // The writer commits the changes in the order they were made, and allWritten resolves only

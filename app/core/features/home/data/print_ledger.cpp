@@ -92,8 +92,8 @@ QCoro::Task<void> PrintLedger::open()
         }
         while (found.unavailable) {
             co_await appClock().sleep(writeRetryInterval);
-            if (!alive)
-                co_return;
+            if (!alive || !m_store)
+                co_return; // gone, or stopped meanwhile
             found = co_await openStore(path);
             if (!alive)
                 co_return;
