@@ -17,6 +17,7 @@
 #include "await_outcome.h"
 #include "fake_credential_store.h"
 #include "fake_printing.h"
+#include "simulator_requests.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -93,6 +94,7 @@ private slots:
     {
         ServiceSimulator simulator;
         QVERIFY(simulator.listen());
+        serveOnVirtualTime(simulator);
         auto credentials = std::make_shared<FakeCredentialStore>();
         credentials->items.insert(QStringLiteral("personal_token"), simulator.issueToken());
         credentials->failReads = true;
@@ -111,7 +113,7 @@ private slots:
         auto *notice = m_window->window->findChild<QLabel *>("fetchFailingNotice");
         QVERIFY(notice);
         const auto fetch = [&ref] {
-            return !awaitOutcome(ref.read(homePageServiceProvider)->fetchReports()).failed();
+            return !awaitOutcome(ref.read(homePageServiceProvider)->engine()->fetch()).failed();
         };
         for (int failures = 1; failures <= 3; ++failures) {
             QVERIFY(!notice->isVisible());

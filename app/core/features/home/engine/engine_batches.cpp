@@ -21,6 +21,16 @@ constexpr double defaultScalePercent = 100;
 
 } // namespace
 
+QCoro::Task<QList<Report>> PrintEngine::poll()
+{
+    auto self = shared_from_this();
+    auto fetching = fetch();
+    const QList<Report> admitted = co_await fetching;
+    auto printing = printBatch(admitted);
+    co_await printing;
+    co_return admitted;
+}
+
 QCoro::Task<void> PrintEngine::printBatch(QList<Report> reports)
 {
     QList<UnsettledReport> entries;

@@ -42,28 +42,6 @@ HomePageController::HomePageController(std::shared_ptr<SignInSession> session,
       m_ref(std::move(ref))
 {}
 
-QCoro::Task<QList<Report>> HomePageController::fetchReports()
-{
-    auto self = shared_from_this();
-    auto fetching = m_homePageService->fetchReports();
-    const Settled<QList<Report>> fetched = co_await settled(std::move(fetching));
-    if (fetched)
-        co_return *fetched;
-    // Only the server's 401 ends the sign-in; any other failure leaves the station as it is.
-    if (!failedWith<SignInLost>(fetched.failure())) {
-        qWarning().noquote() << QString(QStringLiteral("Error fetching reports: ") +
-                                        exceptionText(fetched.failure()));
-        co_return QList<Report>{};
-    }
-    co_await logOut(LogoutReason::SignInLost);
-    co_return QList<Report>{};
-}
-
-QCoro::Task<void> HomePageController::printReports(QList<Report> reports)
-{
-    return m_homePageService->printReports(std::move(reports));
-}
-
 QCoro::Task<void> HomePageController::printReport(Report report)
 {
     return m_homePageService->printReport(std::move(report));
