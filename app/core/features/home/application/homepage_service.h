@@ -46,9 +46,6 @@ public:
     // The engine of the sign-in, made when there is none.
     std::shared_ptr<PrintEngine> engine();
 
-    static std::chrono::hours catchUpLimit() { return PrintEngine::catchUpLimit(); }
-    static std::chrono::minutes printerWaitLimit() { return PrintEngine::printerWaitLimit(); }
-
     QCoro::Task<void> savePrintingParameters(PrintingChoices choices);
     QCoro::Task<void> savePrinterUrl(QString url);
     // Loads the stored settings into their cells.
