@@ -6,8 +6,8 @@
 // stall figures are named abnormal_server.slow_fsync.* and the admission costs are left out.
 #include "bench_arguments.h"
 
+#include "core/features/home/application/homepage_service.h"
 #include "core/features/home/engine/report_admission.h"
-#include "core/features/home/presentation/pages/homepage_controller.h"
 #include "core/platform/storage/disk_writer.h"
 
 #include "await_outcome.h"
@@ -77,7 +77,7 @@ int abnormalServer()
     // Its stall is reported on its own: once per start, whatever the answer.
     UiStallProbe firstFetchProbe;
     firstFetchProbe.start();
-    require(awaitOutcome(station.ref().read(homePageControllerProvider)->fetchReports())
+    require(awaitOutcome(station.ref().read(homePageServiceProvider)->engine()->fetch())
                 .value.has_value(),
             QStringLiteral("the first fetch, of an empty answer, failed"));
     firstFetchProbe.stop();
@@ -103,7 +103,7 @@ int abnormalServer()
     probe.start();
     fetchTime.start();
     const auto fetched =
-        awaitOutcome(station.ref().read(homePageControllerProvider)->fetchReports());
+        awaitOutcome(station.ref().read(homePageServiceProvider)->engine()->fetch());
     const double fetchMs = fetchTime.nsecsElapsed() / 1e6;
     probe.stop();
     require(fetched.value.has_value(), QStringLiteral("the fetch of %1 reports failed: %2")

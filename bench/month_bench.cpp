@@ -138,6 +138,9 @@ public:
             if (target <= end)
                 completeServicesUntil(target);
             ++m_steps;
+            // The service's clock, which the station's fetch window keeps to, is the month's.
+            m_simulator.changeSettings(
+                {{QStringLiteral("clock"), target.toLocalTime().toString(Qt::ISODateWithMs)}});
             m_clock->advance(std::chrono::milliseconds(now.msecsTo(target)));
             settleAllAnswers();
             flushZeroWaits();

@@ -96,12 +96,13 @@ QString problemOf(const QSqlError &error)
     return QStringLiteral("it cannot be read (damaged?): ") + error.text();
 }
 
-// Runs a query of the account's rows; false, with the file's problem noted, when it fails.
-bool selectOfAccount(QSqlQuery &query, const QString &statement, const QString &account,
+// Runs a query of the signed-in company's rows; false, with the file's problem noted, when it
+// fails.
+bool selectOfCompany(QSqlQuery &query, const QString &statement, const QString &key,
                      StationFacts &facts)
 {
     query.prepare(statement);
-    query.addBindValue(account);
+    query.addBindValue(key);
     if (query.exec())
         return true;
     facts.stateProblem = problemOf(query.lastError());
@@ -120,9 +121,15 @@ void readStateRows(QSqlDatabase &database, StationFacts &facts, const QDateTime 
         facts.stateProblem = QStringLiteral("it was written by a newer version (%1)").arg(version);
         return;
     }
-    const QString account = facts.companyId + u'/' + facts.userId;
-    if (!selectOfAccount(query, QStringLiteral("SELECT reference FROM watermark WHERE account = ?"),
-                         account, facts))
+    // Layout 1 kept the promises by "<company id>/<user id>"; a later one by the company, whichever
+    // of its accounts made them. A file the station has not opened since is read as it lies.
+    const bool byAccount = version < 2;
+    const QString key = byAccount ? facts.companyId + u'/' + facts.userId : facts.companyId;
+    const QString column = byAccount ? QStringLiteral("account") : QStringLiteral("company");
+    if (!selectOfCompany(query,
+                         QStringLiteral("SELECT reference FROM watermark WHERE ") + column +
+                             QStringLiteral(" = ?"),
+                         key, facts))
         return;
     if (query.next()) {
         const QDateTime reference =
@@ -132,8 +139,10 @@ void readStateRows(QSqlDatabase &database, StationFacts &facts, const QDateTime 
         if (reference.isValid())
             facts.lastAnsweredPoll = reference.addSecs(fetchLookBack.count());
     }
-    if (!selectOfAccount(query, QStringLiteral("SELECT due_at FROM unsettled WHERE account = ?"),
-                         account, facts))
+    if (!selectOfCompany(query,
+                         QStringLiteral("SELECT due_at FROM unsettled WHERE ") + column +
+                             QStringLiteral(" = ?"),
+                         key, facts))
         return;
     while (query.next()) {
         const QDateTime due = QDateTime::fromString(query.value(0).toString(), Qt::ISODateWithMs);

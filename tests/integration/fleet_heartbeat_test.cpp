@@ -20,6 +20,7 @@
 #include "fake_plugins.h"
 #include "fake_printing.h"
 #include "sentry_ingest_endpoint.h"
+#include "simulator_requests.h"
 #include "station_fixture.h"
 
 #include <QJsonArray>
@@ -101,7 +102,8 @@ private:
             }
             if (before)
                 before(minute);
-            const auto polled = awaitOutcome(ref().read(homePageServiceProvider)->fetchReports());
+            const auto polled =
+                awaitOutcome(ref().read(homePageServiceProvider)->engine()->fetch());
             QVERIFY2(!polled.failed(), qPrintable(polled.error.value_or(QString())));
         }
     }
@@ -136,6 +138,7 @@ private slots:
         m_station = std::make_unique<StationFixture>(std::make_shared<FakeClock>(start));
         m_simulator = std::make_unique<ServiceSimulator>();
         QVERIFY(m_simulator->listen());
+        serveOnVirtualTime(*m_simulator);
         auto credentials = std::make_shared<FakeCredentialStore>();
         credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
         m_printing = std::make_shared<FakePrinting>();

@@ -16,6 +16,7 @@
 #include "await_outcome.h"
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
+#include "simulator_requests.h"
 #include "station_fixture.h"
 #include "test_services.h"
 
@@ -60,6 +61,7 @@ int serveAsSimulator(int argc, char *argv[])
     ServiceSimulator simulator;
     if (!simulator.listen())
         return 1;
+    serveOnVirtualTime(simulator);
     simulator.setDefaultPdfSizeBytes(largePdfBytes);
     SimulatedReport report;
     report.id = reportId;
@@ -136,11 +138,6 @@ private slots:
     // the resident memory before, far below the size of the PDF.
     void aLargePdfIsPrintedWithoutGrowingTheStationsMemory()
     {
-        const auto fetched = awaitOutcome(service()->fetchReports());
-        QVERIFY(fetched.value);
-        QCOMPARE(fetched.value->size(), 1);
-        QCOMPARE(fetched.value->first().id(), std::optional<QString>(reportId));
-
         // The print system's library (loaded on first use, with a dozen of its own) is not the
         // PDF's memory: it is loaded before the measure starts, as a running station has it.
         QVERIFY(!awaited(ref().read(printSystemRepositoryProvider)->listPrinters()).isEmpty());
@@ -148,10 +145,13 @@ private slots:
         const qint64 before = statusKiB("VmRSS");
         QVERIFY(before > 0);
         QVERIFY(resetPeakResident());
-        awaitOutcome(service()->printReports(*fetched.value));
+        // One poll: the answer (one report) is small beside the PDF.
+        const auto polled = awaitOutcome(service()->engine()->poll());
         const qint64 peak = statusKiB("VmHWM");
         const qint64 after = statusKiB("VmRSS");
 
+        QCOMPARE(polled.value->size(), 1);
+        QCOMPARE(polled.value->first().id(), std::optional<QString>(reportId));
         QCOMPARE(ref().read(reportListProvider).first().printed(), std::optional<bool>(true));
         QTRY_COMPARE_WITH_TIMEOUT(jobLogLines(), jobsBefore + 1, 60000);
         const QString figures =

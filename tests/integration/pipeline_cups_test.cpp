@@ -17,6 +17,7 @@
 #include "await_outcome.h"
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
+#include "simulator_requests.h"
 #include "station_fixture.h"
 #include "test_services.h"
 
@@ -91,10 +92,8 @@ private:
     // Fetches the reports completed just now and prints them as a poll tick would.
     QList<Report> fetchAndPrint()
     {
-        const auto fetched = awaitOutcome(service()->fetchReports());
-        if (!fetched.value)
+        if (!awaitOutcome(service()->engine()->poll()).value)
             return {};
-        awaitOutcome(service()->printReports(*fetched.value));
         return ref().read(reportListProvider);
     }
 
@@ -120,6 +119,7 @@ private slots:
         m_station = std::make_unique<StationFixture>(std::make_shared<RealClock>());
         m_simulator = std::make_unique<ServiceSimulator>();
         QVERIFY(m_simulator->listen());
+        serveOnVirtualTime(*m_simulator);
         auto credentials = std::make_shared<FakeCredentialStore>();
         credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
         m_station->registerPlugin(QStringLiteral("printing"), registerPrintingPlugin);
@@ -300,9 +300,7 @@ private slots:
         for (const QString &id : ids)
             completeService(id);
         clock->setNow(QDateTime::currentDateTime());
-        auto fetched = awaitOutcome(service()->fetchReports());
-        QCOMPARE(fetched.value->size(), 2);
-        (void)service()->printReports(*fetched.value);
+        auto polling = service()->engine()->poll();
         advance(std::chrono::minutes(2), 10);
         QCOMPARE(ref().read(heldReportIdsProvider), QSet<QString>(ids.cbegin(), ids.cend()));
         QVERIFY(ref().read(pendingRetriesProvider).isEmpty());
@@ -350,12 +348,13 @@ private slots:
 
         // What the stopped station left: the report taken on, its job held at a paused queue.
         printStack(QStringLiteral("pause-printer"));
-        const auto fetched = awaitOutcome(service()->fetchReports());
+        const auto fetched = awaitOutcome(service()->engine()->fetch());
         QCOMPARE(fetched.value->size(), 1);
         const Report report = fetched.value->first();
-        const auto pdf = awaitOutcome(service()->getPdf(
-            *report.url(), QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("7"),
-            QStringLiteral("10"), QStringLiteral("1.0"), QStringLiteral("formal")));
+        const auto pdf = awaitOutcome(
+            downloadPdf(ref(), *report.url(),
+                        {QStringLiteral("5"), QStringLiteral("0"), QStringLiteral("10"),
+                         QStringLiteral("7"), QStringLiteral("1.0"), QStringLiteral("formal")}));
         PrintJobRequest request;
         request.printerUrl = m_services.printerUrl;
         request.pdfPath = (*pdf.value)->body->path();
@@ -375,8 +374,7 @@ private slots:
         awaitOutcome(service()->resumeRun());
 
         QTRY_VERIFY_WITH_TIMEOUT(
-            ref().read(printLedgerProvider)->unsettled(QStringLiteral("acme/night")).isEmpty(),
-            30000);
+            ref().read(printLedgerProvider)->unsettled(QStringLiteral("acme")).isEmpty(), 30000);
         QTRY_COMPARE(receivedJobs(m_services.jobLog).size(), jobsBefore + 1);
         QTest::qWait(2000); // and nothing more comes out
         QCOMPARE(receivedJobs(m_services.jobLog).size(), jobsBefore + 1);

@@ -12,6 +12,7 @@
 #include "await_outcome.h"
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
+#include "simulator_requests.h"
 #include "station_fixture.h"
 
 #include <QJsonArray>
@@ -73,7 +74,7 @@ private:
 
     Outcome<QList<Report>> fetchThroughService()
     {
-        return awaitOutcome(ref().read(homePageServiceProvider)->fetchReports());
+        return awaitOutcome(ref().read(homePageServiceProvider)->engine()->fetch());
     }
 
     void serveOnce(const QByteArray &body, int status = 200)
@@ -107,6 +108,7 @@ private slots:
         SentryClient::instance().start(options);
         m_simulator = std::make_unique<ServiceSimulator>();
         QVERIFY(m_simulator->listen());
+        serveOnVirtualTime(*m_simulator);
         m_credentials = std::make_shared<FakeCredentialStore>();
         m_credentials->items.insert(tokenKey, m_simulator->issueToken());
         m_preferences = std::make_shared<FakePreferences>();
@@ -156,9 +158,8 @@ private slots:
         else
             useBaseUrl("http://127.0.0.1:" + QString::number(port));
 
-        const auto fetched = awaitOutcome(ref().read(homePageControllerProvider)->fetchReports());
-        QVERIFY(!fetched.failed());
-        QVERIFY(fetched.value->isEmpty());
+        QVERIFY(!awaitOutcome(ref().read(homePageControllerProvider)->poll()).failed());
+        QVERIFY(ref().read(reportListProvider).isEmpty());
 
         if (signedOut) {
             QTRY_VERIFY(m_credentials->items.isEmpty());

@@ -10,6 +10,7 @@
 #include "await_outcome.h"
 #include "fake_credential_store.h"
 #include "fake_plugins.h"
+#include "simulator_requests.h"
 #include "station_fixture.h"
 
 #include <QTest>
@@ -60,7 +61,7 @@ private:
     Fetch startFetch()
     {
         Fetch fetch;
-        (void)keep(ref().read(homePageServiceProvider)->fetchReports(), fetch);
+        (void)keep(ref().read(homePageServiceProvider)->engine()->fetch(), fetch);
         return fetch;
     }
 
@@ -88,6 +89,7 @@ private slots:
             std::make_shared<FakeClock>(QDateTime(QDate(2024, 5, 1), QTime(10, 0))));
         m_simulator = std::make_unique<ServiceSimulator>();
         QVERIFY(m_simulator->listen());
+        serveOnVirtualTime(*m_simulator);
         auto credentials = std::make_shared<FakeCredentialStore>();
         credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
         m_station->provide<CredentialStorePlugin>(credentials);

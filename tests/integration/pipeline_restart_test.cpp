@@ -77,6 +77,89 @@ private slots:
         QCOMPARE(latest->query, QByteArray("datetime=2024-05-01T09:01:30.000"));
     }
 
+    // A service completes while the station's wall clock is wrong, or while it is stopped after
+    // the clock was wrong. It is asked for and printed once: the fetch window is kept on the
+    // server's clock, not on a wall clock that was wrong at some poll.
+    void aServiceCompletedWhileTheClockWasWrongIsPrintedOnce_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        for (const char *scenario :
+             {"clock far behind at the start, corrected before the first poll",
+              "sign-in after a logout, its first polls failing",
+              "clock stepped an hour ahead and back", "an excursion for one poll, then a stop"})
+            QTest::newRow(scenario) << QString::fromLatin1(scenario);
+    }
+
+    void aServiceCompletedWhileTheClockWasWrongIsPrintedOnce()
+    {
+        QFETCH(QString, scenario);
+        const auto startPolling = [this] {
+            ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
+            ref().read(homePageControllerProvider)->initTimer();
+        };
+        signIn();
+        startPolling();
+        run(65s); // the first poll is answered
+
+        if (scenario.startsWith(QLatin1String("clock far behind"))) {
+            const QDateTime stoppedAt = clock().now();
+            restartAfter(5min);
+            clock().stepWall(-48h);
+            SimulatedReport whileOff;
+            whileOff.id = QStringLiteral("X-1");
+            whileOff.end = stoppedAt.addSecs(120);
+            m_simulator->addReport(whileOff);
+            startPolling();
+            run(10s);
+            clock().stepWall(48h); // time sync, before the first poll
+            run(60s);
+        } else if (scenario.startsWith(QLatin1String("sign-in after a logout"))) {
+            QVERIFY(!awaitOutcome(
+                         ref().read(homePageControllerProvider)->logOut(LogoutReason::Operator))
+                         .failed());
+            ref().read(timerControllerProvider)->stop();
+            run(30s);
+            m_simulator->clearRequests();
+            signIn();
+            QVERIFY(!awaitOutcome(
+                         ref()
+                             .read(homePageControllerProvider)
+                             ->savePrintingParameters(
+                                 {{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("7"),
+                                   QStringLiteral("7"), QStringLiteral("100")},
+                                  printerUrl,
+                                  QStringLiteral("0"),
+                                  0}))
+                         .failed());
+            Fault unavailable;
+            unavailable.status = 503;
+            unavailable.count = 3;
+            m_simulator->injectFault(SimulatedRoute::Latest, unavailable);
+            startPolling();
+            run(30s);
+            completeService(QStringLiteral("X-1"), 0);
+            run(4min);
+            QCOMPARE(latestStatuses(*m_simulator), (QList<int>{503, 503, 503, 200}));
+        } else if (scenario.startsWith(QLatin1String("clock stepped"))) {
+            clock().stepWall(1h);
+            run(60s); // a poll on the wrong clock
+            completeService(QStringLiteral("X-1"), 0);
+            run(60s); // and another
+            clock().stepWall(-1h);
+            run(125s);
+        } else {
+            clock().stepWall(1h);
+            run(60s); // one poll on the wrong clock
+            clock().stepWall(-1h);
+            completeService(QStringLiteral("X-1"), -100); // during the stop
+            restartAfter(200s);
+            startPolling();
+            run(65s);
+        }
+        QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"X-1"});
+        QCOMPARE(m_printing->submitted.size(), 1);
+    }
+
     void aReportThatDidNotComeOutIsTriedAgainAcrossARestart()
     {
         signIn();
@@ -86,8 +169,7 @@ private slots:
         fault.status = 500;
         fault.count = 2;
         m_simulator->injectFault(SimulatedRoute::Pdf, fault);
-        const auto fetched = awaitOutcome(service()->fetchReports());
-        auto printing = service()->printReports(*fetched.value);
+        auto printing = poll();
         QTRY_COMPARE(listed("T-1").printed(), std::optional<bool>(false));
         QCOMPARE(pendingRetries().value(QStringLiteral("T-1")), clock().now().addSecs(60));
 
@@ -165,8 +247,7 @@ private slots:
         ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
         completeService(QStringLiteral("H-1"));
         m_printing->holdSubmissions = true;
-        const auto fetched = awaitOutcome(service()->fetchReports());
-        auto printing = service()->printReports(*fetched.value);
+        auto printing = poll();
         QTRY_COMPARE(m_printing->submitted.size(), 1);
         const PrintJobRequest handedOver = m_printing->submitted.first();
         QCOMPARE(handedOver.documentName, QStringLiteral("Report H-1"));

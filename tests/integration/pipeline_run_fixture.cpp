@@ -13,6 +13,7 @@
 #include "fake_plugins.h"
 #include "fake_printing.h"
 #include "loopback_settle.h"
+#include "simulator_requests.h"
 #include "station_fixture.h"
 
 #include <QTest>
@@ -39,6 +40,7 @@ void PipelineRunFixture::setUp()
     m_station = std::make_unique<StationFixture>();
     m_simulator = std::make_unique<ServiceSimulator>();
     QVERIFY(m_simulator->listen());
+    serveOnVirtualTime(*m_simulator);
     m_printing = std::make_shared<FakePrinting>();
     m_connectivity = std::make_shared<FakeConnectivity>();
     m_connectivity->resolve(QStringLiteral("127.0.0.1"));
@@ -124,11 +126,17 @@ std::shared_ptr<HomePageService> PipelineRunFixture::service()
     return ref().read(homePageServiceProvider);
 }
 
+QCoro::Task<QList<Report>> PipelineRunFixture::poll()
+{
+    return service()->engine()->poll();
+}
+
 SimulatedReport PipelineRunFixture::completeService(const QString &id, int endSecondsAgo)
 {
     SimulatedReport report;
     report.id = id;
-    report.end = clock().now().addSecs(-endSecondsAgo);
+    // On the service's clock, which a test that sets the station's does not set.
+    report.end = clock().trueNow().addSecs(-endSecondsAgo);
     return m_simulator->addReport(report);
 }
 

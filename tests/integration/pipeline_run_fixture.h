@@ -7,6 +7,7 @@
 #include "core/features/home/domain/report_model.h"
 #include "service_simulator.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -53,6 +54,8 @@ protected:
     // The same in steps of ten seconds, for long quiet spans.
     void idle(std::chrono::seconds duration);
     std::shared_ptr<HomePageService> service();
+    // One poll of the sign-in's engine, started: the fetch and the print of what it admitted.
+    QCoro::Task<QList<Report>> poll();
     SimulatedReport completeService(const QString &id, int endSecondsAgo = 5);
     // Signs in and takes the service `id` on without a delay; its PDF meets `failures` answers of
     // 500 in a row, so that its first attempt fails and it waits for its next try.

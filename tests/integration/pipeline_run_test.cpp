@@ -92,11 +92,9 @@ private slots:
         ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
         for (const char *id : {"B-1", "B-2", "B-3"})
             completeService(QString::fromLatin1(id));
-        const auto fetched = awaitOutcome(service()->fetchReports());
-        QCOMPARE(fetched.value->size(), 3);
-
-        auto printing = service()->printReports(*fetched.value);
+        auto printing = poll();
         QTRY_COMPARE(m_printing->submitted.size(), 1);
+        QCOMPARE(ref().read(reportListProvider).size(), 3);
         Fault fault;
         fault.status = 404;
         m_simulator->injectFault(SimulatedRoute::Pdf, fault);
@@ -125,8 +123,7 @@ private slots:
         ref().read(scaleControllerProvider)->setText(QStringLiteral("95"));
         ref().set(savedReportTypeIndexProvider, 1);
         completeService(QStringLiteral("Q-1"));
-        const auto fetched = awaitOutcome(service()->fetchReports());
-        auto printing = service()->printReports(*fetched.value);
+        auto printing = poll();
         QTRY_COMPARE(m_printing->submitted.size(), 1);
         const RecordedRequest pdf = m_simulator->requests().last();
         QCOMPARE(pdf.route, SimulatedRoute::Pdf);
@@ -139,8 +136,7 @@ private slots:
             Preferences::instance().setString(QStringLiteral("scale_value"), QStringLiteral("80")));
         ref().read(scaleControllerProvider)->setText(QStringLiteral("8x"));
         completeService(QStringLiteral("Q-2"));
-        const auto more = awaitOutcome(service()->fetchReports());
-        auto printingMore = service()->printReports(*more.value);
+        auto printingMore = poll();
         QTRY_COMPARE(m_printing->submitted.size(), 2);
         QVERIFY(m_simulator->requests().constLast().query.contains("&scale=0.8&"));
     }
@@ -154,8 +150,7 @@ private slots:
         fault.status = 404;
         fault.count = 4;
         m_simulator->injectFault(SimulatedRoute::Pdf, fault);
-        const auto fetched = awaitOutcome(service()->fetchReports());
-        auto printing = service()->printReports(*fetched.value);
+        auto printing = poll();
         idle(22min);
         QCOMPARE(pdfRequestIds(*m_simulator).size(), 4); // the first attempt and three tries
         QCOMPARE(listed("G-1").printed(), std::optional<bool>(false));
@@ -196,8 +191,8 @@ private slots:
         QCOMPARE(m_printing->submitted.size(), 2);
     }
 
-    // A clock set back an hour: the window follows it, so a service that completes on the
-    // corrected clock is fetched; after a sleep the poll comes within seconds of the wake-up.
+    // A clock set back an hour: the window keeps to the service's clock, so a service that
+    // completes meanwhile is fetched; after a sleep the poll comes within seconds of the wake-up.
     void aClockSetBackOrASleepLosesNoService()
     {
         ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
@@ -225,8 +220,7 @@ private slots:
         ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
         completeService(QStringLiteral("M-1"));
         m_printing->holdSubmissions = true;
-        const auto fetched = awaitOutcome(service()->fetchReports());
-        auto printing = service()->printReports(*fetched.value);
+        auto printing = poll();
         QTRY_COMPARE(m_printing->submitted.size(), 1);
         QVERIFY(ref().read(printingReportIdsProvider).contains(QStringLiteral("M-1")));
 
@@ -353,8 +347,7 @@ private slots:
                 return jobStatus(PrintJobState::Completed);
             return jobStatus(look < 50 ? PrintJobState::Processing : PrintJobState::Aborted);
         };
-        const auto fetched = awaitOutcome(service()->fetchReports());
-        auto printing = service()->printReports(*fetched.value);
+        auto printing = poll();
         run(23s);
         QCOMPARE(listed("F-1").printed(), std::optional<bool>(true)); // counted at the limit
         QVERIFY(m_printing->cancelled.isEmpty());

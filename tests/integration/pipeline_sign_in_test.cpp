@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString printerUrl = QStringLiteral("ipp://localhost/printers/Test");
-const QString account = QStringLiteral("acme/operator");
+const QString company = QStringLiteral("acme");
 
 // The queries of the fetches of the report list, in the order asked.
 QList<QByteArray> latestQueries(const ServiceSimulator &simulator)
@@ -69,12 +69,22 @@ private:
         return ref().read(homePageControllerProvider);
     }
 
-    void signIn()
+    void signIn(const QString &user = QStringLiteral("operator"))
     {
         m_credentials->items.insert(QStringLiteral("personal_token"), m_simulator->issueToken());
-        awaitOutcome(Preferences::instance().setStringList(
-            QStringLiteral("user_info_list"),
-            {QStringLiteral("acme"), QStringLiteral("operator")}));
+        awaitOutcome(Preferences::instance().setStringList(QStringLiteral("user_info_list"),
+                                                           {QStringLiteral("acme"), user}));
+    }
+
+    void saveSettings(const QString &delay)
+    {
+        QVERIFY(!awaitOutcome(controller()->savePrintingParameters(
+                                  {{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("7"),
+                                    QStringLiteral("7"), QStringLiteral("100")},
+                                   printerUrl,
+                                   delay,
+                                   0}))
+                     .failed());
     }
 
     // The home screen goes with the logout, and its poll with it.
@@ -116,7 +126,7 @@ private:
     QStringList unsettledIds()
     {
         QStringList ids;
-        for (const UnsettledReport &entry : ref().read(printLedgerProvider)->unsettled(account))
+        for (const UnsettledReport &entry : ref().read(printLedgerProvider)->unsettled(company))
             ids.append(entry.report.id().value_or(QString()));
         return ids;
     }
@@ -127,6 +137,7 @@ private slots:
         m_station = std::make_unique<StationFixture>();
         m_simulator = std::make_unique<ServiceSimulator>();
         QVERIFY(m_simulator->listen());
+        serveOnVirtualTime(*m_simulator);
         m_printing = std::make_shared<FakePrinting>();
         m_connectivity = std::make_shared<FakeConnectivity>();
         m_connectivity->resolve(QStringLiteral("127.0.0.1"));
@@ -173,7 +184,7 @@ private slots:
         QCOMPARE(latestQueries(*m_simulator).size(), 0); // the tick ended with its sign-in
         // A fetch begun with nobody signed in meets the failure instead, and begins no run.
         ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
-        QVERIFY(!awaitOutcome(service()->fetchReports()).failed());
+        QVERIFY(!awaitOutcome(service()->engine()->fetch()).failed());
         QCOMPARE(latestQueries(*m_simulator).size(), 1);
         QCOMPARE(m_printing->submitted.size(), 0);
 
@@ -184,13 +195,37 @@ private slots:
         completeService(QStringLiteral("D-1"), clock().now().addSecs(-5));
         run(60s); // taken on, waiting out its minute
         QCOMPARE(unsettledIds(), QStringList{"D-1"});
-        QVERIFY(ref().read(printLedgerProvider)->watermark(account));
+        QVERIFY(ref().read(printLedgerProvider)->watermark(company));
 
         restartAfter(5min);
         ref().read(delayControllerProvider)->setText(QStringLiteral("1"));
         controller()->initTimer();
         run(5s);
         QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"D-1"});
+        QCOMPARE(m_printing->submitted.size(), 1);
+    }
+
+    // Account A takes a report on and loses its sign-in before the delay ends; B of the same
+    // company signs in on the station. The company's promise is B's now: the report is printed
+    // once, under B.
+    void aSecondAccountOfTheCompanyPrintsWhatTheFirstTookOn()
+    {
+        signIn(QStringLiteral("first"));
+        ref().read(delayControllerProvider)->setText(QStringLiteral("1"));
+        saveSettings(QStringLiteral("1"));
+        controller()->initTimer();
+        run(55s);
+        completeService(QStringLiteral("T-1"), clock().now());
+        run(10s); // the poll at 60 s takes it on, due a minute later
+        QCOMPARE(m_printing->submitted.size(), 0);
+        logOut(LogoutReason::SignInLost);
+
+        signIn(QStringLiteral("second"));
+        ref().read(delayControllerProvider)->setText(QStringLiteral("1"));
+        saveSettings(QStringLiteral("1"));
+        controller()->initTimer();
+        run(4min);
+        QCOMPARE(pdfRequestIds(*m_simulator), QStringList{"T-1"});
         QCOMPARE(m_printing->submitted.size(), 1);
     }
 
@@ -209,12 +244,12 @@ private slots:
         QFETCH(bool, signInLost);
         signIn();
         ref().read(delayControllerProvider)->setText(QStringLiteral("0"));
-        QVERIFY(!awaitOutcome(service()->fetchReports()).failed());
+        QVERIFY(!awaitOutcome(service()->engine()->fetch()).failed());
         clock().advance(60s);
         Fault slow;
         slow.delay = 1s; // real time: the logout is over before the answer comes
         m_simulator->injectFault(SimulatedRoute::Latest, slow);
-        auto late = service()->fetchReports();
+        auto late = service()->engine()->fetch();
         logOut(signInLost ? LogoutReason::SignInLost : LogoutReason::Operator);
         QVERIFY(!awaitOutcome(std::move(late)).failed());
         QCOMPARE(latestQueries(*m_simulator).size(), 2);
@@ -230,8 +265,8 @@ private slots:
         run(61s);
         // The operator's logout forgot the account's watermark; a lost sign-in kept it.
         const QDateTime since =
-            signInLost ? referenceMoment(signedIn).addSecs(
-                             -std::chrono::seconds(HomePageService::catchUpLimit()).count())
+            signInLost ? referenceMoment(signedIn.addSecs(60))
+                             .addSecs(-std::chrono::seconds(PrintEngine::catchUpLimit()).count())
                        : referenceMoment(signedIn.addSecs(60));
         QCOMPARE(latestQueries(*m_simulator), QList<QByteArray>{askedSince(since)});
         QCOMPARE(pdfRequestIds(*m_simulator), QStringList());

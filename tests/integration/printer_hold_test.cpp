@@ -24,11 +24,13 @@
 
 #include <QTest>
 
+#include <vector>
+
 using namespace std::chrono_literals;
 
 namespace {
 
-const QString account = QStringLiteral("acme/operator");
+const QString company = QStringLiteral("acme");
 
 } // namespace
 
@@ -42,6 +44,8 @@ private:
     std::unique_ptr<ServiceSimulator> m_simulator;
     // A stopped station's print system: its suspended work never resumes but still holds it.
     std::shared_ptr<FakePrinting> m_stoppedPrinting;
+    // The polls under way, kept to their end.
+    std::vector<QCoro::Task<QList<Report>>> m_polls;
 
     Ref &ref() { return m_station->ref(); }
 
@@ -71,9 +75,7 @@ private:
             report.end = m_station->clock().now().addSecs(-5);
             m_simulator->addReport(report);
         }
-        const auto fetched = awaitOutcome(service()->fetchReports());
-        QCOMPARE(fetched.value->size(), ids.size());
-        (void)service()->printReports(*fetched.value);
+        m_polls.push_back(service()->engine()->poll());
         settle();
     }
 
@@ -101,7 +103,7 @@ private:
     QStringList unsettledIds()
     {
         QStringList ids;
-        for (const UnsettledReport &entry : ref().read(printLedgerProvider)->unsettled(account))
+        for (const UnsettledReport &entry : ref().read(printLedgerProvider)->unsettled(company))
             ids.append(entry.report.id().value_or(QString()));
         return ids;
     }
@@ -112,6 +114,7 @@ private slots:
         m_station = std::make_unique<StationFixture>();
         m_simulator = std::make_unique<ServiceSimulator>();
         QVERIFY(m_simulator->listen());
+        serveOnVirtualTime(*m_simulator);
         m_printing = std::make_shared<FakePrinting>();
         auto connectivity = std::make_shared<FakeConnectivity>();
         connectivity->resolve(QStringLiteral("127.0.0.1"));
@@ -135,6 +138,7 @@ private slots:
         ref().read(printerMonitorProvider)->stop();
         m_station->clock().advance(3h); // work under way ends before its cells go
         settle();
+        m_polls.clear();
         m_station.reset();
         m_stoppedPrinting.reset();
         receivedReportIds().clear();

@@ -206,6 +206,7 @@ private slots:
         m_station = std::make_unique<StationFixture>();
         m_simulator = std::make_unique<ServiceSimulator>();
         QVERIFY(m_simulator->listen());
+        serveOnVirtualTime(*m_simulator);
         m_printing = std::make_shared<FakePrinting>();
         auto connectivity = std::make_shared<FakeConnectivity>();
         connectivity->resolve(QStringLiteral("127.0.0.1"));

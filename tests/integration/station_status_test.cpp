@@ -26,7 +26,8 @@
 namespace {
 
 const QString printer = QStringLiteral("ipp://localhost:8632/printers/TestPrinter");
-const QString account = QStringLiteral("C001/U001");
+// The state file keeps the promises by company.
+const QString company = QStringLiteral("C001");
 
 enum class Situation
 {
@@ -180,9 +181,9 @@ private slots:
             const QDateTime reference = answered.addSecs(-fetchLookBack.count());
             // Two taken on by the last poll, waiting out the delay; one taken on earlier and due
             // a minute ago, held.
-            QVERIFY(state_file_changes::fetched(account, reference.addSecs(-60),
+            QVERIFY(state_file_changes::fetched(company, reference.addSecs(-60),
                                                 {reportNumbered(1)}, now.addSecs(-60))(*stateFile));
-            QVERIFY(state_file_changes::fetched(account, reference,
+            QVERIFY(state_file_changes::fetched(company, reference,
                                                 {reportNumbered(2), reportNumbered(3)},
                                                 now.addSecs(9 * 60))(*stateFile));
             if (situation == Situation::stateFileNewer)

@@ -1,9 +1,25 @@
 #include "core/features/home/engine/fetch_window.h"
 #include "core/features/home/engine/operator_input.h"
+#include "core/platform/http/http_date.h"
 
+#include <QLocale>
 #include <QTest>
 
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::optional<QDateTime>)
+
+namespace {
+
+// The tick of the window's examples, on the server's clock.
+const QDateTime tick(QDate(2024, 5, 1), QTime(10, 0));
+
+QDateTime at(int hour, int minute, int second = 0)
+{
+    return QDateTime(QDate(2024, 5, 1), QTime(hour, minute, second));
+}
+
+} // namespace
 
 class PipelineInputTest final : public QObject
 {
@@ -33,53 +49,102 @@ private slots:
         QCOMPARE(datetimeText(moment, micros), expected);
     }
 
-    void windowsOfConsecutiveTicksOverlap()
+    // The one window rule, at each fetch: from 60 s after the watermark (so that the windows of
+    // consecutive ticks overlap by about 30 s), never from further back than the catch-up limit,
+    // and never from after the reference moment when the server's clock says the watermark is
+    // ahead of it.
+    void aFetchAsksFromJustAfterTheWatermarkWithinTheLimit_data()
     {
-        const QDateTime tick(QDate(2024, 5, 1), QTime(10, 0));
-        // First fetch: 90 s back from its own start.
-        const QDateTime first = referenceMoment(tick);
-        QCOMPARE(windowStart(first, std::nullopt), QDateTime(QDate(2024, 5, 1), QTime(9, 58, 30)));
-        // The next tick asks from 60 s after the last answered fetch's reference moment.
-        const QDateTime second = referenceMoment(tick.addSecs(60));
-        QCOMPARE(windowStart(second, first), QDateTime(QDate(2024, 5, 1), QTime(9, 59, 30)));
-        // After ticks without an answer the window reaches back over the gap.
-        const QDateTime later = referenceMoment(tick.addSecs(300));
-        QCOMPARE(windowStart(later, first), QDateTime(QDate(2024, 5, 1), QTime(9, 59, 30)));
+        QTest::addColumn<std::optional<QDateTime>>("watermark");
+        QTest::addColumn<bool>("serverClockKnown");
+        QTest::addColumn<QDateTime>("since");
+        QTest::addColumn<bool>("missed");
+        const QDateTime reference = referenceMoment(tick); // 09:58:30
+        QTest::newRow("no promise yet: 90 s back")
+            << std::optional<QDateTime>() << true << reference << false;
+        QTest::newRow("the tick after an answered one")
+            << std::optional<QDateTime>(reference.addSecs(-60)) << true << reference << false;
+        QTest::newRow("after ticks without an answer: over the gap")
+            << std::optional<QDateTime>(at(9, 50)) << true << at(9, 51) << false;
+        QTest::newRow("stopped for just under the limit")
+            << std::optional<QDateTime>(reference.addSecs(-24 * 3600)) << true
+            << reference.addSecs(-24 * 3600 + 60) << false;
+        QTest::newRow("stopped for three days: from the limit, the rest missed")
+            << std::optional<QDateTime>(reference.addDays(-3)) << true
+            << reference.addSecs(-24 * 3600) << true;
+        QTest::newRow("a watermark ahead of the server's clock")
+            << std::optional<QDateTime>(at(10, 30)) << true << reference << false;
+        QTest::newRow("a watermark ahead of a wall clock that may be wrong")
+            << std::optional<QDateTime>(at(10, 30)) << false << at(10, 31) << false;
+    }
+    void aFetchAsksFromJustAfterTheWatermarkWithinTheLimit()
+    {
+        QFETCH(std::optional<QDateTime>, watermark);
+        QFETCH(bool, serverClockKnown);
+        QFETCH(QDateTime, since);
+        QFETCH(bool, missed);
+        const FetchWindow window = fetchWindow(watermark, tick, serverClockKnown, 24h);
+        QCOMPARE(window.since, since);
+        QCOMPARE(window.missed.has_value(), missed);
+        if (missed)
+            QCOMPARE(window.missed->first, watermark->addSecs(60));
     }
 
-    // A wall clock set back moves the last answered moment back by the step, never past the
-    // catch-up limit nor forward.
-    void theWindowFollowsAClockSetBack_data()
+    // An answered fetch moves the watermark to its reference moment on the server's clock (10:00
+    // here), only forward, and not at all when it asked from later than the rule says on that
+    // clock: the next fetch asks again.
+    void anAnswerMovesTheWatermarkOnTheServersClock_data()
     {
-        QTest::addColumn<int>("stepBackSeconds");
-        QTest::addColumn<QTime>("reference"); // of the fetch after the step, on the new clock
-        QTest::addColumn<int>("limitHours");
-        QTest::addColumn<QTime>("expected");
-        QTest::newRow("an hour back") << 3600 << QTime(9, 1) << 24 << QTime(9, 0);
-        QTest::newRow("an hour back, no catch-up") << 3600 << QTime(9, 1) << 0 << QTime(9, 1);
-        QTest::newRow("no step") << 0 << QTime(10, 1) << 24 << QTime(10, 0);
-        QTest::newRow("set forward") << -600 << QTime(10, 11) << 24 << QTime(10, 0);
-        QTest::newRow("already beyond the limit") << 1800 << QTime(12, 0) << 1 << QTime(10, 0);
+        QTest::addColumn<std::optional<QDateTime>>("startedFrom");
+        QTest::addColumn<std::optional<QDateTime>>("current");
+        QTest::addColumn<QDateTime>("askedSince");
+        QTest::addColumn<std::optional<QDateTime>>("expected");
+        const QDateTime reference = referenceMoment(tick);
+        const std::optional<QDateTime> none;
+        QTest::newRow("the first answer") << none << none << reference << std::optional(reference);
+        QTest::newRow("the next one")
+            << std::optional(at(9, 57, 30)) << std::optional(at(9, 57, 30)) << at(9, 58, 30)
+            << std::optional(reference);
+        QTest::newRow("an older fetch answered after a newer one")
+            << std::optional(at(9, 57, 30)) << std::optional(reference.addMSecs(500))
+            << at(9, 58, 30) << std::optional(reference.addMSecs(500));
+        QTest::newRow("asked on a wall clock two hours ahead, beyond the limit")
+            << std::optional(at(9, 0).addDays(-1)) << std::optional(at(9, 0).addDays(-1))
+            << at(11, 58, 30).addDays(-1) << std::optional(at(9, 0).addDays(-1));
+        QTest::newRow("a watermark ahead of what the server can have answered")
+            << std::optional(at(10, 30)) << std::optional(at(10, 30)) << at(10, 31)
+            << std::optional(reference);
     }
-    void theWindowFollowsAClockSetBack()
+    void anAnswerMovesTheWatermarkOnTheServersClock()
     {
-        QFETCH(int, stepBackSeconds);
-        QFETCH(QTime, reference);
-        QFETCH(int, limitHours);
-        QFETCH(QTime, expected);
-        const QDate day(2024, 5, 1);
-        QCOMPARE(rebasedAfterStepBack(QDateTime(day, QTime(10, 0)),
-                                      std::chrono::seconds(stepBackSeconds),
-                                      QDateTime(day, reference), std::chrono::hours(limitHours)),
-                 QDateTime(day, expected));
+        QFETCH(std::optional<QDateTime>, startedFrom);
+        QFETCH(std::optional<QDateTime>, current);
+        QFETCH(QDateTime, askedSince);
+        QFETCH(std::optional<QDateTime>, expected);
+        QCOMPARE(watermarkAfterAnswer(startedFrom, current, askedSince, tick, tick.addSecs(1), 24h),
+                 expected);
     }
 
-    void wallClockStepsAreTheDifferenceToElapsedTime()
+    // The server's clock is read from its Date header, in English whatever the station's language.
+    void theServersDateIsReadFromItsHeader_data()
     {
-        const QDateTime then(QDate(2024, 5, 1), QTime(10, 0));
-        QCOMPARE(wallClockStep(then, 1000ms, then.addSecs(60), 61000ms), 0ms);
-        QCOMPARE(wallClockStep(then, 1000ms, then.addSecs(-3540), 61000ms), -3600000ms);
-        QCOMPARE(wallClockStep(then, 1000ms, then.addSecs(660), 61000ms), 600000ms);
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<std::optional<QDateTime>>("moment");
+        QTest::newRow("an HTTP date")
+            << QByteArray("Wed, 01 May 2024 07:58:30 GMT")
+            << std::optional<QDateTime>(QDateTime(QDate(2024, 5, 1), QTime(7, 58, 30), Qt::UTC));
+        QTest::newRow("no header") << QByteArray() << std::optional<QDateTime>();
+        QTest::newRow("another form")
+            << QByteArray("2024-05-01T07:58:30Z") << std::optional<QDateTime>();
+    }
+    void theServersDateIsReadFromItsHeader()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(std::optional<QDateTime>, moment);
+        QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+        const std::optional<QDateTime> read = parseHttpDate(header);
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(read, moment);
     }
 
     void decimalsAsTyped_data()

@@ -1,6 +1,8 @@
 // The print step's rules: the time limit, the truthful printed mark, the switch that turns
 // printing off, the shared flags of overlapping prints, and the recording of the mark.
 #include "core/features/home/application/homepage_service.h"
+#include "core/features/home/engine/pdf_hand_over.h"
+#include "core/features/home/engine/print_engine.h"
 #include "core/features/home/presentation/pages/homepage_controller.h"
 #include "core/platform/config/dot_env.h"
 #include "core/platform/logging/log_sink.h"
@@ -64,6 +66,13 @@ PdfAnswer pdf()
     body->file().write(pdfBytes());
     body->finishWriting();
     return PdfAnswer{200, body};
+}
+
+// Whether the answer's PDF counts as printed, as the engine's hand-over judges it.
+QCoro::Task<bool> handOver(Ref ref, std::optional<PdfAnswer> answer)
+{
+    auto handingOver = handOverPdf(std::move(ref), std::move(answer));
+    co_return (co_await handingOver).printed;
 }
 
 } // namespace
@@ -215,7 +224,7 @@ private slots:
         };
         ref().set(savedReportTypeIndexProvider, 1);
 
-        auto run = start(service()->printPdf(pdf()));
+        auto run = start(handOver(ref(), pdf()));
         clock().advance(HomePageService::printTimeLimit + 2s);
         QVERIFY(run.finished());
         QCOMPARE(run.value(), printed);
@@ -239,7 +248,7 @@ private slots:
     void aPrintSystemThatTakesNoJobGivesFalseWithinTheLimitAndTheJobIsCancelledLater()
     {
         m_printing->holdSubmissions = true;
-        auto run = start(service()->printPdf(pdf()));
+        auto run = start(handOver(ref(), pdf()));
         QVERIFY(ref().read(showAnimationProvider));
         clock().advance(HomePageService::printTimeLimit - 1ms);
         QVERIFY(!run.finished());
@@ -256,7 +265,7 @@ private slots:
     void printSystemFailuresGiveFalse()
     {
         m_printing->submitError = QStringLiteral("cupsd is not running");
-        auto run = start(service()->printPdf(pdf()));
+        auto run = start(handOver(ref(), pdf()));
         clock().advance(HomePageService::finishingPause);
         QVERIFY(run.finished());
         QCOMPARE(run.value(), false);
@@ -264,7 +273,7 @@ private slots:
 
         m_printing->submitError.reset();
         ref().set(selectedPrinterUrlProvider, QString());
-        run = start(service()->printPdf(pdf()));
+        run = start(handOver(ref(), pdf()));
         clock().advance(HomePageService::finishingPause);
         QCOMPARE(run.value(), false);
         QCOMPARE(m_printing->submitted.size(), 1);
@@ -285,7 +294,7 @@ private slots:
         QFETCH(QString, doPrinting);
         QFETCH(bool, sent);
         configure(doPrinting);
-        auto run = start(service()->printPdf(pdf()));
+        auto run = start(handOver(ref(), pdf()));
         QVERIFY(!run.finished());
         QVERIFY(ref().read(showAnimationProvider)); // shown for the finishing second
         clock().advance(HomePageService::finishingPause);
@@ -297,11 +306,11 @@ private slots:
 
     void missingConfigurationOrAnswerGivesFalse()
     {
-        QCOMPARE(*awaitOutcome(service()->printPdf(std::nullopt)).value, false);
+        QCOMPARE(*awaitOutcome(handOver(ref(), std::nullopt)).value, false);
         QVERIFY(!ref().read(showAnimationProvider));
 
         DotEnv::instance().clear();
-        auto run = start(service()->printPdf(pdf()));
+        auto run = start(handOver(ref(), pdf()));
         clock().advance(HomePageService::finishingPause);
         QCOMPARE(run.value(), false);
         QVERIFY(m_printing->submitted.isEmpty());
@@ -336,7 +345,7 @@ private slots:
         QCOMPARE(QFileInfo(QFileInfo(path).path()).permissions() & everyone,
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-        auto run = start(service()->printPdf(std::move(answer)));
+        auto run = start(handOver(ref(), std::move(answer)));
         answer.reset();
         clock().advance(HomePageService::printTimeLimit + 2s);
         QVERIFY(run.finished());
@@ -355,8 +364,8 @@ private slots:
             return job.id == 1 && look < 6 ? jobStatus(PrintJobState::Processing)
                                            : jobStatus(PrintJobState::Completed);
         };
-        auto slow = start(service()->printPdf(pdf()));
-        auto quick = start(service()->printPdf(pdf()));
+        auto slow = start(handOver(ref(), pdf()));
+        auto quick = start(handOver(ref(), pdf()));
         clock().advance(HomePageService::finishingPause);
         QVERIFY(quick.finished() && !slow.finished());
         QVERIFY(ref().read(showAnimationProvider));
@@ -369,13 +378,13 @@ private slots:
     {
         const QList<Report> listed{report("A"), report("B"), report("B")};
         ref().set(reportListProvider, listed);
-        service()->_updateReportBool(report("B"), true);
+        markReportInList(ref(), report("B"), true);
         QList<Report> expected = listed;
         expected[1] = report("B").copyWith(true);
         QCOMPARE(ref().read(reportListProvider), expected);
 
         // Trimmed away or reset by a logout: nothing changes.
-        service()->_updateReportBool(report("Z"), false);
+        markReportInList(ref(), report("Z"), false);
         QCOMPARE(ref().read(reportListProvider), expected);
     }
 };

@@ -4,7 +4,6 @@
 #include "core/features/home/data/print_ledger.h"
 #include "core/features/home/data/recent_ids_migration.h"
 #include "core/features/home/data/state_file_schema.h"
-#include "core/features/home/engine/fetch_window.h"
 #include "core/platform/preferences/station_settings.h"
 #include "core/platform/storage/sqlite_schema.h"
 
@@ -32,7 +31,7 @@ Q_DECLARE_METATYPE(std::optional<StoredFileProblem>)
 
 namespace {
 
-const QString account = QStringLiteral("acme/operator");
+const QString company = QStringLiteral("acme");
 const QDateTime nine(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
 
 Report report(const QString &id)
@@ -111,11 +110,11 @@ private slots:
             PrintLedger ledger(path);
             awaitOutcome(ledger.open());
             QVERIFY(ledger.isDurable());
-            ledger.recordFetched(account, nine, {report("A"), report("B")}, nine.addSecs(600));
+            ledger.recordFetched(company, nine, {report("A"), report("B")}, nine.addSecs(600));
             ledger.recordJob(QStringLiteral("A"), PrintJob{QStringLiteral("ipp://p/q"), 17});
             ledger.scheduleRetry(QStringLiteral("B"), 1, nine.addSecs(660));
-            // An older answer never moves the watermark back.
-            ledger.recordFetched(account, nine.addSecs(-60), {report("A")}, nine);
+            // An answer that leaves the watermark where it is takes on nothing twice.
+            ledger.recordFetched(company, std::nullopt, {report("A")}, nine);
         }
         const QFile::Permissions others =
             QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
@@ -123,9 +122,9 @@ private slots:
 
         PrintLedger reopened(path);
         awaitOutcome(reopened.open());
-        QCOMPARE(reopened.watermark(account), std::optional<QDateTime>(nine));
-        QCOMPARE(reopened.watermark(QStringLiteral("other/user")), std::nullopt);
-        const QList<UnsettledReport> pending = reopened.unsettled(account);
+        QCOMPARE(reopened.watermark(company), std::optional<QDateTime>(nine));
+        QCOMPARE(reopened.watermark(QStringLiteral("other")), std::nullopt);
+        const QList<UnsettledReport> pending = reopened.unsettled(company);
         QCOMPARE(idsOf(pending), (QStringList{"A", "B"}));
         QCOMPARE(pending.at(0).report, report("A"));
         QCOMPARE(pending.at(0).dueAt, nine.addSecs(600));
@@ -135,13 +134,13 @@ private slots:
         QVERIFY(!pending.at(1).job);
 
         reopened.settle(QStringLiteral("A"), true, nine.addSecs(700), nine.addSecs(-3600));
-        QCOMPARE(idsOf(reopened.unsettled(account)), QStringList{"B"});
+        QCOMPARE(idsOf(reopened.unsettled(company)), QStringList{"B"});
         QVERIFY(reopened.isKnown(QStringLiteral("A")));
 
         // An operator's logout forgets the watermark and what is unsettled, never what settled.
-        reopened.forgetAccount(account);
-        QCOMPARE(reopened.watermark(account), std::nullopt);
-        QVERIFY(reopened.unsettled(account).isEmpty());
+        reopened.forgetCompany(company);
+        QCOMPARE(reopened.watermark(company), std::nullopt);
+        QVERIFY(reopened.unsettled(company).isEmpty());
         QVERIFY(reopened.isKnown(QStringLiteral("A")));
         QVERIFY(!reopened.isKnown(QStringLiteral("B")));
     }
@@ -167,7 +166,7 @@ private slots:
         PrintLedger ledger(dir.filePath(QStringLiteral("state.sqlite")));
         awaitOutcome(ledger.open());
         const QString quoted = QStringLiteral("x') OR 1=1 --");
-        ledger.recordFetched(account, nine, {report("unsettled"), report(quoted)}, nine);
+        ledger.recordFetched(company, nine, {report("unsettled"), report(quoted)}, nine);
         ledger.settle(QStringLiteral("settled"), true, nine, nine.addSecs(-3600));
         QStringList asked;
         for (qsizetype i = 0; i < 2 * PrintLedger::idsPerLookup; ++i)
@@ -188,8 +187,8 @@ private slots:
         awaitOutcome(ledger.open());
         QVERIFY(!ledger.isDurable());
         QVERIFY(ledger.lastError().contains(QStringLiteral("cannot be opened")));
-        ledger.recordFetched(account, nine, {report("A")}, nine);
-        QCOMPARE(idsOf(ledger.unsettled(account)), QStringList{"A"});
+        ledger.recordFetched(company, nine, {report("A")}, nine);
+        QCOMPARE(idsOf(ledger.unsettled(company)), QStringList{"A"});
     }
 
     // Every file the station may meet at its start: one of an older layout is brought up to
@@ -238,8 +237,8 @@ private slots:
             QCOMPARE(found, problem);
             QCOMPARE(ledger.isWritten(), problem != StoredFileProblem::newer);
             if (!problem) {
-                QCOMPARE(ledger.watermark(account), std::optional<QDateTime>(nine));
-                const QList<UnsettledReport> pending = ledger.unsettled(account);
+                QCOMPARE(ledger.watermark(company), std::optional<QDateTime>(nine));
+                const QList<UnsettledReport> pending = ledger.unsettled(company);
                 QCOMPARE(idsOf(pending), (QStringList{"R-1", "R-2"}));
                 QCOMPARE(pending.at(0).report, report("R-1"));
                 QCOMPARE(pending.at(0).job->id, 17);
@@ -248,11 +247,11 @@ private slots:
                 QCOMPARE(ledger.knownAmong({"S-1", "S-2", "S-3"}), (QSet<QString>{"S-1", "S-2"}));
             } else {
                 // Nothing is taken from a file the program cannot read as it is meant.
-                QVERIFY(ledger.unsettled(account).isEmpty());
+                QVERIFY(ledger.unsettled(company).isEmpty());
                 QVERIFY(!ledger.isKnown(QStringLiteral("S-1")));
             }
             // Taken on from now: in a fresh file, or in memory beside a newer one.
-            ledger.recordFetched(account, nine, {report("N-1")}, nine);
+            ledger.recordFetched(company, nine, {report("N-1")}, nine);
         }
 
         const QStringList aside =
@@ -392,7 +391,7 @@ private slots:
         for (int i = 0; i < count; ++i) {
             const QString id = QString::number(i);
             // Each later change is lost or refused if it reaches the file before the earlier.
-            ledger.recordFetched(account, nine.addSecs(i), {report(id)}, nine);
+            ledger.recordFetched(company, nine.addSecs(i), {report(id)}, nine);
             ledger.recordSubmitting(id, QStringLiteral("ipp://p/q"));
             ledger.recordJob(id, PrintJob{QStringLiteral("ipp://p/q"), i + 1});
             if (i % 3 == 0) {
@@ -407,13 +406,13 @@ private slots:
         QVERIFY(writtenNow(ledger));
         QVERIFY(ledger.isWritten());
         QCOMPARE(committedRows(path), expected + settled);
-        QCOMPARE(ledger.watermark(account), std::optional<QDateTime>(nine.addSecs(count - 1)));
+        QCOMPARE(ledger.watermark(company), std::optional<QDateTime>(nine.addSecs(count - 1)));
 
         PrintLedger reopened(path);
         awaitOutcome(reopened.open());
         QCOMPARE(reopened.knownIds(), ledger.knownIds());
-        QCOMPARE(idsOf(reopened.unsettled(account)), idsOf(ledger.unsettled(account)));
-        QCOMPARE(reopened.unsettled(account).constLast().job->id, count);
+        QCOMPARE(idsOf(reopened.unsettled(company)), idsOf(ledger.unsettled(company)));
+        QCOMPARE(reopened.unsettled(company).constLast().job->id, count);
     }
 
     // A change the file does not take (the disk turned read-only) holds back those made after
@@ -429,13 +428,13 @@ private slots:
         QStringList told;
         ledger.watchWrites([&](const QString &error) { told.append(error); });
         awaitOutcome(ledger.open());
-        ledger.recordFetched(account, nine, {report("A")}, nine);
+        ledger.recordFetched(company, nine, {report("A")}, nine);
         QVERIFY(writtenNow(ledger));
 
         UnwritableFiles unwritable({dir.path(), path, path + QStringLiteral("-wal")});
         if (!unwritable.made())
             QSKIP("the state file cannot be made unwritable here (needs a privileged user)");
-        ledger.recordFetched(account, nine, {report("B")}, nine);
+        ledger.recordFetched(company, nine, {report("B")}, nine);
         ledger.settle(QStringLiteral("A"), true, nine, nine.addSecs(-3600));
         bool written = false;
         bool ended = false;
@@ -444,7 +443,7 @@ private slots:
         QVERIFY(!told.first().isEmpty());
         QVERIFY(!ledger.isWritten());
         // Read at once from memory while the file lags behind.
-        QCOMPARE(idsOf(ledger.unsettled(account)), QStringList{"B"});
+        QCOMPARE(idsOf(ledger.unsettled(company)), QStringList{"B"});
         clock->advance(PrintLedger::writeRetryInterval);
         QTest::qWait(50);
         QVERIFY(!ended);
@@ -458,40 +457,42 @@ private slots:
         QCOMPARE(committedRows(path), (QStringList{"B/7", "settled A"}));
     }
 
-    void theFirstFetchOfARunCatchesUpWithinItsLimit_data()
+    // The first layout kept the promises by account ("<company>/<user>"): brought up to date,
+    // each company has them all, from the earliest watermark of its accounts.
+    void theFirstLayoutsAccountsBecomeTheirCompany()
     {
-        QTest::addColumn<QDateTime>("watermark");
-        QTest::addColumn<std::optional<QDateTime>>("lastSuccess");
-        QTest::addColumn<bool>("missed");
-        const QDateTime reference = nine;
-        QTest::newRow("off for an hour: from the watermark")
-            << reference.addSecs(-3600) << std::optional<QDateTime>(reference.addSecs(-3600))
-            << false;
-        QTest::newRow("off just under the limit")
-            << reference.addSecs(-24 * 3600 + 60)
-            << std::optional<QDateTime>(reference.addSecs(-24 * 3600 + 60)) << false;
-        QTest::newRow("off for three days: from the limit, the rest missed")
-            << reference.addDays(-3) << std::optional<QDateTime>(reference.addSecs(-24 * 3600 - 60))
-            << true;
-        QTest::newRow("a watermark ahead of the clock: the usual window")
-            << reference.addSecs(3600) << std::optional<QDateTime>() << false;
-    }
-
-    void theFirstFetchOfARunCatchesUpWithinItsLimit()
-    {
-        QFETCH(QDateTime, watermark);
-        QFETCH(std::optional<QDateTime>, lastSuccess);
-        QFETCH(bool, missed);
-        const CatchUp catchUp = catchUpFrom(watermark, nine, 24h);
-        QCOMPARE(catchUp.lastSuccess, lastSuccess);
-        QCOMPARE(catchUp.missed.has_value(), missed);
-        if (missed) {
-            QCOMPARE(catchUp.missed->first, watermark.addSecs(60));
-            QCOMPARE(catchUp.missed->second, nine.addSecs(-24 * 3600));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(PrintLedger::fileName);
+        {
+            QSqlDatabase file = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "writer");
+            file.setDatabaseName(path);
+            QVERIFY(file.open());
+            QSqlQuery query(file);
+            for (const QString &statement : stateFileSchema().steps.first())
+                QVERIFY(query.exec(statement));
+            for (const char *statement :
+                 {"PRAGMA user_version = 1",
+                  "INSERT INTO watermark VALUES ('acme/day', '2024-05-01T09:00:00.000Z'), "
+                  "('acme/night', '2024-05-01T08:00:00.000Z'), "
+                  "('other/day', '2024-05-01T09:30:00.000Z')",
+                  "INSERT INTO unsettled (id, account, report, due_at) VALUES "
+                  "('D-1', 'acme/day', '{}', '2024-05-01T09:00:00.000Z'), "
+                  "('N-1', 'acme/night', '{}', '2024-05-01T09:00:00.000Z')"})
+                QVERIFY2(query.exec(QString::fromLatin1(statement)), statement);
         }
-        // The fetch then starts at the later of the watermark's next window and the limit.
-        if (lastSuccess)
-            QVERIFY(windowStart(nine, lastSuccess) >= nine.addSecs(-24 * 3600));
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+
+        PrintLedger ledger(path);
+        awaitOutcome(ledger.open());
+        QCOMPARE(ledger.takeMigratedFrom(), std::optional<int>(1));
+        QCOMPARE(ledger.watermark(company), std::optional<QDateTime>(nine.addSecs(-3600)));
+        QCOMPARE(ledger.watermark(QStringLiteral("other")),
+                 std::optional<QDateTime>(nine.addSecs(1800)));
+        QVERIFY(ledger.isKnown(QStringLiteral("D-1")));
+        QVERIFY(ledger.isKnown(QStringLiteral("N-1")));
+        ledger.forgetCompany(company);
+        QVERIFY(!ledger.isKnown(QStringLiteral("D-1")));
+        QVERIFY(!ledger.isKnown(QStringLiteral("N-1")));
     }
 };
 

@@ -15,6 +15,7 @@
 #include "fake_plugins.h"
 #include "fake_printing.h"
 #include "service_simulator.h"
+#include "simulator_requests.h"
 
 #include <QLabel>
 #include <QTest>
@@ -60,6 +61,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_simulator.listen());
+        serveOnVirtualTime(m_simulator);
         DotEnv::instance().clear();
         DotEnv::instance().loadFromText(
             QString("BASE_URL=" + m_simulator.baseUrl().toString() + "\nAPP_ENV=test"));

@@ -20,6 +20,7 @@
 #include "await_outcome.h"
 #include "fake_credential_store.h"
 #include "fake_printing.h"
+#include "simulator_requests.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -91,6 +92,7 @@ private slots:
     {
         ServiceSimulator simulator;
         QVERIFY(simulator.listen());
+        serveOnVirtualTime(simulator);
         auto credentials = std::make_shared<FakeCredentialStore>();
         credentials->items.insert(QStringLiteral("personal_token"), simulator.issueToken());
         credentials->failReads = true;
@@ -109,7 +111,7 @@ private slots:
         auto *notice = m_window->window->findChild<NoticeBanner *>("fetchFailingNotice");
         QVERIFY(notice);
         const auto fetch = [&ref] {
-            return !awaitOutcome(ref.read(homePageServiceProvider)->fetchReports()).failed();
+            return !awaitOutcome(ref.read(homePageServiceProvider)->engine()->fetch()).failed();
         };
         for (int failures = 1; failures <= 3; ++failures) {
             QVERIFY(!notice->isVisible());

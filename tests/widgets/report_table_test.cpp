@@ -18,6 +18,7 @@
 #include "fake_connectivity.h"
 #include "fake_credential_store.h"
 #include "fake_printing.h"
+#include "simulator_requests.h"
 
 #include <QAccessible>
 #include <QPointer>
@@ -390,10 +391,11 @@ private slots:
     {
         ServiceSimulator simulator;
         QVERIFY(simulator.listen());
+        serveOnVirtualTime(simulator);
         SimulatedReport service;
         service.id = QStringLiteral("R-1");
         service.end = m_window->clock->now().addSecs(-5);
-        const QUrl pdfUrl = simulator.addReport(service).pdfUrl(simulator.baseUrl());
+        simulator.addReport(service);
         auto credentials = std::make_shared<FakeCredentialStore>();
         credentials->items.insert(QStringLiteral("personal_token"), simulator.issueToken());
         m_window->station.provide<CredentialStorePlugin>(credentials);
@@ -414,9 +416,7 @@ private slots:
         Ref ref = m_window->ref();
         ref.set(selectedPrinterUrlProvider, QStringLiteral("ipp://localhost/printers/Test"));
         ref.set(serviceStartedProvider, true);
-        const Report listed(pdfUrl.toString(), std::nullopt, std::nullopt, 10, std::nullopt,
-                            std::nullopt, QStringLiteral("R-1"));
-        ref.set(reportListProvider, QList<Report>{listed});
+        ref.read(delayControllerProvider)->setText(QStringLiteral("0"));
         openHome();
         const auto shown = [this](const char *name) {
             for (auto *widget : m_window->window->findChildren<QWidget *>(name))
@@ -438,7 +438,7 @@ private slots:
         const QString pending = QStringLiteral("Next try at 09:01");
         const QString underWay = QStringLiteral("Printing…");
 
-        auto printing = ref.read(homePageServiceProvider)->printReports({listed});
+        auto polling = ref.read(homePageServiceProvider)->engine()->poll();
         QTRY_COMPARE(markName(), pending);
         QCOMPARE(rowTexts(Cell::Mark), QStringList{QStringLiteral("↻")});
         pass(59s);

@@ -2,6 +2,7 @@
 
 #include "service_simulator.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
@@ -275,6 +276,11 @@ HttpResponse ControlApi::applySettings(const QJsonObject &body)
     const QJsonValue standIn = body.value(QStringLiteral("stand_in_pdf"));
     if (!standIn.isUndefined() && !standIn.isBool())
         return badRequest(QStringLiteral("\"stand_in_pdf\" must be true or false."));
+    const QJsonValue clock = body.value(QStringLiteral("clock"));
+    const QDateTime clockSetTo = parseLocalTime(clock.toString());
+    if (!clock.isUndefined() && !clockSetTo.isValid())
+        return badRequest(QStringLiteral("\"clock\" must be a local time such as "
+                                         "2024-05-01 09:30:00."));
 
     if (!size.isUndefined())
         m_simulator.setDefaultPdfSizeBytes(size.toInteger());
@@ -282,6 +288,12 @@ HttpResponse ControlApi::applySettings(const QJsonObject &body)
         m_simulator.setExtraLatestEntries(extra.toArray());
     if (!standIn.isUndefined())
         m_simulator.useStandInPdf(standIn.toBool());
+    if (!clock.isUndefined()) {
+        // Set to that moment, and moving on from there with the computer's time.
+        QElapsedTimer since;
+        since.start();
+        m_simulator.setClock([clockSetTo, since] { return clockSetTo.addMSecs(since.elapsed()); });
+    }
     return state();
 }
 

@@ -1,6 +1,7 @@
 #include "http_message.h"
 
 #include <QJsonObject>
+#include <QLocale>
 
 QByteArray HttpRequest::header(const QByteArray &name) const
 {
@@ -74,4 +75,11 @@ QByteArray reasonPhrase(int status)
     default:
         return status >= 500 ? "Server Error" : status >= 400 ? "Client Error" : "Status";
     }
+}
+
+QByteArray httpDate(const QDateTime &moment)
+{
+    return QLocale::c()
+        .toString(moment.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+        .toLatin1();
 }

@@ -4,6 +4,7 @@
 // its request handler.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QList>
 #include <QString>
@@ -31,6 +32,8 @@ struct HttpResponse
     int status = 200;
     QByteArray contentType;
     QByteArray body;
+    // Sent after the content type, before the length.
+    HttpHeaderList headers{};
 
     static HttpResponse json(int status, const QJsonDocument &document);
     // {"message": text}, the shape of every error answer of the service.
@@ -47,3 +50,6 @@ struct HttpAnswer
 };
 
 QByteArray reasonPhrase(int status);
+
+// The moment as an HTTP date: "Wed, 01 May 2024 07:00:00 GMT".
+QByteArray httpDate(const QDateTime &moment);

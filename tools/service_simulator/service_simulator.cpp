@@ -183,6 +183,7 @@ HttpAnswer ServiceSimulator::handle(const HttpRequest &request)
         result.response = answer(request, route);
     if (fault)
         result.delay = fault->delay;
+    result.response.headers.append({QByteArrayLiteral("Date"), httpDate(m_clock())});
 
     RecordedRequest record{QDateTime::currentDateTime(),
                            route,

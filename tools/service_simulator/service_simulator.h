@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class ControlApi;
@@ -70,6 +71,9 @@ public:
     void setExtraLatestEntries(QJsonArray entries) { m_extraLatestEntries = std::move(entries); }
     QJsonArray extraLatestEntries() const { return m_extraLatestEntries; }
 
+    // The server's clock, which every answer's Date header tells: the computer's by default.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
     QList<RecordedRequest> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
@@ -110,4 +114,5 @@ private:
     qint64 m_defaultPdfSizeBytes = 0;
     QByteArray m_standInPdf;
     int m_nextReportNumber = 1001;
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
 };

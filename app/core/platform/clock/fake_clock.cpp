@@ -90,6 +90,18 @@ void FakeClock::moveTo(std::chrono::milliseconds elapsed)
     }
 }
 
+void FakeClock::setNow(const QDateTime &now)
+{
+    m_wallError += std::chrono::milliseconds(m_now.msecsTo(now));
+    m_now = now;
+}
+
+void FakeClock::stepWall(std::chrono::milliseconds step)
+{
+    m_wallError += step;
+    m_now = m_now.addMSecs(step.count());
+}
+
 void FakeClock::advance(std::chrono::milliseconds duration)
 {
     const std::chrono::milliseconds target = m_elapsed + duration;

@@ -21,8 +21,11 @@ public:
 
     void advance(std::chrono::milliseconds duration);
     // The wall clock is set (by NTP or by hand): elapsed time and the timers stay as they were.
-    void setNow(const QDateTime &now) { m_now = now; }
-    void stepWall(std::chrono::milliseconds step) { m_now = m_now.addMSecs(step.count()); }
+    void setNow(const QDateTime &now);
+    void stepWall(std::chrono::milliseconds step);
+    // What a clock that nobody set shows (a server's, say): it moves as time passes, not with
+    // setNow or stepWall.
+    QDateTime trueNow() const { return m_now.addMSecs(-m_wallError.count()); }
     // The computer sleeps: wall and elapsed time move on, and every timer's remaining time waits
     // for the wake-up, as timers on the awake-time clock do.
     void suspend(std::chrono::milliseconds duration);
@@ -41,6 +44,8 @@ private:
 
     QDateTime m_now;
     std::chrono::milliseconds m_elapsed{0};
+    // How far the wall clock was set away from the true time.
+    std::chrono::milliseconds m_wallError{0};
     QList<class FakeClockTimer *> m_timers;
     quint64 m_sequence = 0;
 };

@@ -19,7 +19,7 @@ QCoro::Task<void> HomePageService::savePrintingParameters(PrintingChoices choice
     auto saving =
         ref().read(homePageRepositoryProvider)->savePrintingParameters(std::move(choices));
     co_await saving;
-    co_await engineOfSignIn->keepWindowFromSave();
+    co_await engineOfSignIn->startPromise();
 }
 
 QCoro::Task<void> HomePageService::savePrinterUrl(QString url)

@@ -30,33 +30,19 @@ public:
 
     explicit HomePageService(Ref ref);
 
-    // The engine's fetch: the reports never admitted before. Throws only SignInLost.
-    QCoro::Task<QList<Report>> fetchReports();
-    // The engine prints each report in turn, as it prints resumed and retried ones.
-    QCoro::Task<void> printReports(QList<Report> reports);
     // A fetch and the print of what it admitted, in the engine: one poll.
     QCoro::Task<void> poll();
     // A print of one listed report by the operator. Never throws.
     QCoro::Task<void> printReport(Report report);
-    // The engine of the sign-in, begun: the account's watermark and the reports a previous run
-    // took on and did not settle (printed when due).
+    // The engine of the sign-in, begun: the reports the company's accounts took on and did not
+    // settle (printed when due), and the company's promise started when it had none.
     QCoro::Task<void> resumeRun();
     // The sign-in ended (a logout or a lost sign-in): its engine ends with it.
     QCoro::Task<void> endRun(bool forgetPending);
     // The engine working now, if any: a tick that began with another one outlived its sign-in.
     std::shared_ptr<PrintEngine> runningEngine() const { return m_engine; }
-
-    static std::chrono::hours catchUpLimit() { return PrintEngine::catchUpLimit(); }
-    static std::chrono::minutes printerWaitLimit() { return PrintEngine::printerWaitLimit(); }
-
-    QCoro::Task<std::optional<PdfAnswer>> getPdf(QString url, QString top, QString bottom,
-                                                 QString right, QString left, QString scale,
-                                                 QString type);
-    // Whether the report counts as printed. Never throws.
-    QCoro::Task<bool> printPdf(std::optional<PdfAnswer> answer);
-    QCoro::Task<void> _handlePrintCase();
-    void _toggleAnimation(bool on);
-    void _updateReportBool(const Report &report, bool printed);
+    // The engine of the sign-in, made when there is none.
+    std::shared_ptr<PrintEngine> engine();
 
     QCoro::Task<void> savePrintingParameters(PrintingChoices choices);
     QCoro::Task<void> savePrinterUrl(QString url);
@@ -70,9 +56,6 @@ public:
     QCoro::Task<std::optional<QList<bool>>> getLanguageBool();
 
 private:
-    // The engine of the sign-in, made when there is none.
-    std::shared_ptr<PrintEngine> engine();
-
     std::shared_ptr<PrintEngine> m_engine;
 };
 

@@ -1,7 +1,5 @@
 // HomePageService as the door to the print engine of the sign-in.
 #include "core/features/home/application/homepage_service.h"
-#include "core/features/home/engine/print_activity.h"
-#include "core/platform/clock/clock.h"
 
 std::shared_ptr<PrintEngine> HomePageService::engine()
 {
@@ -13,27 +11,11 @@ std::shared_ptr<PrintEngine> HomePageService::engine()
 // Each door holds the engine until its coroutine ends: the engine's own coroutines do not hold
 // themselves, and a logout may drop it from this service meanwhile.
 
-QCoro::Task<QList<Report>> HomePageService::fetchReports()
-{
-    const auto fetching = engine();
-    auto fetched = fetching->fetch();
-    co_return co_await fetched;
-}
-
-QCoro::Task<void> HomePageService::printReports(QList<Report> reports)
-{
-    const auto printing = engine();
-    auto printed = printing->printBatch(std::move(reports));
-    co_await printed;
-}
-
 QCoro::Task<void> HomePageService::poll()
 {
     const auto polling = engine();
-    auto fetching = polling->fetch();
-    const QList<Report> admitted = co_await fetching;
-    auto printing = polling->printBatch(admitted);
-    co_await printing;
+    auto fetchingAndPrinting = polling->poll();
+    co_await fetchingAndPrinting;
 }
 
 QCoro::Task<void> HomePageService::printReport(Report report)
@@ -46,8 +28,9 @@ QCoro::Task<void> HomePageService::printReport(Report report)
 
 QCoro::Task<void> HomePageService::resumeRun()
 {
+    // Polling starts with saved settings: the company's promise starts here, if not before.
     const auto beginning = engine();
-    co_await beginning->begin();
+    co_await beginning->startPromise();
 }
 
 QCoro::Task<void> HomePageService::endRun(bool forgetPending)
@@ -58,35 +41,4 @@ QCoro::Task<void> HomePageService::endRun(bool forgetPending)
         ending = std::make_shared<PrintEngine>(Ref(ref().container()));
     auto endingTask = ending->end(forgetPending);
     co_await endingTask;
-}
-
-QCoro::Task<std::optional<PdfAnswer>> HomePageService::getPdf(QString url, QString top,
-                                                              QString bottom, QString right,
-                                                              QString left, QString scale,
-                                                              QString type)
-{
-    return downloadPdf(Ref(ref().container()), url, {top, bottom, left, right, scale, type});
-}
-
-QCoro::Task<bool> HomePageService::printPdf(std::optional<PdfAnswer> answer)
-{
-    auto handingOver = handOverPdf(Ref(ref().container()), std::move(answer));
-    co_return (co_await handingOver).printed;
-}
-
-QCoro::Task<void> HomePageService::_handlePrintCase()
-{
-    auto activity = ref().read(printActivityProvider);
-    co_await appClock().sleep(finishingPause);
-    activity->countAnimation(-1);
-}
-
-void HomePageService::_toggleAnimation(bool on)
-{
-    ref().read(printActivityProvider)->countAnimation(on ? +1 : -1);
-}
-
-void HomePageService::_updateReportBool(const Report &report, bool printed)
-{
-    markReportInList(Ref(ref().container()), report, printed);
 }

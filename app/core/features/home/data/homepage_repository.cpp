@@ -4,6 +4,7 @@
 #include "core/platform/config/answer_limits.h"
 #include "core/platform/config/station_config.h"
 #include "core/platform/error_reporting/stack_trace.h"
+#include "core/platform/http/http_date.h"
 #include "core/utils/http_client.h"
 #include "core/utils/sentry_helper.h"
 #include "core/utils/sign_in_lost.h"
@@ -105,6 +106,7 @@ QCoro::Task<FetchedReports> HomePageRepository::fetchReports(QString datetime)
     HttpClient client;
     co_await m_sentryHelper->addBreadrumb(QStringLiteral("Fetching reports from server"));
     std::optional<ReadAnswer> answer;
+    std::optional<QDateTime> serverTime;
     QString statusFailure;
     std::exception_ptr error;
     StackTrace stackTrace;
@@ -128,6 +130,7 @@ QCoro::Task<FetchedReports> HomePageRepository::fetchReports(QString datetime)
         if (const QString *problem = std::get_if<QString>(&read))
             throw failure(*problem);
         answer = std::get<ReadAnswer>(std::move(read));
+        serverTime = parseHttpDate(response.header("Date"));
         // How the poll went, not whom it was about: no driver or car reaches the console.
         QStringList ids;
         for (const Report &report : std::as_const(answer->reports))
@@ -149,6 +152,7 @@ QCoro::Task<FetchedReports> HomePageRepository::fetchReports(QString datetime)
     if (answer) {
         FetchedReports fetched;
         fetched.reports = std::move(answer->reports);
+        fetched.serverTime = serverTime;
         for (const SkippedReportEntry &entry : std::as_const(answer->skipped))
             fetched.skippedEntries.append(entry.description());
         co_await reportSkippedEntries(std::move(answer->skipped));

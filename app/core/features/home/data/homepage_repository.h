@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QSet>
 #include <QStringList>
 
@@ -43,6 +44,8 @@ struct FetchedReports
     bool overListLimit = false;
     // One line for each entry of the answer that could not be read and was left out.
     QStringList skippedEntries;
+    // The server's clock when it answered (its Date header), when it said.
+    std::optional<QDateTime> serverTime;
 };
 
 // A report's PDF as the server answered, whatever the status. The body lies in its file until

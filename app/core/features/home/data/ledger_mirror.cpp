@@ -1,18 +1,18 @@
 #include "core/features/home/data/ledger_mirror.h"
 
-std::optional<QDateTime> LedgerMirror::watermark(const QString &account) const
+std::optional<QDateTime> LedgerMirror::watermark(const QString &company) const
 {
-    const auto found = m_watermarks.constFind(account);
+    const auto found = m_watermarks.constFind(company);
     if (found == m_watermarks.cend() || !found->isValid())
         return std::nullopt;
     return *found;
 }
 
-QList<LedgerMirror::Unsettled> LedgerMirror::unsettled(const QString &account) const
+QList<LedgerMirror::Unsettled> LedgerMirror::unsettled(const QString &company) const
 {
     QList<Unsettled> entries;
     for (const auto &[order, unsettled] : m_unsettled)
-        if (unsettled.account == account)
+        if (unsettled.company == company)
             entries.append(unsettled);
     return entries;
 }
@@ -47,11 +47,9 @@ QStringList LedgerMirror::knownIds() const
     return ids;
 }
 
-void LedgerMirror::raiseWatermark(const QString &account, const QDateTime &reference)
+void LedgerMirror::setWatermark(const QString &company, const QDateTime &reference)
 {
-    const std::optional<QDateTime> previous = watermark(account);
-    if (!previous || *previous < reference)
-        m_watermarks.insert(account, reference);
+    m_watermarks.insert(company, reference);
 }
 
 void LedgerMirror::takeOn(Unsettled entry)
@@ -137,9 +135,9 @@ void LedgerMirror::settle(const QString &id, bool printed, const QDateTime &at,
     }
 }
 
-void LedgerMirror::loadWatermark(const QString &account, const QDateTime &reference)
+void LedgerMirror::loadWatermark(const QString &company, const QDateTime &reference)
 {
-    m_watermarks.insert(account, reference);
+    m_watermarks.insert(company, reference);
 }
 
 void LedgerMirror::loadSettled(const QString &id, const QDateTime &at)
@@ -149,11 +147,11 @@ void LedgerMirror::loadSettled(const QString &id, const QDateTime &at)
     m_settled.emplace(order, Settled{id, at.toMSecsSinceEpoch()});
 }
 
-void LedgerMirror::forgetAccount(const QString &account)
+void LedgerMirror::forgetCompany(const QString &company)
 {
-    m_watermarks.remove(account);
+    m_watermarks.remove(company);
     for (auto unsettled = m_unsettled.begin(); unsettled != m_unsettled.end();) {
-        if (unsettled->second.account != account) {
+        if (unsettled->second.company != company) {
             ++unsettled;
             continue;
         }

@@ -21,24 +21,23 @@ public:
     struct Unsettled
     {
         QString id;
-        QString account;
+        QString company;
         // None for an entry the program cannot read (`problem` says why): still known, never
         // printed.
         std::optional<UnsettledReport> entry;
         QString problem;
     };
 
-    std::optional<QDateTime> watermark(const QString &account) const;
+    std::optional<QDateTime> watermark(const QString &company) const;
     // Oldest first.
-    QList<Unsettled> unsettled(const QString &account) const;
+    QList<Unsettled> unsettled(const QString &company) const;
     bool isKnown(const QString &id) const;
     bool isSettled(const QString &id) const;
     QSet<QString> knownAmong(const QStringList &ids) const;
     // The settled ids, then the unsettled ones.
     QStringList knownIds() const;
 
-    // Never moves a watermark back.
-    void raiseWatermark(const QString &account, const QDateTime &reference);
+    void setWatermark(const QString &company, const QDateTime &reference);
     // An id taken on already (settled or not) is left as it is.
     void takeOn(Unsettled entry);
     void recordSubmitting(const QString &id, const QString &printerUrl);
@@ -48,10 +47,10 @@ public:
     // Forgets settled ids older than `keepSince`, and all but the newest `mostSettled`.
     void settle(const QString &id, bool printed, const QDateTime &at, const QDateTime &keepSince,
                 int mostSettled);
-    void forgetAccount(const QString &account);
+    void forgetCompany(const QString &company);
 
     // What the file holds, read in the order it was written (takeOn for the unsettled).
-    void loadWatermark(const QString &account, const QDateTime &reference);
+    void loadWatermark(const QString &company, const QDateTime &reference);
     void loadSettled(const QString &id, const QDateTime &at);
 
 private:

@@ -224,15 +224,15 @@ void PrintLedger::watchWrites(std::function<void(const QString &)> watcher)
     m_writeWatcher = std::move(watcher);
 }
 
-std::optional<QDateTime> PrintLedger::watermark(const QString &account)
+std::optional<QDateTime> PrintLedger::watermark(const QString &company)
 {
-    return m_mirror.watermark(account);
+    return m_mirror.watermark(company);
 }
 
-QList<UnsettledReport> PrintLedger::unsettled(const QString &account)
+QList<UnsettledReport> PrintLedger::unsettled(const QString &company)
 {
     QList<UnsettledReport> entries;
-    for (const LedgerMirror::Unsettled &unsettled : m_mirror.unsettled(account)) {
+    for (const LedgerMirror::Unsettled &unsettled : m_mirror.unsettled(company)) {
         if (unsettled.entry)
             entries.append(*unsettled.entry);
         else
@@ -261,7 +261,7 @@ QStringList PrintLedger::knownIds()
     return m_mirror.knownIds();
 }
 
-void PrintLedger::recordFetched(const QString &account, const QDateTime &reference,
+void PrintLedger::recordFetched(const QString &company, const std::optional<QDateTime> &watermark,
                                 const QList<Report> &newReports, const QDateTime &dueAt)
 {
     QList<Report> kept;
@@ -272,16 +272,17 @@ void PrintLedger::recordFetched(const QString &account, const QDateTime &referen
         if (!report.id())
             continue; // without an id it cannot be told apart after a restart anyway
         kept.append(report.copyWith(std::nullopt));
-        takenOn.append({*report.id(), account, UnsettledReport{kept.last(), dueAt, 0, {}, {}}, {}});
+        takenOn.append({*report.id(), company, UnsettledReport{kept.last(), dueAt, 0, {}, {}}, {}});
     }
     change(
         "a fetched batch",
-        [account, reference, takenOn](LedgerMirror &mirror) {
-            mirror.raiseWatermark(account, reference);
+        [company, watermark, takenOn](LedgerMirror &mirror) {
+            if (watermark)
+                mirror.setWatermark(company, *watermark);
             for (const LedgerMirror::Unsettled &entry : takenOn)
                 mirror.takeOn(entry);
         },
-        state_file_changes::fetched(account, reference, std::move(kept), dueAt));
+        state_file_changes::fetched(company, watermark, std::move(kept), dueAt));
 }
 
 void PrintLedger::recordSubmitting(const QString &id, const QString &printerUrl)
@@ -318,11 +319,11 @@ void PrintLedger::settle(const QString &id, bool printed, const QDateTime &at,
         state_file_changes::settled(id, printed, at, keepSince, mostSettled));
 }
 
-void PrintLedger::forgetAccount(const QString &account)
+void PrintLedger::forgetCompany(const QString &company)
 {
     change(
-        "a logout", [account](LedgerMirror &mirror) { mirror.forgetAccount(account); },
-        state_file_changes::logout(account));
+        "a logout", [company](LedgerMirror &mirror) { mirror.forgetCompany(company); },
+        state_file_changes::logout(company));
 }
 
 const ValueCell<std::shared_ptr<PrintLedger>> printLedgerProvider{

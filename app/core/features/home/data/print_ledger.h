@@ -28,19 +28,19 @@ struct StateFileCommit;
 struct StateFileOpening;
 
 // The station's durable promises, in an SQLite file of its own in the application data folder
-// (not the preference store, which a logout clears): for each account, the reference moment of
-// the newest answered fetch (the watermark) and the reports taken on but not settled; for all
-// accounts, the ids settled lately. Every change is one transaction, written before the station
-// acts on it. The file carries its layout's version: an older one is brought up to date, a
-// damaged one moved aside for a fresh one, and one of a newer version left as it is while the
-// station prints nothing. One that cannot be used now (locked by another program, read-only) is
-// waited for and opened again later, and one that cannot be had at all leaves the station printing
-// from memory, with one console line and error record. A change the file does not take waits in
-// memory, in order, and is written again before the next one; until then the station acts on
-// nothing new (allWritten). The file is written by the disk writer's thread, in the order the
-// changes are made, so the UI thread never waits on the disk; what the engine reads comes from a
-// copy in memory that every change updates at once, and allWritten waits for the writer to have
-// committed what came before.
+// (not the preference store, which a logout clears): for each company, the reference moment of
+// the newest answered fetch (the watermark) and the reports taken on but not settled, whichever
+// of its accounts took them on; for all companies, the ids settled lately. Every change is one
+// transaction, written before the station acts on it. The file carries its layout's version: an
+// older one is brought up to date, a damaged one moved aside for a fresh one, and one of a newer
+// version left as it is while the station prints nothing. One that cannot be used now (locked by
+// another program, read-only) is waited for and opened again later, and one that cannot be had at
+// all leaves the station printing from memory, with one console line and error record. A change
+// the file does not take waits in memory, in order, and is written again before the next one;
+// until then the station acts on nothing new (allWritten). The file is written by the disk
+// writer's thread, in the order the changes are made, so the UI thread never waits on the disk;
+// what the engine reads comes from a copy in memory that every change updates at once, and
+// allWritten waits for the writer to have committed what came before.
 class PrintLedger final
 {
 public:
@@ -66,13 +66,13 @@ public:
     bool isDurable() const { return m_durable; }
     QString lastError() const { return m_lastError; }
 
-    std::optional<QDateTime> watermark(const QString &account);
-    // One transaction: the watermark of the account moves to `reference` (never back) and the
-    // new reports are taken on, due at `dueAt`.
-    void recordFetched(const QString &account, const QDateTime &reference,
+    std::optional<QDateTime> watermark(const QString &company);
+    // One transaction: the watermark of the company becomes `watermark` (when there is one; the
+    // fetch window's rule decides where it goes) and the new reports are taken on, due at `dueAt`.
+    void recordFetched(const QString &company, const std::optional<QDateTime> &watermark,
                        const QList<Report> &newReports, const QDateTime &dueAt);
     // Oldest first.
-    QList<UnsettledReport> unsettled(const QString &account);
+    QList<UnsettledReport> unsettled(const QString &company);
     // Whether the id was taken on, settled or not.
     bool isKnown(const QString &id);
     // Those of `ids` that were taken on, settled or not: a few statements for a whole answer.
@@ -93,8 +93,8 @@ public:
                        const std::optional<QString> &submittingTo = std::nullopt);
     // The report is done: printed, or given up. Settled ids older than `keepSince` are forgotten.
     void settle(const QString &id, bool printed, const QDateTime &at, const QDateTime &keepSince);
-    // An operator's logout: the account's watermark and unsettled reports are forgotten.
-    void forgetAccount(const QString &account);
+    // An operator's logout: the company's watermark and unsettled reports are forgotten.
+    void forgetCompany(const QString &company);
 
     // Whether every change so far is on disk (or the ledger keeps memory only from the start).
     // Never for a file of a newer version, which is left as it is.

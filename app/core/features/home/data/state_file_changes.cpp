@@ -12,35 +12,25 @@ QString timeText(const QDateTime &moment)
     return moment.toUTC().toString(Qt::ISODateWithMs);
 }
 
-StateFileChange fetched(QString account, QDateTime reference, QList<Report> reports,
+StateFileChange fetched(QString company, std::optional<QDateTime> watermark, QList<Report> reports,
                         QDateTime dueAt)
 {
-    return [account, reference, reports, dueAt](StateFileConnection &file) {
+    return [company, watermark, reports, dueAt](StateFileConnection &file) {
         QList<QVariantList> rows;
         rows.reserve(reports.size());
         const QString due = timeText(dueAt);
         for (const Report &report : reports)
             rows.append(
-                {*report.id(), account,
+                {*report.id(), company,
                  QString::fromUtf8(QJsonDocument(report.toJson()).toJson(QJsonDocument::Compact)),
                  due});
-        // Read when written: a change that waited for the file meets the watermark it finds.
-        QSqlQuery query;
-        if (!file.run(QStringLiteral("SELECT reference FROM watermark WHERE account = ?"),
-                      {account}, &query))
+        if (watermark &&
+            !file.run(QStringLiteral("INSERT INTO watermark (company, reference) VALUES (?, ?) "
+                                     "ON CONFLICT(company) DO UPDATE SET reference = "
+                                     "excluded.reference"),
+                      {company, timeText(*watermark)}))
             return false;
-        const QDateTime previous =
-            query.next() ? QDateTime::fromString(query.value(0).toString(), Qt::ISODateWithMs)
-                         : QDateTime();
-        query = QSqlQuery();
-        if (!previous.isValid() || previous < reference) {
-            if (!file.run(QStringLiteral("INSERT INTO watermark (account, reference) VALUES (?, ?) "
-                                         "ON CONFLICT(account) DO UPDATE SET reference = "
-                                         "excluded.reference"),
-                          {account, timeText(reference)}))
-                return false;
-        }
-        return file.runEach(QStringLiteral("INSERT OR IGNORE INTO unsettled (id, account, "
+        return file.runEach(QStringLiteral("INSERT OR IGNORE INTO unsettled (id, company, "
                                            "report, due_at) VALUES (?, ?, ?, ?)"),
                             rows);
     };
@@ -96,11 +86,11 @@ StateFileChange settled(QString id, bool printed, QDateTime at, QDateTime keepSi
     };
 }
 
-StateFileChange logout(QString account)
+StateFileChange logout(QString company)
 {
-    return [account](StateFileConnection &file) {
-        return file.run(QStringLiteral("DELETE FROM watermark WHERE account = ?"), {account}) &&
-               file.run(QStringLiteral("DELETE FROM unsettled WHERE account = ?"), {account});
+    return [company](StateFileConnection &file) {
+        return file.run(QStringLiteral("DELETE FROM watermark WHERE company = ?"), {company}) &&
+               file.run(QStringLiteral("DELETE FROM unsettled WHERE company = ?"), {company});
     };
 }
 

@@ -21,7 +21,7 @@ namespace state_file_changes {
 QString timeText(const QDateTime &moment);
 
 // The reports (each with an id) are turned into their rows on the writer's thread.
-StateFileChange fetched(QString account, QDateTime reference, QList<Report> reports,
+StateFileChange fetched(QString company, std::optional<QDateTime> watermark, QList<Report> reports,
                         QDateTime dueAt);
 StateFileChange submitting(QString id, QString printerUrl);
 StateFileChange job(QString id, QString printerUrl, int jobId);
@@ -29,6 +29,6 @@ StateFileChange retry(QString id, int failedTries, QDateTime dueAt,
                       std::optional<QString> submittingTo);
 StateFileChange settled(QString id, bool printed, QDateTime at, QDateTime keepSince,
                         int mostSettled);
-StateFileChange logout(QString account);
+StateFileChange logout(QString company);
 
 } // namespace state_file_changes

@@ -91,14 +91,14 @@ LedgerMirror StateFileStore::read()
 {
     LedgerMirror contents;
     QSqlQuery query;
-    if (m_connection->run(QStringLiteral("SELECT account, reference FROM watermark"), {}, &query))
+    if (m_connection->run(QStringLiteral("SELECT company, reference FROM watermark"), {}, &query))
         while (query.next())
             contents.loadWatermark(query.value(0).toString(), timeFrom(query.value(1)));
     if (m_connection->run(QStringLiteral("SELECT id, settled_at FROM settled ORDER BY seq"), {},
                           &query))
         while (query.next())
             contents.loadSettled(query.value(0).toString(), timeFrom(query.value(1)));
-    if (!m_connection->run(QStringLiteral("SELECT id, account, report, due_at, failed_tries, "
+    if (!m_connection->run(QStringLiteral("SELECT id, company, report, due_at, failed_tries, "
                                           "job_printer, job_id FROM unsettled ORDER BY seq"),
                            {}, &query))
         return contents;

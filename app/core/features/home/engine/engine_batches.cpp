@@ -15,6 +15,16 @@
 
 #include <QScopeGuard>
 
+QCoro::Task<QList<Report>> PrintEngine::poll()
+{
+    auto self = shared_from_this();
+    auto fetching = fetch();
+    const QList<Report> admitted = co_await fetching;
+    auto printing = printBatch(admitted);
+    co_await printing;
+    co_return admitted;
+}
+
 QCoro::Task<void> PrintEngine::printBatch(QList<Report> reports)
 {
     QList<UnsettledReport> entries;

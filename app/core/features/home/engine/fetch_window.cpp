@@ -1,51 +1,56 @@
 #include "core/features/home/engine/fetch_window.h"
 
+namespace {
+
+QDateTime before(const QDateTime &moment, std::chrono::seconds span)
+{
+    return moment.addSecs(-span.count());
+}
+
+} // namespace
+
 QDateTime referenceMoment(const QDateTime &fetchStart)
 {
-    return fetchStart.addSecs(-fetchLookBack.count());
+    return before(fetchStart, fetchLookBack);
 }
 
-CatchUp catchUpFrom(const QDateTime &watermark, const QDateTime &reference,
-                    std::chrono::hours limit)
+FetchWindow fetchWindow(const std::optional<QDateTime> &watermark, const QDateTime &serverNow,
+                        bool serverClockKnown, std::chrono::hours limit)
 {
-    const QDateTime resumeAt = watermark.addSecs(windowAdvance.count());
-    if (resumeAt > reference)
-        return {}; // the watermark lies ahead of this clock: the usual window, ids prevent reprints
-    const QDateTime earliest = reference.addSecs(-std::chrono::seconds(limit).count());
+    const QDateTime reference = referenceMoment(serverNow);
+    if (!watermark)
+        return {reference, std::nullopt};
+    const QDateTime resumeAt = watermark->addSecs(windowAdvance.count());
+    if (serverClockKnown && resumeAt > reference)
+        return {reference, std::nullopt};
+    const QDateTime earliest = before(reference, limit);
     if (resumeAt >= earliest)
-        return {watermark, std::nullopt};
-    return {earliest.addSecs(-windowAdvance.count()), std::make_pair(resumeAt, earliest)};
+        return {resumeAt, std::nullopt};
+    return {earliest, std::make_pair(resumeAt, earliest)};
 }
 
-QDateTime windowStart(const QDateTime &reference, const std::optional<QDateTime> &lastSuccess)
+std::optional<QDateTime> watermarkAfterAnswer(const std::optional<QDateTime> &startedFrom,
+                                              const std::optional<QDateTime> &current,
+                                              const QDateTime &askedSince,
+                                              const QDateTime &serverStart,
+                                              const QDateTime &serverAnswered,
+                                              std::chrono::hours limit)
 {
-    return lastSuccess ? lastSuccess->addSecs(windowAdvance.count()) : reference;
+    const QDateTime reference = referenceMoment(serverStart);
+    if (current && *current > referenceMoment(serverAnswered))
+        return reference;
+    if (askedSince > fetchWindow(startedFrom, serverStart, true, limit).since)
+        return current;
+    if (current && *current >= reference)
+        return current;
+    return reference;
 }
 
-QDateTime rebasedAfterStepBack(const QDateTime &lastSuccess, std::chrono::milliseconds stepBack,
-                               const QDateTime &reference, std::chrono::hours limit)
+std::optional<QDateTime> forgetIdsAdmittedBefore(const std::optional<QDateTime> &watermark)
 {
-    const QDateTime earliest = reference.addSecs(-std::chrono::seconds(limit).count());
-    const QDateTime moved = lastSuccess.addMSecs(-std::max<qint64>(stepBack.count(), 0));
-    if (moved >= lastSuccess || lastSuccess <= earliest)
-        return lastSuccess;
-    return std::max(moved, earliest);
-}
-
-std::chrono::milliseconds wallClockStep(const QDateTime &wallThen,
-                                        std::chrono::milliseconds elapsedThen,
-                                        const QDateTime &wallNow,
-                                        std::chrono::milliseconds elapsedNow)
-{
-    return std::chrono::milliseconds(wallThen.msecsTo(wallNow)) - (elapsedNow - elapsedThen);
-}
-
-std::optional<QDateTime> forgetIdsAdmittedBefore(const std::optional<QDateTime> &lastSuccess)
-{
-    if (!lastSuccess)
+    if (!watermark)
         return std::nullopt;
-    return windowStart(*lastSuccess, lastSuccess)
-        .addSecs(-std::chrono::seconds(admittedIdMargin).count());
+    return before(watermark->addSecs(windowAdvance.count()), admittedIdMargin);
 }
 
 QString datetimeText(const QDateTime &moment, int microsecondsWithinMillisecond)

@@ -3,7 +3,7 @@
 #include "core/features/home/engine/report_texts.h"
 
 #include "core/features/home/data/recent_ids_migration.h"
-#include "core/features/home/data/station_account.h"
+#include "core/features/home/data/station_company.h"
 #include "core/features/home/domain/home_cells.h"
 #include "core/features/home/engine/engine_cells.h"
 #include "core/features/home/engine/fetch_window.h"
@@ -12,6 +12,7 @@
 #include "core/features/home/engine/poll_health.h"
 #include "core/features/home/engine/printer_monitor.h"
 #include "core/features/home/engine/report_admission.h"
+#include "core/features/home/engine/server_clock.h"
 #include "core/features/home/engine/state_file_watch.h"
 #include "core/platform/async/next_turn.h"
 #include "core/platform/async/unawaited.h"
@@ -66,7 +67,7 @@ QCoro::Task<bool> PrintEngine::begin()
     if (m_begun) {
         if (!m_ready.isFinished())
             co_await m_ready; // an overlapping caller is restoring it
-        co_return !m_ended && !m_account.isEmpty();
+        co_return !m_ended && !m_company.isEmpty();
     }
     m_begun = true;
     auto ready = std::make_shared<QPromise<void>>();
@@ -82,30 +83,14 @@ QCoro::Task<bool> PrintEngine::begin()
     tellStateFileOpening(m_ref, *m_ledger);
     co_await migrateRecentReportIds(m_ledger);
     unawaited(reportNewerStoredFiles(m_ref), "telling of files of a newer program");
-    const QString account = co_await stationAccount();
-    if (account.isEmpty())
-        m_begun = false; // nobody signed in yet: the sign-in's account is read again next time
-    if (account.isEmpty() || m_ended)
+    const QString company = co_await stationCompany();
+    if (company.isEmpty())
+        m_begun = false; // nobody signed in yet: the sign-in's company is read again next time
+    if (company.isEmpty() || m_ended)
         co_return false;
-    m_account = account;
-    const auto watermark = m_ledger->watermark(account);
-    if (watermark && !m_ref.read(lastSuccessTimeProvider)) {
-        const CatchUp catchUp =
-            catchUpFrom(*watermark, referenceMoment(appClock().now()), catchUpLimit());
-        if (catchUp.lastSuccess)
-            m_ref.set(lastSuccessTimeProvider, catchUp.lastSuccess);
-        if (catchUp.missed) {
-            const QString text =
-                QStringLiteral("The station was stopped for longer than the catch-up limit of "
-                               "%1 hours: services completed from %2 to %3 are not fetched")
-                    .arg(catchUpLimit().count())
-                    .arg(clockText(catchUp.missed->first), clockText(catchUp.missed->second));
-            logger().error(text);
-            unawaited(SentryHelper::instance()->sendErrorMessage(text),
-                      "reporting the span that was not fetched");
-        }
-    }
-    const QList<UnsettledReport> pending = m_ledger->unsettled(account);
+    m_company = company;
+    // What the company's accounts took on and did not settle, whichever of them it was.
+    const QList<UnsettledReport> pending = m_ledger->unsettled(company);
     if (!pending.isEmpty()) {
         logger().info(QStringLiteral("%1 reports taken on before the last stop are printed "
                                      "when due")
@@ -132,41 +117,68 @@ QCoro::Task<void> PrintEngine::end(bool forgetPending)
     m_ref.set(pendingRetriesProvider, QMap<QString, QDateTime>());
     if (!forgetPending)
         co_return;
-    QString account = m_account;
-    if (account.isEmpty())
-        account = co_await stationAccount();
-    if (account.isEmpty())
+    QString company = m_company;
+    if (company.isEmpty())
+        company = co_await stationCompany();
+    if (company.isEmpty())
         co_return;
     co_await m_ledger->open();
-    m_ledger->forgetAccount(account);
+    m_ledger->forgetCompany(company);
 }
 
-QCoro::Task<void> PrintEngine::keepWindowFromSave()
+QCoro::Task<void> PrintEngine::startPromise()
 {
-    const QDateTime firstPollFrom = referenceMoment(appClock().now());
+    auto self = shared_from_this();
+    const QDateTime firstPollFrom = referenceMoment(m_ref.read(serverClockProvider)->now());
     if (!co_await begin())
         co_return;
     // Only a first one: moving a watermark on would skip what its unanswered span holds.
-    if (m_ledger->watermark(m_account))
+    if (m_ledger->watermark(m_company))
         co_return;
-    m_ledger->recordFetched(m_account, firstPollFrom, {}, appClock().now());
-    // The running station keeps the same promise: a first poll that fails is asked for again.
-    if (!m_ref.read(lastSuccessTimeProvider))
-        m_ref.set(lastSuccessTimeProvider, std::optional<QDateTime>(firstPollFrom));
+    m_ledger->recordFetched(m_company, firstPollFrom, {}, appClock().now());
+    m_ref.set(lastSuccessTimeProvider, std::optional<QDateTime>(firstPollFrom));
+}
+
+std::optional<QDateTime> PrintEngine::watermark()
+{
+    // Nobody signed in: no promise to keep, the run's own last answer only.
+    if (m_company.isEmpty())
+        return m_ref.read(lastSuccessTimeProvider);
+    return m_ledger->watermark(m_company);
+}
+
+void PrintEngine::tellMissed(const std::pair<QDateTime, QDateTime> &missed)
+{
+    // Once for each watermark, not at every fetch until one is answered.
+    if (std::exchange(m_toldMissedFrom, missed.first) == missed.first)
+        return;
+    const QString text =
+        QStringLiteral("The station was stopped for longer than the catch-up limit of "
+                       "%1 hours: services completed from %2 to %3 are not fetched")
+            .arg(catchUpLimit().count())
+            .arg(clockText(missed.first), clockText(missed.second));
+    logger().error(text);
+    unawaited(SentryHelper::instance()->sendErrorMessage(text),
+              "reporting the span that was not fetched");
 }
 
 QCoro::Task<QList<Report>> PrintEngine::fetch()
 {
-    // Before the first fetch: the account's watermark and what it took on.
+    auto self = shared_from_this();
+    // Before the first fetch: what the company's accounts took on and did not settle.
     co_await begin();
     if (m_ended)
         co_return QList<Report>{}; // signed out meanwhile: nothing is fetched for this sign-in
-    const QDateTime fetchStart = appClock().now();
-    followWallClockStep(fetchStart, appClock().elapsed());
-    const QDateTime reference = referenceMoment(fetchStart);
-    const QString since = datetimeText(windowStart(reference, m_ref.read(lastSuccessTimeProvider)));
+    const auto serverClock = m_ref.read(serverClockProvider);
+    const QDateTime serverStart = serverClock->now();
+    const auto startedAt = appClock().elapsed();
+    const std::optional<QDateTime> startedFrom = watermark();
+    const FetchWindow window =
+        fetchWindow(startedFrom, serverStart, serverClock->isKnown(), catchUpLimit());
+    if (window.missed)
+        tellMissed(*window.missed);
     auto repository = m_ref.read(homePageRepositoryProvider);
-    auto fetching = repository->fetchReports(since);
+    auto fetching = repository->fetchReports(datetimeText(window.since));
     const FetchedReports fetched = co_await fetching;
     const std::optional<QList<Report>> &answer = fetched.reports;
     for (const QString &skipped : fetched.skippedEntries)
@@ -174,11 +186,19 @@ QCoro::Task<QList<Report>> PrintEngine::fetch()
     // An answer after the sign-in ended leaves the window and the health as the logout reset them.
     if (m_ended)
         co_return QList<Report>{};
+    std::optional<QDateTime> movedTo;
     if (answer) {
-        // Only an answer that arrived moves the window; a failed fetch is asked for again.
-        const auto last = m_ref.read(lastSuccessTimeProvider);
-        if (!last || *last < reference)
-            m_ref.set(lastSuccessTimeProvider, std::optional<QDateTime>(reference));
+        // Only an answer that arrived moves the window, measured on the server's own clock; a
+        // failed fetch is asked for again.
+        QDateTime answeredStart = serverStart;
+        if (fetched.serverTime) {
+            serverClock->answered(*fetched.serverTime);
+            answeredStart =
+                fetched.serverTime->addMSecs(-(appClock().elapsed() - startedAt).count());
+        }
+        movedTo = watermarkAfterAnswer(startedFrom, watermark(), window.since, answeredStart,
+                                       serverClock->now(), catchUpLimit());
+        m_ref.set(lastSuccessTimeProvider, movedTo);
     }
     recordPollOutcome(m_ref, fetched);
 
@@ -201,7 +221,7 @@ QCoro::Task<QList<Report>> PrintEngine::fetch()
                 ids.append(*report.id());
         takenOnBefore = m_ledger->knownAmong(ids);
         // Kept before the wait, so that a stop during it loses nothing.
-        takeOn(*answer, takenOnBefore, reference, appClock().now().addMSecs(wait.count()));
+        takeOn(*answer, takenOnBefore, movedTo, appClock().now().addMSecs(wait.count()));
     }
     if (wait.count() > 0)
         co_await appClock().sleep(wait);
@@ -214,16 +234,16 @@ QCoro::Task<QList<Report>> PrintEngine::fetch()
     const Admission admission = admitBatch(
         m_ref.read(reportListProvider), answer.value_or(QList<Report>{}), receivedReportIds(),
         [&](const QString &id) { return takenOnBefore.contains(id); });
-    if (const auto forgetBefore = forgetIdsAdmittedBefore(m_ref.read(lastSuccessTimeProvider)))
+    if (const auto forgetBefore = forgetIdsAdmittedBefore(watermark()))
         receivedReportIds().forgetAdmittedBefore(*forgetBefore);
     m_ref.set(reportListProvider, admission.listed);
     co_return admission.newReports;
 }
 
 void PrintEngine::takeOn(const QList<Report> &answer, const QSet<QString> &known,
-                         const QDateTime &reference, const QDateTime &dueAt)
+                         const std::optional<QDateTime> &watermark, const QDateTime &dueAt)
 {
-    if (m_account.isEmpty())
+    if (m_company.isEmpty())
         return; // nobody signed in: nothing to keep for
     QList<Report> fresh;
     QSet<QString> seen;
@@ -234,35 +254,7 @@ void PrintEngine::takeOn(const QList<Report> &answer, const QSet<QString> &known
         seen.insert(*report.id());
         fresh.append(report);
     }
-    m_ledger->recordFetched(m_account, reference, fresh, dueAt);
+    m_ledger->recordFetched(m_company, watermark, fresh, dueAt);
     for (const Report &report : std::as_const(fresh))
         m_book.enter({report, dueAt, 0, std::nullopt, std::nullopt}, false);
-}
-
-void PrintEngine::followWallClockStep(const QDateTime &wallNow,
-                                      std::chrono::milliseconds elapsedNow)
-{
-    const auto last = std::exchange(m_lastFetchReading, std::make_pair(wallNow, elapsedNow));
-    if (!last)
-        return;
-    const auto step = wallClockStep(last->first, last->second, wallNow, elapsedNow);
-    if (std::chrono::abs(step) <= wallStepTolerance)
-        return;
-    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(step).count();
-    if (step > std::chrono::milliseconds(0)) {
-        // The window from the last answered fetch reaches over the step by itself.
-        logger().info(QStringLiteral("The clock was set forward by %1 s").arg(seconds));
-        return;
-    }
-    const auto lastSuccess = m_ref.read(lastSuccessTimeProvider);
-    QString text = QStringLiteral("The clock was set back by %1 s").arg(-seconds);
-    if (lastSuccess) {
-        const QDateTime rebased =
-            rebasedAfterStepBack(*lastSuccess, -step, referenceMoment(wallNow), catchUpLimit());
-        m_ref.set(lastSuccessTimeProvider, std::optional<QDateTime>(rebased));
-        text += QStringLiteral(": the fetch window goes back with it, to services completed "
-                               "since ") +
-                datetimeText(windowStart(rebased, rebased));
-    }
-    logger().info(text);
 }

@@ -56,13 +56,13 @@ public:
     PrintEngine(const PrintEngine &) = delete;
     PrintEngine &operator=(const PrintEngine &) = delete;
 
-    // Once: the account, its watermark and the reports it took on before and did not settle
+    // Once: the signed-in company and the reports its accounts took on before and did not settle
     // (printed when due). False when nobody is signed in or the engine ended meanwhile; later
     // calls wait for the first.
     QCoro::Task<bool> begin();
     // The sign-in ended: its ticks, waits, downloads and follow-ups stop. An operator's logout
-    // forgets the account's watermark and unsettled reports; a lost sign-in keeps them for the
-    // next sign-in of the same account.
+    // forgets the company's watermark and unsettled reports; a lost sign-in keeps them for the
+    // next sign-in of any account of the same company.
     QCoro::Task<void> end(bool forgetPending);
     bool hasEnded() const { return m_ended; }
 
@@ -70,15 +70,17 @@ public:
     // new reports in the state file, waits the operator's delay, lists them and returns those
     // admitted. Throws only SignInLost.
     QCoro::Task<QList<Report>> fetch();
-    // Each report of a batch in turn, through the same door as resumed and retried reports.
-    QCoro::Task<void> printBatch(QList<Report> reports);
+    // One poll: the fetch, then each report it admitted in turn, through the same door as
+    // resumed and retried reports. The admitted reports, once each has had its turn.
+    QCoro::Task<QList<Report>> poll();
     // The operator's print of one listed report, counted under way before its first wait when
     // taken: its pending try waits for it, and is made when due should it fail; a print of a
     // report being printed or waiting its turn is refused.
     QCoro::Task<void> printByOperator(Report report);
-    // A first run's promise starts with the saved settings: the account's watermark, when it has
-    // none yet, is where the first poll would ask from.
-    QCoro::Task<void> keepWindowFromSave();
+    // The company's promise starts (the settings are saved, or a sign-in with saved settings
+    // starts polling): its watermark, when it has none yet, is where the first poll would ask
+    // from, on the server's clock.
+    QCoro::Task<void> startPromise();
 
     // The configuration's limits (CATCH_UP_HOURS, PRINTER_WAIT_MINUTES).
     static std::chrono::hours catchUpLimit();
@@ -86,12 +88,16 @@ public:
 
 private:
     // print_engine.cpp
-    void takeOn(const QList<Report> &answer, const QSet<QString> &known, const QDateTime &reference,
-                const QDateTime &dueAt);
-    void followWallClockStep(const QDateTime &wallNow, std::chrono::milliseconds elapsedNow);
+    void takeOn(const QList<Report> &answer, const QSet<QString> &known,
+                const std::optional<QDateTime> &watermark, const QDateTime &dueAt);
+    // The company's watermark (fetch_window.h has the rule that moves it).
+    std::optional<QDateTime> watermark();
+    // Logs and reports a span beyond the catch-up limit that is not fetched.
+    void tellMissed(const std::pair<QDateTime, QDateTime> &missed);
     Logger logger();
 
     // engine_batches.cpp: the one door, the timer of due reports, what the screen shows.
+    QCoro::Task<void> printBatch(QList<Report> reports);
     QCoro::Task<void> printEntries(QList<UnsettledReport> entries);
     QCoro::Task<PrintSettings> readPrintSettings();
     void scheduleDue();
@@ -151,13 +157,14 @@ private:
     Ref m_ref;
     std::shared_ptr<PrintLedger> m_ledger;
     ReportBook m_book;
-    QString m_account;
+    // The signed-in company, whose promises this engine keeps.
+    QString m_company;
     bool m_begun = false;
     bool m_ended = false;
     QFuture<void> m_ready;
     std::shared_ptr<ClockTimer> m_dueTimer;
-    // The wall and elapsed time at the start of the last fetch.
-    std::optional<std::pair<QDateTime, std::chrono::milliseconds>> m_lastFetchReading;
+    // The start of the last span told as not fetched.
+    std::optional<QDateTime> m_toldMissedFrom;
 };
 
 // Marks the listed report as printed or not.

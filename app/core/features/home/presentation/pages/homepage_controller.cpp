@@ -42,23 +42,6 @@ HomePageController::HomePageController(std::shared_ptr<SignInSession> session,
       m_ref(std::move(ref))
 {}
 
-QCoro::Task<QList<Report>> HomePageController::fetchReports()
-{
-    auto self = shared_from_this();
-    auto fetching = m_homePageService->fetchReports();
-    const Settled<QList<Report>> fetched = co_await settled(std::move(fetching));
-    if (fetched)
-        co_return *fetched;
-    auto handling = afterFailedFetch(fetched.failure());
-    co_await handling;
-    co_return QList<Report>{};
-}
-
-QCoro::Task<void> HomePageController::printReports(QList<Report> reports)
-{
-    return m_homePageService->printReports(std::move(reports));
-}
-
 QCoro::Task<void> HomePageController::printReport(Report report)
 {
     return m_homePageService->printReport(std::move(report));

@@ -27,9 +27,6 @@ public:
     HomePageController(std::shared_ptr<SignInSession> session,
                        std::shared_ptr<HomePageService> homePageService, Ref ref);
 
-    // The new reports of this tick; empty on any failure. A lost sign-in logs the station out.
-    QCoro::Task<QList<Report>> fetchReports();
-    QCoro::Task<void> printReports(QList<Report> reports);
     QCoro::Task<void> printReport(Report report);
 
     // Starts the service and the poll: a tick every 60 seconds, the first one a period from now.

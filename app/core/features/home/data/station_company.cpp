@@ -1,11 +1,11 @@
-#include "core/features/home/data/station_account.h"
+#include "core/features/home/data/station_company.h"
 
 #include "core/platform/preferences/preferences.h"
 #include "core/platform/preferences/station_settings.h"
 
 #include <QDebug>
 
-QCoro::Task<QString> stationAccount()
+QCoro::Task<QString> stationCompany()
 {
     std::optional<QStringList> userInfo;
     try {
@@ -15,5 +15,5 @@ QCoro::Task<QString> stationAccount()
     }
     if (!userInfo || userInfo->size() < 2)
         co_return QString();
-    co_return userInfo->at(0) + QLatin1Char('/') + userInfo->at(1);
+    co_return userInfo->at(0);
 }
