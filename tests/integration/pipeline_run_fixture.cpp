@@ -149,10 +149,10 @@ void PipelineRunFixture::takeOnOwingATry(const QString &id, int failures)
     fault.status = 500;
     fault.count = failures;
     m_simulator->injectFault(SimulatedRoute::Pdf, fault);
-    const auto fetched = awaitOutcome(service()->fetchReports());
+    const auto fetched = awaitOutcome(service()->engine()->fetch());
     QVERIFY(fetched.value);
     // Left to run: the engine holds its batch.
-    (void)service()->printReports(*fetched.value);
+    (void)service()->engine()->printBatch(*fetched.value);
     QTRY_VERIFY(pendingRetries().contains(id));
 }
 

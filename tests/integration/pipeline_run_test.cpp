@@ -282,8 +282,8 @@ private slots:
         Fault slow;
         slow.delay = 500ms;
         if (byOperator) {
-            const auto fetched = awaitOutcome(service()->fetchReports());
-            auto printing = service()->printReports(*fetched.value);
+            const auto fetched = awaitOutcome(service()->engine()->fetch());
+            auto printing = service()->engine()->printBatch(*fetched.value);
             QTRY_COMPARE(m_printing->submitted.size(), 1);
             run(3s);
             m_simulator->injectFault(SimulatedRoute::Pdf, slow);
@@ -291,8 +291,8 @@ private slots:
             QTRY_COMPARE(pdfRequestIds(*m_simulator).size(), 2);
         } else {
             m_simulator->injectFault(SimulatedRoute::Pdf, slow);
-            const auto fetched = awaitOutcome(service()->fetchReports());
-            auto printing = service()->printReports(*fetched.value);
+            const auto fetched = awaitOutcome(service()->engine()->fetch());
+            auto printing = service()->engine()->printBatch(*fetched.value);
             QTRY_COMPARE(pdfRequestIds(*m_simulator).size(), 1);
         }
         const qsizetype before = m_printing->submitted.size();

@@ -331,11 +331,11 @@ private slots:
         QStringList expected;
         for (int i = 0; i < 40; ++i) {
             const QString id = QString::number(i);
-            ledger.recordFetched(account, nine, {report(id)}, nine);
+            ledger.recordFetched(company, nine, {report(id)}, nine);
             expected.append(id + u'/');
         }
         QVERIFY(ledger.finishWrites(5s));
-        ledger.recordFetched(account, nine, {report("after")}, nine);
+        ledger.recordFetched(company, nine, {report("after")}, nine);
         QCOMPARE(committedRows(path), expected);
         QVERIFY(ledger.isKnown(QStringLiteral("after")));
     }

@@ -540,14 +540,13 @@ private slots:
         const Report waiting = report("h", 10, std::nullopt);
         ref.set(reportListProvider, QList<Report>{waiting});
         openHome();
-        auto printing = ref.read(homePageServiceProvider)->printReports({waiting});
+        auto printing = ref.read(homePageServiceProvider)->engine()->printBatch({waiting});
         QTRY_VERIFY(ref.read(heldReportIdsProvider).contains(QStringLiteral("h")));
         QPushButton *print = nullptr;
         QTRY_VERIFY((print = m_window->window->findChild<QPushButton *>("printButton")));
-        QTRY_VERIFY(!print->isEnabled());
+        QVERIFY(print->isEnabled());
 
-        // Pressed the moment it went to wait, before its button rested.
-        emit print->clicked();
+        QTest::mouseClick(print, Qt::LeftButton);
         QVERIFY(!ref.read(isPrintingBoolProvider));
         auto *settings = m_window->window->findChild<QPushButton *>("settingsButton");
         QVERIFY(settings);

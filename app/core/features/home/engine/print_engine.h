@@ -73,6 +73,8 @@ public:
     // One poll: the fetch, then each report it admitted in turn, through the same door as
     // resumed and retried reports. The admitted reports, once each has had its turn.
     QCoro::Task<QList<Report>> poll();
+    // Each report of an admitted batch in turn (poll's second half).
+    QCoro::Task<void> printBatch(QList<Report> reports);
     // The operator's print of one listed report, counted under way before its first wait when
     // taken: its pending try waits for it, and is made when due should it fail; a print of a
     // report being printed or waiting its turn is refused.
@@ -97,7 +99,6 @@ private:
     Logger logger();
 
     // engine_batches.cpp: the one door, the timer of due reports, what the screen shows.
-    QCoro::Task<void> printBatch(QList<Report> reports);
     QCoro::Task<void> printEntries(QList<UnsettledReport> entries);
     QCoro::Task<PrintSettings> readPrintSettings();
     void scheduleDue();
