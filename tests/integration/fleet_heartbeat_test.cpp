@@ -8,6 +8,7 @@
 // printer that cannot print names its problem, not a namespace. The endpoint also checks that
 // every frame lies in one of the event's debug_meta images.
 #include "core/features/home/application/homepage_service.h"
+#include "core/features/home/domain/fetch_health.h"
 #include "core/features/home/domain/home_cells.h"
 #include "core/features/home/engine/printer_monitor.h"
 #include "core/platform/error_reporting/sentry_client.h"
@@ -295,7 +296,7 @@ private slots:
                               R"(latest-services: Connection refused)");
         QTest::newRow("printer paused")
             << Failure::printerPaused
-            << QStringLiteral(R"(PrinterProblem: Printer \S.* cannot print for 10 min: .+)");
+            << QStringLiteral(R"(StationHealthProblem: Printer \S.* cannot print for 10 min: .+)");
     }
 
     void eventTitleNamesTheFailure()
@@ -319,9 +320,11 @@ private slots:
             if (failure == Failure::answer503) {
                 Fault fault;
                 fault.status = 503;
+                fault.count = FetchHealth::noticeThreshold;
                 m_simulator->injectFault(SimulatedRoute::Latest, fault);
             }
-            pollEveryMinute(1);
+            // The health tells of failing polls once they are enough to count.
+            pollEveryMinute(FetchHealth::noticeThreshold);
         }
 
         const ReceivedEnvelopes got = received();

@@ -149,10 +149,8 @@ void PipelineRunFixture::takeOnOwingATry(const QString &id, int failures)
     fault.status = 500;
     fault.count = failures;
     m_simulator->injectFault(SimulatedRoute::Pdf, fault);
-    const auto fetched = awaitOutcome(service()->engine()->fetch());
-    QVERIFY(fetched.value);
-    // Left to run: the engine holds its batch.
-    (void)service()->engine()->printBatch(*fetched.value);
+    // Left to run: the poll holds the engine and its batch.
+    (void)service()->engine()->poll();
     QTRY_VERIFY(pendingRetries().contains(id));
 }
 

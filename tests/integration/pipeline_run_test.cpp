@@ -281,9 +281,11 @@ private slots:
         completeService(QStringLiteral("D-1"));
         Fault slow;
         slow.delay = 500ms;
+        // Held as the poll holds it: the logout drops the service's hold meanwhile.
+        const auto engine = service()->engine();
         if (byOperator) {
-            const auto fetched = awaitOutcome(service()->engine()->fetch());
-            auto printing = service()->engine()->printBatch(*fetched.value);
+            const auto fetched = awaitOutcome(engine->fetch());
+            auto printing = engine->printBatch(*fetched.value);
             QTRY_COMPARE(m_printing->submitted.size(), 1);
             run(3s);
             m_simulator->injectFault(SimulatedRoute::Pdf, slow);
@@ -291,8 +293,8 @@ private slots:
             QTRY_COMPARE(pdfRequestIds(*m_simulator).size(), 2);
         } else {
             m_simulator->injectFault(SimulatedRoute::Pdf, slow);
-            const auto fetched = awaitOutcome(service()->engine()->fetch());
-            auto printing = service()->engine()->printBatch(*fetched.value);
+            const auto fetched = awaitOutcome(engine->fetch());
+            auto printing = engine->printBatch(*fetched.value);
             QTRY_COMPARE(pdfRequestIds(*m_simulator).size(), 1);
         }
         const qsizetype before = m_printing->submitted.size();

@@ -7,12 +7,14 @@
 #include "core/features/home/application/station_stop.h"
 #include "core/features/home/application/timer_controller.h"
 #include "core/features/home/data/print_ledger.h"
+#include "core/features/home/data/state_file_schema.h"
 #include "core/features/home/engine/report_admission.h"
 #include "core/features/home/presentation/pages/homepage_controller.h"
 #include "core/platform/error_reporting/sentry_client.h"
 #include "core/platform/logging/log_sink.h"
 #include "core/platform/plugins/credential_store_plugin.h"
 #include "core/platform/preferences/preferences.h"
+#include "core/platform/storage/sqlite_schema.h"
 #include "core/platform/storage/stored_file_notices.h"
 #include "core/utils/token_helper.h"
 #include "loopback_settle.h"
@@ -425,7 +427,7 @@ private slots:
         if (lock)
             lock->release();
         if (fault == FileFault::stateFileNewer)
-            QVERIFY(setSqliteUserVersion(statePath, 1));
+            QVERIFY(setSqliteUserVersion(statePath, stateFileSchema().current()));
         startPolling();
         run(12min);
         QStringList requested = pdfRequestIds(*m_simulator);
