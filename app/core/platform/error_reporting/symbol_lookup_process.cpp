@@ -3,15 +3,18 @@
 #include "core/platform/plugins/station_module.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroProcess>
 #include <QDebug>
 #include <QProcess>
 
+#include <chrono>
 #include <memory>
 
 namespace {
 
 constexpr char helperName[] = "tarv-stack-frames";
+constexpr std::chrono::seconds helperStartLimit{10};
+constexpr std::chrono::seconds helperAnswerLimit{60};
 // Each frame comes back as three fields (function, file, line), each ended by a NUL, which none
 // of them contains.
 constexpr char fieldEnd = '\0';
@@ -59,13 +62,18 @@ QCoro::Task<QList<StackFrame>> lookUpFramesInHelper(std::vector<quintptr> addres
     // What it says on failure goes to the station's console.
     helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper->start();
+    // QCoro's own waits: a connection of ours to the process's private signals (stateChanged)
+    // binds a null reference, which the undefined-behaviour checks refuse.
+    if (!co_await qCoro(helper.get()).waitForStarted(helperStartLimit)) {
+        if (helper->error() == QProcess::FailedToStart)
+            reportMissingHelperOnce(helper->errorString());
+        co_return frames;
+    }
     helper->write(question);
     helper->closeWriteChannel();
-    // It ends either way: finished, or not started at all (then no finished signal comes).
-    while (helper->state() != QProcess::NotRunning)
-        co_await qCoro(helper.get(), &QProcess::stateChanged);
-    if (helper->error() == QProcess::FailedToStart) {
-        reportMissingHelperOnce(helper->errorString());
+    // Bounded, so that a helper that hangs cannot hold the error report for good.
+    if (!co_await qCoro(helper.get()).waitForFinished(helperAnswerLimit)) {
+        helper->kill();
         co_return frames;
     }
     nameFrames(frames, helper->readAllStandardOutput());
